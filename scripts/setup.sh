@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 lacks to build and test the project.
+# Packages already present are skipped; apt-get runs only when something is missing.
+set -euo pipefail
+
+want=(g++ cmake ninja-build libgtest-dev libgmock-dev pkg-config)
+if [ "${TALLYROOK_WITH_UI:-1}" = 1 ]; then
+    want+=(qt6-base-dev libgl-dev xvfb xauth)
+fi
+want+=("$@")
+
+missing=()
+for p in "${want[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}" >&2
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

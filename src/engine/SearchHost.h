@@ -3,9 +3,12 @@
 // the command-line search implements it for a terminal, tests record it.
 // A run calls these from the thread it runs on.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "state/ProgramSettings.h"
 
 namespace tallyrook {
 
@@ -32,10 +35,19 @@ public:
     // A problem that did not stop the run (a file skipped) or that did (temporary file).
     virtual void ReportError(const std::string& text) = 0;
     virtual void ChangeStatus(const std::string& status) = 0;
-    // Column names and MaxColumn of the run's tab have changed.
-    virtual void RefreshPanel() = 0;
+    // The run's column count (and, when the widest line renamed them, the
+    // column names) for the panel, after the scan.
+    virtual void ColumnsChanged(int32_t maxColumn,
+                                const std::array<ColumnName, kColumnCount>& names) = 0;
     // Bytes read of the total, a few times a second.
     virtual void Progress(uint64_t done, uint64_t total) = 0;
+
+    // A host that prints as lines are found (a terminal) says so here; an
+    // unsorted run then hands it the printed text piece by piece, in scan
+    // order, each line ended by LF. Returning false stops the run (the output
+    // was closed). The run still prints at its end as usual.
+    virtual bool StreamsResult() const { return false; }
+    virtual bool AppendResult(const char* /*data*/, size_t /*size*/) { return true; }
 };
 
 }  // namespace tallyrook

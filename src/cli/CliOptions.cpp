@@ -1,0 +1,209 @@
+#include "cli/CliOptions.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace tallyrook::cli {
+
+const char* const kUsage =
+    "Usage: tallyrook-search [OPTIONS] SEARCH-STRING SOURCE...\n"
+    "Searches log files and prints the visible columns of every kept line.\n"
+    "\n"
+    "SEARCH-STRING is made of terms: a line may hold a plain or +term (at least\n"
+    "one of them), must hold an &term (all of them) and must not hold a !term.\n"
+    "A term in double quotes may hold + & and !. An empty string keeps every line.\n"
+    "SOURCE is a log file or a folder (its files); sources are scanned in order.\n"
+    "\n"
+    "Options:\n"
+    "  -r, --recursive        a folder means its whole tree (dot-names skipped)\n"
+    "      --config FILE      presets, separator, case and cache from a settings file\n"
+    "      --preset N         use preset N (1 to 8); the default is 1\n"
+    "      --columns LIST     visible columns, such as 0,2,5-7 (overrides the preset)\n"
+    "      --sort COL[:asc|:desc]  sort by column COL (0 to 31), ascending by default\n"
+    "      --separator C      column separator: tab, none, or one character\n"
+    "  -i, --ignore-case      A..Z match a..z\n"
+    "      --case-sensitive   letters match only in the same case (the default)\n"
+    "      --cache memory|disk  keep kept lines in memory or in a temporary file\n"
+    "      --count            print only the summary line\n"
+    "      --threads N        scan with N threads (default: one per core)\n"
+    "  -h, --help             show this help\n"
+    "\n"
+    "The visible texts go to standard output, one a line; the request description\n"
+    "and the summary line go to standard error. Exit status: 0 when a line was\n"
+    "kept, 1 when none was, 2 on an error.\n"
+    "Environment: TALLYROOK_THREADS (like --threads), TALLYROOK_TEMP_DIR (folder\n"
+    "for temporary result files).\n";
+
+namespace {
+
+bool ParseInt(const std::string& text, int& value) {
+    const char* b = text.data();
+    const char* e = b + text.size();
+    auto [p, ec] = std::from_chars(b, e, value);
+    return ec == std::errc() && p == e && !text.empty();
+}
+
+bool ParseColumn(const std::string& text, int& column, std::string& error) {
+    if (!ParseInt(text, column) || column < 0 || column >= kColumnCount) {
+        error = "bad column '" + text + "': columns are numbers from 0 to 31";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseColumnList(const std::string& text, ColumnMask& mask, std::string& error) {
+    mask = 0;
+    if (text.empty()) return true;  // no column shown
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t comma = text.find(',', pos);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string item = text.substr(pos, comma - pos);
+        const size_t dash = item.find('-', 1);
+        int from, to;
+        if (dash == std::string::npos) {
+            if (!ParseColumn(item, from, error)) return false;
+            to = from;
+        } else {
+            if (!ParseColumn(item.substr(0, dash), from, error) ||
+                !ParseColumn(item.substr(dash + 1), to, error))
+                return false;
+            if (to < from) {
+                error = "bad column range '" + item + "'";
+                return false;
+            }
+        }
+        for (int c = from; c <= to; ++c) mask |= ColumnMask{1} << c;
+        pos = comma + 1;
+    }
+    return true;
+}
+
+bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error) {
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            positional.push_back(arg);
+            continue;
+        }
+        std::string name = arg, value;
+        bool hasValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            const size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                value = arg.substr(eq + 1);
+                hasValue = true;
+            }
+        }
+        auto needValue = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= argc) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+
+        if (name == "--") {
+            optionsEnded = true;
+        } else if (name == "-h" || name == "--help") {
+            out.Help = true;
+        } else if (name == "-r" || name == "--recursive") {
+            out.Recursive = true;
+        } else if (name == "-i" || name == "--ignore-case") {
+            out.CaseSensitive = false;
+        } else if (name == "--case-sensitive") {
+            out.CaseSensitive = true;
+        } else if (name == "--count") {
+            out.Count = true;
+        } else if (name == "--config") {
+            if (!needValue()) return false;
+            out.ConfigFile = value;
+        } else if (name == "--preset") {
+            if (!needValue()) return false;
+            int n;
+            if (!ParseInt(value, n) || n < 1 || n > kPresetCount) {
+                error = "bad preset '" + value + "': presets are numbered 1 to 8";
+                return false;
+            }
+            out.Preset = n - 1;
+        } else if (name == "--columns") {
+            if (!needValue()) return false;
+            ColumnMask mask;
+            if (!ParseColumnList(value, mask, error)) return false;
+            out.Columns = mask;
+        } else if (name == "--sort") {
+            if (!needValue()) return false;
+            std::string col = value, order = "asc";
+            const size_t colon = value.find(':');
+            if (colon != std::string::npos) {
+                col = value.substr(0, colon);
+                order = value.substr(colon + 1);
+            }
+            int c;
+            if (!ParseColumn(col, c, error)) return false;
+            if (order != "asc" && order != "desc") {
+                error = "bad sort order '" + order + "': use asc or desc";
+                return false;
+            }
+            out.SortColumn = static_cast<uint8_t>(c);
+            out.SortOrder = order == "desc" ? 1 : 0;
+        } else if (name == "--separator") {
+            if (!needValue()) return false;
+            if (value == "tab") {
+                out.Separator = '\t';
+            } else if (value == "none") {
+                out.Separator = '\0';
+            } else if (value.size() == 1) {
+                out.Separator = value[0];
+            } else {
+                error = "bad separator '" + value + "': use tab, none or one character";
+                return false;
+            }
+        } else if (name == "--cache") {
+            if (!needValue()) return false;
+            if (value == "memory") {
+                out.Cache = 0;
+            } else if (value == "disk") {
+                out.Cache = 1;
+            } else {
+                error = "bad cache '" + value + "': use memory or disk";
+                return false;
+            }
+        } else if (name == "--threads") {
+            if (!needValue()) return false;
+            int n;
+            if (!ParseInt(value, n) || n < 1 || n > 256) {
+                error = "bad thread count '" + value + "'";
+                return false;
+            }
+            out.Threads = static_cast<unsigned>(n);
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    if (out.Help) return true;
+    if (positional.size() < 2) {
+        error = positional.empty() ? "missing SEARCH-STRING and SOURCE" : "missing SOURCE";
+        return false;
+    }
+    out.SearchString = positional[0];
+    out.Sources.assign(positional.begin() + 1, positional.end());
+    if (out.Threads == 0) {
+        if (const char* env = std::getenv("TALLYROOK_THREADS")) {
+            int n;
+            if (ParseInt(env, n) && n >= 1 && n <= 256) out.Threads = static_cast<unsigned>(n);
+        }
+    }
+    return true;
+}
+
+}  // namespace tallyrook::cli

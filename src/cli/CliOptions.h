@@ -1,0 +1,37 @@
+#pragma once
+// Command-line options of tallyrook-search.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/ProgramSettings.h"
+
+namespace tallyrook::cli {
+
+struct CliOptions {
+    std::string SearchString;
+    std::vector<std::string> Sources;
+    bool Recursive = false;
+    bool Count = false;
+    bool Help = false;
+    std::optional<std::string> ConfigFile;
+    std::optional<int> Preset;            // 0..7
+    std::optional<ColumnMask> Columns;
+    std::optional<uint8_t> SortColumn;
+    uint8_t SortOrder = 0;
+    std::optional<char> Separator;
+    std::optional<bool> CaseSensitive;
+    std::optional<uint8_t> Cache;
+    unsigned Threads = 0;
+};
+
+// Parses argv; on a usage error returns false with a message.
+bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error);
+
+// "0,2,5-7" → columns 0, 2, 5, 6 and 7. Columns must lie in 0..31.
+bool ParseColumnList(const std::string& text, ColumnMask& mask, std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace tallyrook::cli

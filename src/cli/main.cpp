@@ -1,0 +1,115 @@
+// tallyrook-search: the search engine without a window, for scripts and benchmarks.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/CliOptions.h"
+#include "cli/TerminalHost.h"
+#include "engine/SearchRun.h"
+#include "engine/TempFiles.h"
+#include "sources/FolderListing.h"
+#include "sources/SampleLine.h"
+#include "state/ColumnNames.h"
+#include "state/ViewState.h"
+
+using namespace tallyrook;
+using namespace tallyrook::cli;
+
+namespace {
+
+constexpr int kExitFound = 0;
+constexpr int kExitNone = 1;
+constexpr int kExitError = 2;
+
+int UsageError(const std::string& message) {
+    PrintError(message);
+    PrintError("try 'tallyrook-search --help'");
+    return kExitError;
+}
+
+// Settings of a first start: every column of every preset shown, presets
+// named "0" to "7", preset 1, tab separator, case-sensitive, cache on disk.
+struct CliSettings {
+    ViewState View;
+    char Separator = '\t';
+    bool CaseSensitive = true;
+    uint8_t Cache = 1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::signal(SIGPIPE, SIG_IGN);  // a closed output shows up as EPIPE and ends the run
+
+    CliOptions options;
+    std::string error;
+    if (!ParseCliOptions(argc, argv, options, error)) return UsageError(error);
+    if (options.Help) {
+        WriteAll(STDOUT_FILENO, kUsage, std::strlen(kUsage));
+        return kExitFound;
+    }
+
+    CliSettings settings;
+    ResetPresets(settings.View);
+    if (options.ConfigFile) return UsageError("--config is not available in this build");
+
+    RunInput input;
+    input.SearchString = options.SearchString;
+    const uint8_t preset = static_cast<uint8_t>(options.Preset.value_or(settings.View.ActiveState().SelectedSet));
+    input.SelectedSet = preset;
+    input.PresetNames = settings.View.PresetNames;
+    input.Columns = options.Columns.value_or(MaskOfRow(settings.View.PresetColumns[preset % kPresetCount]));
+    input.Separator = options.Separator.value_or(settings.Separator);
+    input.CaseSensitive = options.CaseSensitive.value_or(settings.CaseSensitive);
+    input.Cache = options.Cache.value_or(settings.Cache);
+    if (options.SortColumn) {
+        input.SortColumn = *options.SortColumn;
+        input.SortOrder = options.SortOrder;
+    }
+    input.Threads = options.Threads;
+    const char* tempDir = std::getenv("TALLYROOK_TEMP_DIR");
+    input.TempDir = tempDir && *tempDir ? tempDir : DefaultTempDir();
+
+    TerminalHost host(options.Count);
+    bool listingProblems = false;
+    std::string title;
+    for (const std::string& source : options.Sources) {
+        struct stat st;
+        if (::stat(source.c_str(), &st) != 0)
+            return UsageError(source + ": " + std::strerror(errno));
+        SourceInfo info;
+        if (S_ISDIR(st.st_mode)) {
+            std::vector<ListingProblem> problems;
+            info = FolderSource(source, options.Recursive, &problems);
+            for (const ListingProblem& p : problems) {
+                PrintError("Cannot list " + p.Path + ": " + p.Reason);
+                listingProblems = true;
+            }
+        } else {
+            info = SingleFileSource(source);
+        }
+        input.Files.insert(input.Files.end(), info.Files.begin(), info.Files.end());
+        title += (title.empty() ? "" : "; ") + info.SourceTitle;
+    }
+    input.LastFileIndex = static_cast<int32_t>(input.Files.size()) - 1;
+    input.SourceTitle = title;
+
+    // Column names from the first line of the first file, as opening a source does.
+    if (!input.Files.empty() && input.Separator != 0) {
+        std::string sample;
+        if (ReadSampleLine(input.Files[0], 0, sample, error) == SampleStatus::Read)
+            input.ColumnNames = ColumnNamesFromLine(sample, input.Separator).Names;
+    }
+
+    const RunOutcome outcome = ExecuteSearch(input, host);
+    if (host.OutputClosed()) return outcome.LinesCounter > 0 ? kExitFound : kExitNone;
+    if (!outcome.Completed || outcome.HadErrors || host.HadErrors() || host.OutputFailed() ||
+        listingProblems)
+        return kExitError;
+    return outcome.LinesCounter > 0 ? kExitFound : kExitNone;
+}

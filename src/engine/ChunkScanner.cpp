@@ -1,0 +1,304 @@
+#include "engine/ChunkScanner.h"
+
+#include "engine/VisibleText.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tallyrook {
+namespace {
+
+constexpr size_t kBlockSize = size_t{1} << 20;
+// A line still without its end after this many bytes is gathered piecemeal.
+constexpr size_t kLongLine = kBlockSize / 2;
+constexpr char kEndOfFile = 0x1A;
+
+const char* FindByte(const char* p, char c, size_t n) {
+    return static_cast<const char*>(std::memchr(p, c, n));
+}
+
+const char* FindLastNewline(const char* p, size_t n) {
+    return static_cast<const char*>(memrchr(p, '\n', n));
+}
+
+// Appends the text bytes of raw line data to `text`: CRs are dropped, a zero
+// byte ends the text, and at most kMaxLineLength bytes are taken. Returns
+// false once the text can take no more.
+template <typename Out>
+bool GatherLineText(const char* p, size_t n, Out& text) {
+    for (size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '\r') continue;
+        if (c == '\0' || text.size() >= kMaxLineLength) return false;
+        text.push_back(c);
+    }
+    return text.size() < kMaxLineLength;
+}
+
+}  // namespace
+
+bool HasLoneCr(const char* p, size_t n) {
+    if (!FindByte(p, '\r', n)) return false;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 17 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, cr)));
+        const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, lf)));
+        if (crs & ~lfs) return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == '\r' && (i + 1 >= n || p[i + 1] != '\n')) return true;
+    return false;
+}
+
+void ChunkOutput::Clear() {
+    Text.clear();
+    Starts.clear();
+    Keys.clear();
+    KeyStarts.clear();
+    Kept = 0;
+    MaxSeparators = -1;
+    WidestIndex = 0;
+    WidestLine.clear();
+    FileEnded = false;
+    Error = 0;
+    BytesRead = 0;
+}
+
+ChunkScanner::ChunkScanner() : buffer_(kBlockSize + 64) {}
+
+bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings& settings,
+                        ChunkOutput& out, const std::atomic<bool>* cancel,
+                        std::atomic<uint64_t>* progress) {
+    settings_ = &settings;
+    out_ = &out;
+    out.Clear();
+    fold_ = settings.Matcher && settings.Matcher->HasTerms() && !settings.Matcher->CaseSensitive();
+    inLongLine_ = false;
+
+    // Reading starts one byte early so that a line starting exactly at `begin` is seen as such.
+    uint64_t readPos = begin ? begin - 1 : 0;
+    uint64_t bufStart = readPos;  // file offset of buffer_[0]
+    bool skipping = begin > 0;
+    size_t carry = 0;
+    char* buf = buffer_.data();
+
+    for (;;) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) return false;
+        ssize_t n;
+        do {
+            n = ::pread(fd, buf + carry, kBlockSize - carry, static_cast<off_t>(readPos));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            out.Error = errno;
+            return false;
+        }
+        bool eof = n == 0;
+        readPos += n;
+        out.BytesRead += n;
+        if (progress) progress->fetch_add(n, std::memory_order_relaxed);
+        if (const char* stop = n ? FindByte(buf + carry, kEndOfFile, n) : nullptr) {
+            n = stop - (buf + carry);
+            eof = true;
+            out.FileEnded = true;
+        }
+        const size_t dataLen = carry + n;
+        size_t start = 0;
+
+        if (skipping) {
+            // The line in progress at `begin` belongs to the stretch before.
+            const char* nl = FindByte(buf, '\n', dataLen);
+            if (!nl) {
+                if (eof) return true;
+                bufStart += dataLen;
+                carry = 0;
+                continue;
+            }
+            start = nl - buf + 1;
+            skipping = false;
+        }
+
+        if (inLongLine_) {
+            const char* nl = FindByte(buf + start, '\n', dataLen - start);
+            const size_t stop = nl ? nl - buf : dataLen;
+            if (!longLineFull_)
+                longLineFull_ = !GatherLineText(buf + start, stop - start, longLine_);
+            if (!nl && !eof) {
+                bufStart += dataLen;
+                carry = 0;
+                continue;
+            }
+            FinishLongLine();
+            start = nl ? stop + 1 : dataLen;
+        }
+
+        const char* lastNl = FindLastNewline(buf + start, dataLen - start);
+        size_t regionEnd = lastNl ? lastNl - buf + 1 : start;
+        if (eof && regionEnd < dataLen) {
+            buf[dataLen] = '\n';  // the last line has no line end of its own
+            regionEnd = dataLen + 1;
+        }
+        if (regionEnd > start) {
+            const uint64_t limit = end == UINT64_MAX ? UINT64_MAX : (end > bufStart ? end - bufStart : 0);
+            const size_t startLimit =
+                limit > start ? static_cast<size_t>(std::min<uint64_t>(limit - start, regionEnd - start)) : 0;
+            if (!ScanLines(buf + start, regionEnd - start, startLimit)) return true;
+        }
+        if (eof) return true;
+        if (end != UINT64_MAX && bufStart + regionEnd >= end) return true;
+
+        const size_t partial = dataLen - regionEnd;
+        if (partial > kLongLine) {
+            inLongLine_ = true;
+            longLine_.clear();
+            longLineFull_ = !GatherLineText(buf + regionEnd, partial, longLine_);
+            bufStart += dataLen;
+            carry = 0;
+            continue;
+        }
+        std::memmove(buf, buf + regionEnd, partial);
+        bufStart += regionEnd;
+        carry = partial;
+    }
+}
+
+bool ChunkScanner::ScanLines(const char* base, size_t len, size_t startLimit) {
+    region_ = base;
+    regionLen_ = len;
+    const char* nul = FindByte(base, '\0', len);
+    nextNul_ = nul ? nul - base : len;
+    loneCr_ = HasLoneCr(base, len);
+    if (fold_) {
+        if (foldBuffer_.size() < len) foldBuffer_.resize(std::max(len, kBlockSize + 64));
+        FoldAsciiBlock(base, foldBuffer_.data(), len);
+        foldRegion_ = foldBuffer_.data();
+    } else {
+        foldRegion_ = base;
+    }
+
+    const LineMatcher* matcher = settings_->Matcher;
+    const bool useAnchors =
+        matcher && matcher->HasTerms() && !matcher->Anchors().empty() && !loneCr_;
+    if (!useAnchors) {
+        for (size_t pos = 0; pos < len;) {
+            if (pos >= startLimit) return false;
+            const size_t le = FindByte(base + pos, '\n', len - pos) - base;
+            ScanLine(base + pos, le - pos, pos);
+            pos = le + 1;
+        }
+        return true;
+    }
+
+    // Only lines holding an anchor term can match: jump from hit to hit.
+    const auto& anchors = matcher->Anchors();
+    const char* hay = foldRegion_;
+    anchorHits_.resize(anchors.size());
+    for (size_t a = 0; a < anchors.size(); ++a) {
+        const char* hit = anchors[a].Find(hay, hay + len);
+        anchorHits_[a] = hit ? hit - hay : len;
+    }
+    for (size_t pos = 0; pos < len;) {
+        size_t best = len;
+        for (size_t a = 0; a < anchors.size(); ++a) {
+            if (anchorHits_[a] < pos) {
+                const char* hit = anchors[a].Find(hay + pos, hay + len);
+                anchorHits_[a] = hit ? hit - hay : len;
+            }
+            best = std::min(best, anchorHits_[a]);
+        }
+        if (best >= len) return true;
+        const char* prevNl = FindLastNewline(hay + pos, best - pos);
+        const size_t ls = prevNl ? prevNl - hay + 1 : pos;
+        if (ls >= startLimit) return false;
+        const size_t le = FindByte(hay + best, '\n', len - best) - hay;
+        ScanLine(base + ls, le - ls, ls);
+        pos = le + 1;
+    }
+    return true;
+}
+
+void ChunkScanner::ScanLine(const char* raw, size_t len, size_t offset) {
+    if (loneCr_ && FindByte(raw, '\r', len)) {
+        scratch_.clear();
+        GatherLineText(raw, len, scratch_);
+        if (scratch_.empty()) return;
+        const std::string_view text(scratch_.data(), scratch_.size());
+        if (!fold_) {
+            KeepLine(text, text);
+            return;
+        }
+        scratchFold_.resize(scratch_.size());
+        FoldAsciiBlock(scratch_.data(), scratchFold_.data(), scratch_.size());
+        KeepLine(text, std::string_view(scratchFold_.data(), scratchFold_.size()));
+        return;
+    }
+    if (len && raw[len - 1] == '\r') --len;  // CR LF line end
+    if (nextNul_ < offset) {
+        const char* nul = FindByte(region_ + offset, '\0', regionLen_ - offset);
+        nextNul_ = nul ? nul - region_ : regionLen_;
+    }
+    if (nextNul_ < offset + len) len = nextNul_ - offset;
+    len = std::min(len, kMaxLineLength);
+    if (len == 0) return;
+    KeepLine(std::string_view(raw, len), std::string_view(foldRegion_ + offset, len));
+}
+
+void ChunkScanner::FinishLongLine() {
+    inLongLine_ = false;
+    if (longLine_.empty()) return;
+    if (!fold_) {
+        KeepLine(longLine_, longLine_);
+        return;
+    }
+    scratchFold_.resize(longLine_.size());
+    FoldAsciiBlock(longLine_.data(), scratchFold_.data(), longLine_.size());
+    KeepLine(longLine_, std::string_view(scratchFold_.data(), scratchFold_.size()));
+}
+
+void ChunkScanner::KeepLine(std::string_view text, std::string_view folded) {
+    const LineMatcher* matcher = settings_->Matcher;
+    if (matcher && matcher->HasTerms() && !matcher->Matches(folded)) return;
+
+    ChunkOutput& out = *out_;
+    const int64_t index = out.Kept++;
+    char* dst = out.Text.Reserve(text.size() + 2);
+    const LineColumns cols = MakeVisibleText(text, settings_->Separator, settings_->Columns,
+                                             settings_->SortColumn, dst);
+    if (cols.SeparatorCount > out.MaxSeparators) {
+        out.MaxSeparators = cols.SeparatorCount;
+        out.WidestIndex = index;
+        out.WidestLine.assign(text);
+    }
+    if (cols.VisibleLength == 0) return;
+
+    out.Starts.push_back(static_cast<uint32_t>(out.Text.size()));
+    size_t n = cols.VisibleLength;
+    if (settings_->CrLf) dst[n++] = '\r';
+    dst[n++] = '\n';
+    out.Text.Grow(n);
+
+    if (settings_->SortColumn >= 0) {
+        out.KeyStarts.push_back(static_cast<uint32_t>(out.Keys.size()));
+        const std::string_view key = cols.SortKey;
+        char* k = out.Keys.Reserve(key.size());
+        for (size_t i = 0; i < key.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(key[i]);
+            k[i] = static_cast<char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 32 : 0));
+        }
+        out.Keys.Grow(key.size());
+    }
+}
+
+}  // namespace tallyrook

@@ -1,0 +1,89 @@
+#pragma once
+// Scans one stretch of a log file: reads it in large blocks into one reused
+// buffer, finds candidate lines across the whole block, tests them, and
+// appends the visible text of every kept line to the chunk's output.
+//
+// A stretch [begin, end) owns the lines that start inside it; the line that
+// runs past `end` is finished, the partial line before `begin` is left to the
+// stretch before. A byte 1A ends the file.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ByteBuffer.h"
+#include "engine/LineMatcher.h"
+#include "state/ProgramSettings.h"
+
+namespace tallyrook {
+
+inline constexpr size_t kMaxLineLength = 4096;
+
+struct ScanSettings {
+    const LineMatcher* Matcher = nullptr;  // null or no terms: every non-empty line is kept
+    char Separator = '\t';
+    ColumnMask Columns = kAllColumns;
+    int SortColumn = -1;  // -1: no sort keys
+    bool CrLf = false;    // end printed lines with CR LF instead of LF
+};
+
+struct ChunkOutput {
+    ByteBuffer Text;                // visible texts, each with its line end
+    std::vector<uint32_t> Starts;   // start of each printed line in Text
+    ByteBuffer Keys;                // sort keys of the printed lines, letters in capitals
+    std::vector<uint32_t> KeyStarts;
+    int64_t Kept = 0;               // kept lines, with or without visible text
+    int32_t MaxSeparators = -1;     // most separators in a kept line
+    int64_t WidestIndex = 0;        // its number among the chunk's kept lines
+    std::string WidestLine;         // its text
+    bool FileEnded = false;         // a byte 1A ended the file in this chunk
+    int Error = 0;                  // errno of a failed read
+    uint64_t BytesRead = 0;
+
+    void Clear();
+};
+
+class ChunkScanner {
+public:
+    ChunkScanner();
+
+    // Scans [begin, end) of the open file; end = UINT64_MAX reads to the end.
+    // Returns false on a read error (out.Error) or a cancel.
+    bool Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings& settings,
+              ChunkOutput& out, const std::atomic<bool>* cancel,
+              std::atomic<uint64_t>* progress);
+
+private:
+    // Handles complete lines in [base, base + len); lines starting at or past
+    // startLimit are left alone. Returns false once such a line was met.
+    bool ScanLines(const char* base, size_t len, size_t startLimit);
+    void ScanLine(const char* raw, size_t len, size_t offsetInRegion);
+    void KeepLine(std::string_view text, std::string_view folded);
+    void FinishLongLine();
+
+    const ScanSettings* settings_ = nullptr;
+    ChunkOutput* out_ = nullptr;
+    bool fold_ = false;
+    bool loneCr_ = false;
+    const char* region_ = nullptr;
+    const char* foldRegion_ = nullptr;
+    size_t regionLen_ = 0;
+    size_t nextNul_ = 0;  // first zero byte at or after the last line looked at
+
+    std::vector<char> buffer_;
+    std::vector<char> foldBuffer_;
+    std::vector<char> scratch_;
+    std::vector<char> scratchFold_;
+    std::vector<size_t> anchorHits_;
+
+    // A line too long for the buffer: its first bytes, gathered as it streams past.
+    bool inLongLine_ = false;
+    bool longLineFull_ = false;
+    std::string longLine_;
+};
+
+// True when some CR in the bytes is not directly followed by LF.
+bool HasLoneCr(const char* p, size_t n);
+
+}  // namespace tallyrook

@@ -1,0 +1,34 @@
+#pragma once
+// The line test of a parsed request, built once per run.
+
+#include <string_view>
+#include <vector>
+
+#include "engine/RequestLanguage.h"
+#include "engine/Substring.h"
+
+namespace tallyrook {
+
+class LineMatcher {
+public:
+    explicit LineMatcher(const SearchRequest& request);
+
+    bool HasTerms() const { return hasTerms_; }
+    bool CaseSensitive() const { return caseSensitive_; }
+
+    // The line test. With case sensitivity off, `line` must already be folded.
+    // A term occurs when its bytes stand in the line as one run; a term as long
+    // as the whole line occurs when it equals the line.
+    bool Matches(std::string_view line) const;
+
+    // A line can only match when it holds one of these; empty when every line
+    // must be tested (no term, only exclude terms, or many may terms).
+    const std::vector<SubstringFinder>& Anchors() const { return anchors_; }
+
+private:
+    std::vector<SubstringFinder> may_, must_, exclude_, anchors_;
+    bool hasTerms_ = false;
+    bool caseSensitive_ = true;
+};
+
+}  // namespace tallyrook

@@ -1,0 +1,109 @@
+#include "engine/RequestLanguage.h"
+
+namespace tallyrook {
+namespace {
+
+bool IsMarker(int c) { return c == '+' || c == '&' || c == '!'; }
+
+// Character at 1-based position k, or -1 past either end.
+int CharAt(std::string_view text, size_t k) {
+    return k >= 1 && k <= text.size() ? static_cast<unsigned char>(text[k - 1]) : -1;
+}
+
+void AppendTermList(std::string& out, const std::vector<std::string>& terms) {
+    out += '"';
+    for (size_t i = 0; i < terms.size(); ++i) {
+        out += terms[i];
+        out += i + 1 < terms.size() ? "\", \"" : "\"";
+    }
+}
+
+}  // namespace
+
+void FoldAsciiBlock(const char* src, char* dst, size_t n) {
+    const auto* s = reinterpret_cast<const unsigned char*>(src);
+    auto* d = reinterpret_cast<unsigned char*>(dst);
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = s[i];
+        d[i] = c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0);
+    }
+}
+
+void GetSearchWord(std::string_view Text, size_t& Pos, TermKind& Kind, std::string& Word) {
+    Word.clear();
+    Kind = TermKind::May;
+    TermKind saved = TermKind::May;
+    size_t i = Pos == 0 ? 1 : Pos;
+    if (Text.empty()) return;
+
+    // The first character alone decides the kind.
+    switch (CharAt(Text, i)) {
+        case '+': Kind = TermKind::May; break;
+        case '&': Kind = TermKind::Must; break;
+        case '!': Kind = TermKind::Exclude; break;
+        default: break;
+    }
+    if (Kind != TermKind::May) saved = Kind;
+    if (CharAt(Text, i) == '"' || CharAt(Text, i + 1) == '"') Kind = TermKind::Quoted;
+
+    while (IsMarker(CharAt(Text, i))) ++i;
+    if (i <= Text.size()) {
+        size_t from = i;
+        if (CharAt(Text, i) == '"') {
+            from = ++i;
+            while (i <= Text.size() && CharAt(Text, i) != '"') ++i;
+            Word.append(Text.substr(from - 1, i - from));
+            from = i;
+        }
+        while (i <= Text.size()) {
+            const int c = CharAt(Text, i);
+            if (IsMarker(c) || c == '"') break;
+            ++i;
+        }
+        if (i > from) Word.append(Text.substr(from - 1, i - from));
+    }
+    if (CharAt(Text, i) == '"' && Kind == TermKind::Quoted) ++i;
+    if (Kind == TermKind::Quoted) Kind = saved;
+    Pos = i;
+}
+
+SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive) {
+    SearchRequest request;
+    request.CaseSensitive = caseSensitive;
+    size_t pos = 0;
+    TermKind kind;
+    std::string word;
+    // Every call consumes at least one character, so this reads to the very end.
+    while (pos <= searchString.size() && !searchString.empty()) {
+        GetSearchWord(searchString, pos, kind, word);
+        if (word.empty()) continue;
+        if (!caseSensitive) FoldAsciiBlock(word.data(), word.data(), word.size());
+        switch (kind) {
+            case TermKind::Must: request.MustTerms.push_back(word); break;
+            case TermKind::Exclude: request.ExcludeTerms.push_back(word); break;
+            default: request.MayTerms.push_back(word); break;
+        }
+    }
+    return request;
+}
+
+std::string DescribeRequest(const SearchRequest& request) {
+    if (!request.HasTerms()) return "Getting all records:";
+    std::string out = "Searching records where";
+    if (!request.MayTerms.empty()) {
+        out += " may bee: ";
+        AppendTermList(out, request.MayTerms);
+        if (!request.MustTerms.empty()) out += " and";
+    }
+    if (!request.MustTerms.empty()) {
+        out += " must bee: ";
+        AppendTermList(out, request.MustTerms);
+    }
+    if (!request.ExcludeTerms.empty()) {
+        out += " exclude: ";
+        AppendTermList(out, request.ExcludeTerms);
+    }
+    return out;
+}
+
+}  // namespace tallyrook

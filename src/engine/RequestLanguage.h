@@ -1,0 +1,41 @@
+#pragma once
+// The search request language: terms a line may, must or must not hold.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallyrook {
+
+enum class TermKind : int { May = 0, Must = 1, Quoted = 2, Exclude = 3 };
+
+// Reads one term of Text from the 1-based position Pos (0 counts as 1) and
+// leaves Pos on the first character not consumed. Word may come back empty.
+void GetSearchWord(std::string_view Text, size_t& Pos, TermKind& Kind, std::string& Word);
+
+struct SearchRequest {
+    std::vector<std::string> MayTerms;
+    std::vector<std::string> MustTerms;
+    std::vector<std::string> ExcludeTerms;
+    bool CaseSensitive = true;
+
+    bool HasTerms() const {
+        return !MayTerms.empty() || !MustTerms.empty() || !ExcludeTerms.empty();
+    }
+};
+
+// Cuts the whole search string into terms; with case sensitivity off the terms
+// are stored with A..Z folded to a..z.
+SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive);
+
+// The one-line description shown above the result.
+std::string DescribeRequest(const SearchRequest& request);
+
+// Folds the Latin capitals A..Z to a..z; nothing else has a case here.
+inline char FoldAscii(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return static_cast<char>(u + (static_cast<unsigned char>(u - 'A') < 26 ? 32 : 0));
+}
+void FoldAsciiBlock(const char* src, char* dst, size_t n);
+
+}  // namespace tallyrook

@@ -1,0 +1,138 @@
+#include "engine/ScanPipeline.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace tallyrook {
+namespace {
+
+constexpr uint64_t kChunkSize = uint64_t{4} << 20;
+
+struct Slot {
+    ChunkOutput Output;
+    ChunkDone Done;
+    bool Ready = false;
+};
+
+}  // namespace
+
+ScanPipeline::ScanPipeline(const std::vector<ScanFile>& files, const ScanSettings& settings,
+                           unsigned threads)
+    : files_(files), settings_(settings), threads_(threads ? threads : 1), dropped_(files.size()) {
+    for (size_t f = 0; f < files_.size(); ++f) {
+        const uint64_t size = files_[f].Size;
+        totalBytes_ += size;
+        // The last chunk reads on to wherever the file ends now.
+        uint64_t begin = 0;
+        do {
+            const uint64_t end = size - begin > kChunkSize ? begin + kChunkSize : UINT64_MAX;
+            tasks_.push_back({f, begin, end});
+            begin = end;
+        } while (begin != UINT64_MAX);
+    }
+}
+
+void ScanPipeline::DropFile(size_t file) {
+    // Read by workers without a lock: a stale value only costs a wasted scan.
+    __atomic_store_n(&dropped_[file], 1, __ATOMIC_RELAXED);
+}
+
+bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
+                       const std::function<bool()>& tick) {
+    const size_t window = threads_ * 2 + 2;
+    std::vector<std::unique_ptr<Slot>> slots;
+    for (size_t i = 0; i < window; ++i) slots.push_back(std::make_unique<Slot>());
+
+    std::mutex mutex;
+    std::condition_variable workerWake, mergerWake;
+    size_t nextTask = 0;  // next task a worker takes
+    size_t merged = 0;    // tasks merged so far
+    std::atomic<bool> stop{false};
+
+    auto worker = [&] {
+        ChunkScanner scanner;
+        for (;;) {
+            size_t t;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                workerWake.wait(lock, [&] {
+                    return stop.load() || nextTask >= tasks_.size() || nextTask < merged + window;
+                });
+                if (stop.load() || nextTask >= tasks_.size()) return;
+                t = nextTask++;
+            }
+            const Task& task = tasks_[t];
+            Slot& slot = *slots[t % window];
+            slot.Output.Clear();
+            slot.Done = ChunkDone{};
+            slot.Done.File = task.File;
+            slot.Done.Output = &slot.Output;
+            if (!__atomic_load_n(&dropped_[task.File], __ATOMIC_RELAXED)) {
+                // O_NONBLOCK: a FIFO that slipped into the list must not hang the scan.
+                const int fd = ::open(files_[task.File].Path.c_str(),
+                                      O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+                struct stat st;
+                if (fd < 0) {
+                    slot.Done.OpenError = errno;
+                } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                    slot.Done.NotRegular = true;
+                } else {
+                    if (task.Begin == 0) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+                    slot.Done.Completed = scanner.Scan(fd, task.Begin, task.End, settings_,
+                                                       slot.Output, &stop, &bytesRead_);
+                }
+                if (fd >= 0) ::close(fd);
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                slot.Ready = true;
+            }
+            mergerWake.notify_one();
+        }
+    };
+
+    std::vector<std::thread> pool;
+    for (unsigned i = 0; i < threads_; ++i) pool.emplace_back(worker);
+
+    bool ok = true;
+    for (size_t t = 0; t < tasks_.size() && ok; ++t) {
+        Slot& slot = *slots[t % window];
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            while (!slot.Ready) {
+                mergerWake.wait_for(lock, std::chrono::milliseconds(100));
+                if (!slot.Ready) {
+                    lock.unlock();
+                    ok = tick();
+                    lock.lock();
+                    if (!ok) break;
+                }
+            }
+        }
+        if (!ok) break;
+        if (!__atomic_load_n(&dropped_[slot.Done.File], __ATOMIC_RELAXED)) ok = merge(slot.Done);
+        if (ok) ok = tick();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            slot.Ready = false;
+            ++merged;
+        }
+        workerWake.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop.store(true);
+    }
+    workerWake.notify_all();
+    for (std::thread& th : pool) th.join();
+    return ok;
+}
+
+}  // namespace tallyrook

@@ -1,0 +1,62 @@
+#pragma once
+// Runs the chunk scans of a list of files on several threads and hands the
+// results back strictly in scan order, so the outcome equals that of one
+// thread. At most a fixed number of chunk results wait to be merged, which
+// keeps memory flat however large the result.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ChunkScanner.h"
+
+namespace tallyrook {
+
+struct ScanFile {
+    std::string Path;
+    uint64_t Size = 0;
+};
+
+struct ChunkDone {
+    size_t File = 0;
+    int OpenError = 0;          // errno when the file could not be opened
+    bool NotRegular = false;    // opened, but not a regular file
+    bool Completed = true;      // false: read error (Output.Error) or stop
+    const ChunkOutput* Output = nullptr;
+};
+
+class ScanPipeline {
+public:
+    ScanPipeline(const std::vector<ScanFile>& files, const ScanSettings& settings, unsigned threads);
+
+    // Calls merge for every chunk in order; merge returns false to stop the
+    // scan. tick runs at least every 100 ms on the calling thread (progress,
+    // cancel) and also returns false to stop. Returns false when stopped.
+    bool Run(const std::function<bool(const ChunkDone&)>& merge,
+             const std::function<bool()>& tick);
+
+    // Chunks of this file not yet scanned are skipped (its end was met or it failed).
+    void DropFile(size_t file);
+
+    uint64_t BytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
+    uint64_t TotalBytes() const { return totalBytes_; }
+
+private:
+    struct Task {
+        size_t File;
+        uint64_t Begin;
+        uint64_t End;
+    };
+
+    const std::vector<ScanFile>& files_;
+    const ScanSettings& settings_;
+    unsigned threads_;
+    std::vector<Task> tasks_;
+    std::vector<uint8_t> dropped_;
+    std::atomic<uint64_t> bytesRead_{0};
+    uint64_t totalBytes_ = 0;
+};
+
+}  // namespace tallyrook

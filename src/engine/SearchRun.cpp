@@ -1,0 +1,407 @@
+#include "engine/SearchRun.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "engine/ByteBuffer.h"
+#include "engine/LineMatcher.h"
+#include "engine/RequestLanguage.h"
+#include "engine/ResultLines.h"
+#include "engine/ScanPipeline.h"
+#include "engine/SortIndex.h"
+#include "engine/StatusText.h"
+#include "engine/TempFiles.h"
+#include "state/ColumnNames.h"
+
+namespace tallyrook {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Segments of a sorted result stay below this size (32-bit line starts).
+constexpr size_t kSegmentLimit = size_t{1} << 30;
+
+std::string Reason(int err) { return std::strerror(err); }
+
+// Writes LF-ended lines to fd with CR LF line ends.
+class CrLfWriter {
+public:
+    bool Write(int fd, const char* data, size_t n) {
+        buffer_.clear();
+        const char* end = data + n;
+        while (data < end) {
+            const char* nl = static_cast<const char*>(std::memchr(data, '\n', end - data));
+            const size_t len = nl - data;
+            char* dst = buffer_.Reserve(len + 2);
+            std::memcpy(dst, data, len);
+            dst[len] = '\r';
+            dst[len + 1] = '\n';
+            buffer_.Grow(len + 2);
+            data = nl + 1;
+            if (buffer_.size() >= (size_t{1} << 20)) {
+                if (!WriteAll(fd, buffer_.data(), buffer_.size())) return false;
+                buffer_.clear();
+            }
+        }
+        return WriteAll(fd, buffer_.data(), buffer_.size());
+    }
+
+private:
+    ByteBuffer buffer_;
+};
+
+ResultLines::Segment CopySegment(const ChunkOutput& out) {
+    ResultLines::Segment seg;
+    seg.Size = out.Text.size();
+    seg.Bytes.reset(new char[seg.Size]);
+    std::memcpy(seg.Bytes.get(), out.Text.data(), seg.Size);
+    seg.Starts = out.Starts;
+    return seg;
+}
+
+// The lines of `source` in the order of `entries`.
+std::shared_ptr<ResultLines> Reorder(const ResultLines& source,
+                                     const std::vector<SortEntry>& entries) {
+    auto sorted = std::make_shared<ResultLines>();
+    size_t i = 0;
+    while (i < entries.size()) {
+        size_t bytes = 0, j = i;
+        while (j < entries.size()) {
+            const size_t len = source.Line(entries[j].Index).size() + 1;
+            if (j > i && bytes + len > kSegmentLimit) break;
+            bytes += len;
+            ++j;
+        }
+        ResultLines::Segment seg;
+        seg.Size = bytes;
+        seg.Bytes.reset(new char[bytes]);
+        seg.Starts.reserve(j - i);
+        size_t at = 0;
+        for (size_t k = i; k < j; ++k) {
+            const std::string_view line = source.Line(entries[k].Index);
+            seg.Starts.push_back(static_cast<uint32_t>(at));
+            std::memcpy(seg.Bytes.get() + at, line.data(), line.size());
+            at += line.size();
+            seg.Bytes[at++] = '\n';
+        }
+        sorted->Append(std::move(seg));
+        i = j;
+    }
+    return sorted;
+}
+
+bool WriteResult(int fd, const ResultLines& lines) {
+    CrLfWriter writer;
+    for (const ResultLines::Segment& seg : lines.Segments())
+        if (!writer.Write(fd, seg.Bytes.get(), seg.Size)) return false;
+    return true;
+}
+
+class Run {
+public:
+    Run(const RunInput& in, SearchHost& host) : in_(in), host_(host) {}
+    RunOutcome Execute();
+
+private:
+    bool PlanFiles();
+    bool Merge(const ChunkDone& done);
+    bool Tick();
+    bool Sort();
+    void Print();
+    void Finish();
+    void RemoveTemp();
+
+    const RunInput& in_;
+    SearchHost& host_;
+    RunOutcome out_;
+    bool sorting_ = false;
+    bool disk_ = false;
+    bool stream_ = false;
+    bool cancelled_ = false;
+    bool failed_ = false;
+    TempFile temp_;
+    bool tempHandedOver_ = false;
+
+    std::vector<ScanFile> files_;
+    std::vector<int64_t> keptInFile_;
+    ScanPipeline* pipeline_ = nullptr;
+    CrLfWriter crlf_;
+    std::shared_ptr<ResultLines> result_ = std::make_shared<ResultLines>();
+    std::vector<std::unique_ptr<char[]>> keyStore_;
+    std::vector<SortEntry> entries_;
+    uint32_t printed_ = 0;
+    int64_t widestPosition_ = 0;
+    std::string widestLine_;
+    Clock::time_point lastProgress_ = Clock::now();
+};
+
+bool Run::PlanFiles() {
+    if (in_.Files.empty()) return true;
+    const int32_t last = std::min<int32_t>(in_.LastFileIndex, static_cast<int32_t>(in_.Files.size()) - 1);
+    for (int32_t f = 0; f <= last; ++f) {
+        const std::string& path = in_.Files[f];
+        if (path.empty()) continue;
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) {
+            // A file that no longer exists is passed over without a word.
+            if (errno != ENOENT && errno != ENOTDIR) {
+                host_.ReportError("Cannot read " + path + ": " + Reason(errno));
+                out_.HadErrors = true;
+            }
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            host_.ReportError("Cannot read " + path + ": " +
+                              (S_ISDIR(st.st_mode) ? Reason(EISDIR) : "not a regular file"));
+            out_.HadErrors = true;
+            continue;
+        }
+        files_.push_back({path, static_cast<uint64_t>(st.st_size)});
+    }
+    keptInFile_.assign(files_.size(), 0);
+    return true;
+}
+
+bool Run::Tick() {
+    if (in_.Cancel && in_.Cancel->load()) {
+        cancelled_ = true;
+        return false;
+    }
+    const auto now = Clock::now();
+    if (now - lastProgress_ >= std::chrono::milliseconds(200)) {
+        lastProgress_ = now;
+        host_.Progress(pipeline_->BytesRead(), pipeline_->TotalBytes());
+    }
+    return true;
+}
+
+bool Run::Merge(const ChunkDone& done) {
+    const std::string& path = files_[done.File].Path;
+    if (done.OpenError) {
+        pipeline_->DropFile(done.File);
+        if (done.OpenError == ENOENT) return true;  // removed since the listing
+        host_.ReportError("Cannot open " + path + ": " + Reason(done.OpenError));
+        out_.HadErrors = true;
+        return true;
+    }
+    if (done.NotRegular) {
+        pipeline_->DropFile(done.File);
+        host_.ReportError("Cannot read " + path + ": not a regular file");
+        out_.HadErrors = true;
+        return true;
+    }
+    const ChunkOutput& chunk = *done.Output;
+
+    out_.LinesCounter += chunk.Kept;
+    if (chunk.MaxSeparators > out_.MaxColumn) {
+        out_.MaxColumn = chunk.MaxSeparators;
+        widestPosition_ = keptInFile_[done.File] + chunk.WidestIndex;
+        widestLine_ = chunk.WidestLine;
+    }
+    keptInFile_[done.File] += chunk.Kept;
+
+    if (!chunk.Text.empty()) {
+        if (stream_ && !host_.AppendResult(chunk.Text.data(), chunk.Text.size())) {
+            cancelled_ = true;  // the output was closed: nobody reads any more
+            return false;
+        }
+        if (disk_) {
+            if (!crlf_.Write(temp_.Fd, chunk.Text.data(), chunk.Text.size())) {
+                host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " +
+                                  Reason(errno));
+                failed_ = true;
+                return false;
+            }
+        } else if (!stream_) {
+            result_->Append(CopySegment(chunk));
+        }
+        if (sorting_) {
+            auto keys = std::make_unique<char[]>(chunk.Keys.size() + 1);
+            std::memcpy(keys.get(), chunk.Keys.data(), chunk.Keys.size());
+            const size_t count = chunk.KeyStarts.size();
+            for (size_t i = 0; i < count; ++i) {
+                const uint32_t b = chunk.KeyStarts[i];
+                const uint32_t e = i + 1 < count ? chunk.KeyStarts[i + 1] : chunk.Keys.size();
+                entries_.push_back(MakeSortEntry(std::string_view(keys.get() + b, e - b), printed_++));
+            }
+            keyStore_.push_back(std::move(keys));
+        }
+    }
+
+    if (!done.Completed) {
+        pipeline_->DropFile(done.File);
+        if (chunk.Error) {
+            host_.ReportError("Cannot read " + path + ": " + Reason(chunk.Error));
+            out_.HadErrors = true;
+        }
+    } else if (chunk.FileEnded) {
+        pipeline_->DropFile(done.File);  // a byte 1A ends the file
+    }
+    return true;
+}
+
+bool Run::Sort() {
+    host_.ChangeStatus(kStatusSorting);
+    if (disk_) {
+        auto loaded = std::make_shared<ResultLines>();
+        std::string error;
+        if (!ResultLines::LoadFile(temp_.Path, *loaded, error)) {
+            host_.ReportError(error);
+            return false;
+        }
+        result_ = std::move(loaded);
+    }
+    if (result_->LineCount() != entries_.size()) {
+        host_.ReportError("The result changed while it was sorted; it is shown unsorted.");
+        return true;
+    }
+    SortEntries(entries_, in_.SortOrder == 1);
+    result_ = Reorder(*result_, entries_);
+    entries_ = {};
+    keyStore_.clear();
+    if (disk_) {
+        if (::ftruncate(temp_.Fd, 0) != 0 || ::lseek(temp_.Fd, 0, SEEK_SET) != 0 ||
+            !WriteResult(temp_.Fd, *result_)) {
+            host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " + Reason(errno));
+            return false;
+        }
+        result_ = std::make_shared<ResultLines>();
+    }
+    return true;
+}
+
+void Run::Print() {
+    host_.ChangeStatus(kStatusPrinting);
+    if (!in_.UseNotepad) {
+        if (disk_)
+            host_.LoadViewFromFile(temp_.Path);
+        else
+            host_.LoadViewFromResult(result_);
+        return;
+    }
+    if (!disk_) {
+        std::string error;
+        if (!CreateTempResultFile(in_.TempDir, temp_, error)) {
+            host_.ShowInfo("Error 4294967295\n" + error);
+            return;
+        }
+        if (!WriteResult(temp_.Fd, *result_)) {
+            host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " + Reason(errno));
+            return;
+        }
+    }
+    ::close(temp_.Fd);
+    temp_.Fd = -1;
+    tempHandedOver_ = true;
+    host_.OpenInTextViewer(temp_.Path);
+}
+
+void Run::RemoveTemp() {
+    if (temp_.Fd >= 0) ::close(temp_.Fd);
+    temp_.Fd = -1;
+    if (!temp_.Path.empty() && !tempHandedOver_) ::unlink(temp_.Path.c_str());
+}
+
+RunOutcome Run::Execute() {
+    host_.ChangeStatus(kStatusStarting);
+    host_.ClearView();
+    sorting_ = in_.SortColumn != kNoSort && in_.SortOrder != kNoSort;
+    disk_ = in_.Cache != 0;
+    stream_ = host_.StreamsResult() && !sorting_;
+
+    host_.ChangeStatus(kStatusPreparing);
+    const SearchRequest request = ParseRequest(in_.SearchString, in_.CaseSensitive);
+    out_.HasTerms = request.HasTerms();
+    out_.RequestText = DescribeRequest(request);
+    host_.ShowRequestLabel(out_.RequestText);
+
+    host_.ChangeStatus(kStatusProcessing);
+    const LineMatcher matcher(request);
+    if (disk_) {
+        std::string error;
+        if (!CreateTempResultFile(in_.TempDir, temp_, error)) {
+            host_.ShowInfo("Error 4294967295\n" + error);
+            out_.HadErrors = true;
+            host_.ChangeStatus(kStatusReady);
+            return out_;
+        }
+    }
+
+    PlanFiles();
+    ScanSettings settings;
+    settings.Matcher = &matcher;
+    settings.Separator = in_.Separator;
+    settings.Columns = in_.Columns;
+    settings.SortColumn = sorting_ && in_.SortColumn < kColumnCount ? in_.SortColumn : -1;
+    if (sorting_ && settings.SortColumn < 0) settings.SortColumn = 255;  // no line has it: empty keys
+
+    unsigned threads = in_.Threads ? in_.Threads : std::thread::hardware_concurrency();
+    ScanPipeline pipeline(files_, settings, std::max(1u, threads));
+    pipeline_ = &pipeline;
+    const bool scanned = pipeline.Run([this](const ChunkDone& d) { return Merge(d); },
+                                      [this] { return Tick(); });
+    out_.BytesRead = pipeline.BytesRead();
+    host_.Progress(pipeline.BytesRead(), pipeline.TotalBytes());
+    pipeline_ = nullptr;
+
+    if (!scanned || failed_) {
+        out_.Cancelled = cancelled_;
+        out_.HadErrors = out_.HadErrors || failed_;
+        RemoveTemp();
+        host_.ChangeStatus(kStatusReady);
+        return out_;
+    }
+
+    out_.ColumnNames = in_.ColumnNames;
+    if (widestPosition_ > 0 && in_.Separator != 0) {
+        const DerivedColumns derived = ColumnNamesFromLine(widestLine_, in_.Separator);
+        out_.ColumnNames = derived.Names;
+        out_.MaxColumn = derived.MaxColumn;
+        out_.ColumnNamesChanged = true;
+    }
+
+    if (sorting_ && !Sort()) {
+        out_.HadErrors = true;
+        RemoveTemp();
+        host_.ChangeStatus(kStatusReady);
+        return out_;
+    }
+
+    host_.ColumnsChanged(out_.MaxColumn, out_.ColumnNames);
+
+    SummaryInput summary;
+    summary.LinesCounter = out_.LinesCounter;
+    summary.SourceTitle = in_.SourceTitle;
+    summary.SelectedSet = in_.SelectedSet;
+    summary.PresetNames = &in_.PresetNames;
+    summary.HasTerms = out_.HasTerms;
+    summary.SortColumn = in_.SortColumn;
+    summary.SortOrder = in_.SortOrder;
+    summary.ColumnNames = &out_.ColumnNames;
+    out_.ResultText = BuildSummary(summary);
+    host_.ShowSummaryLabel(out_.ResultText);
+
+    Print();
+    out_.Result = result_;
+    result_.reset();
+    RemoveTemp();
+    host_.SetSearchBoxColor(out_.LinesCounter >= 1 ? SearchBoxColor::Found : SearchBoxColor::NotFound);
+    host_.ChangeStatus(kStatusReady);
+    out_.Completed = true;
+    return out_;
+}
+
+}  // namespace
+
+RunOutcome ExecuteSearch(const RunInput& input, SearchHost& host) {
+    Run run(input, host);
+    return run.Execute();
+}
+
+}  // namespace tallyrook

@@ -1,0 +1,145 @@
+#include "sources/FolderListing.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <utility>
+
+namespace tallyrook {
+namespace {
+
+struct Entry {
+    std::string Name;
+    bool IsDir = false;
+    bool IsFile = false;
+};
+
+// Entries of one folder in name order, with their kinds after following links.
+bool ReadFolder(const std::string& folder, std::vector<Entry>& entries,
+                std::vector<ListingProblem>* problems) {
+    entries.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        if (problems) problems->push_back({folder, std::strerror(errno)});
+        return false;
+    }
+    while (const dirent* d = ::readdir(dir)) {
+        const char* name = d->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        Entry e;
+        e.Name = name;
+        const std::string path = folder + "/" + e.Name;
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0) {
+            e.IsDir = S_ISDIR(st.st_mode);
+            e.IsFile = S_ISREG(st.st_mode);
+        }
+        entries.push_back(std::move(e));
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.Name < b.Name; });
+    return true;
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string LastPart(const std::string& path) {
+    const std::string p = WithoutTrailingSlash(path);
+    if (p == "/") return {};
+    const size_t cut = p.rfind('/');
+    return cut == std::string::npos ? p : p.substr(cut + 1);
+}
+
+std::string FirstFour(const std::string& name) { return name.substr(0, 4); }
+
+}  // namespace
+
+std::vector<std::string> FileSearch(const std::string& folder,
+                                    std::vector<ListingProblem>* problems) {
+    std::vector<std::string> files;
+    std::vector<Entry> entries;
+    const std::string base = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
+    if (!ReadFolder(WithoutTrailingSlash(base), entries, problems)) return files;
+    for (const Entry& e : entries)
+        if (e.IsFile) files.push_back(base + e.Name);
+    return files;
+}
+
+void SubDirSearch(const std::string& folder, std::vector<std::string>& list,
+                  std::vector<ListingProblem>* problems) {
+    // An explicit stack keeps very deep trees off the call stack.
+    struct Level {
+        std::string Path;
+        std::vector<Entry> Entries;
+        size_t Next = 0;
+        std::pair<dev_t, ino_t> Id;
+    };
+    std::set<std::pair<dev_t, ino_t>> onWalk;
+    std::vector<Level> stack;
+
+    auto enter = [&](const std::string& path) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) {
+            if (problems) problems->push_back({path, std::strerror(errno)});
+            return;
+        }
+        const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+        if (onWalk.count(id)) return;  // a link back up the tree
+        Level level;
+        level.Path = path;
+        level.Id = id;
+        if (!ReadFolder(path, level.Entries, problems)) return;
+        onWalk.insert(id);
+        stack.push_back(std::move(level));
+    };
+
+    enter(WithoutTrailingSlash(folder));
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.Next >= top.Entries.size()) {
+            onWalk.erase(top.Id);
+            stack.pop_back();
+            continue;
+        }
+        const Entry& e = top.Entries[top.Next++];
+        if (e.Name[0] == '.') continue;
+        const std::string path = (top.Path == "/" ? "" : top.Path) + "/" + e.Name;
+        if (e.IsDir)
+            enter(path);
+        else if (e.IsFile)
+            list.push_back(path);
+    }
+}
+
+SourceInfo SingleFileSource(const std::string& path) {
+    SourceInfo info;
+    info.Files = {path};
+    info.LastFileIndex = 0;
+    info.SourceTitle = LastPart(path);
+    info.TabCaption = FirstFour(info.SourceTitle);
+    return info;
+}
+
+SourceInfo FolderSource(const std::string& folder, bool recursive,
+                        std::vector<ListingProblem>* problems) {
+    SourceInfo info;
+    const std::string dir = WithoutTrailingSlash(folder);
+    if (recursive)
+        SubDirSearch(dir, info.Files, problems);
+    else
+        info.Files = FileSearch(dir == "/" ? dir : dir + "/", problems);
+    info.LastFileIndex = static_cast<int32_t>(info.Files.size()) - 1;
+    info.SourceTitle = dir + " (" + std::to_string(info.Files.size()) + "files)";
+    info.TabCaption = FirstFour(LastPart(dir));
+    return info;
+}
+
+}  // namespace tallyrook

@@ -1,0 +1,44 @@
+#pragma once
+// Lists the log files of a source: the files of one folder, or of a whole
+// folder tree. Only regular files are listed (links to files are followed);
+// FIFOs, sockets and devices never are, so a scan cannot hang on one.
+// Entries come in name order, so that the same folder gives the same run.
+
+#include <string>
+#include <vector>
+
+namespace tallyrook {
+
+struct ListingProblem {
+    std::string Path;
+    std::string Reason;
+};
+
+// The files of one folder (no recursion). Names that begin with "." stay in
+// the list. `folder` ends in a path separator; paths are folder + name.
+std::vector<std::string> FileSearch(const std::string& folder,
+                                    std::vector<ListingProblem>* problems = nullptr);
+
+// Appends the files of `folder` (no trailing separator) and of every folder
+// below it, depth first: a sub-folder's files come where the sub-folder was
+// met. Names that begin with "." are skipped, files and folders alike. Links
+// to folders are followed, but a folder already on the walk is never entered
+// twice, so link cycles end.
+void SubDirSearch(const std::string& folder, std::vector<std::string>& list,
+                  std::vector<ListingProblem>* problems = nullptr);
+
+struct SourceInfo {
+    std::vector<std::string> Files;
+    int32_t LastFileIndex = -1;
+    std::string SourceTitle;
+    std::string TabCaption;
+};
+
+// One log file: title is its name, caption the name's first four characters.
+SourceInfo SingleFileSource(const std::string& path);
+// A folder listed by FileSearch, or (recursive) by SubDirSearch. The title
+// is the folder path, " (", the file count and "files)".
+SourceInfo FolderSource(const std::string& folder, bool recursive,
+                        std::vector<ListingProblem>* problems = nullptr);
+
+}  // namespace tallyrook

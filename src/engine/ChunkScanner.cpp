@@ -15,9 +15,6 @@
 namespace tallyrook {
 namespace {
 
-constexpr size_t kBlockSize = size_t{1} << 20;
-// A line still without its end after this many bytes is gathered piecemeal.
-constexpr size_t kLongLine = kBlockSize / 2;
 constexpr char kEndOfFile = 0x1A;
 
 const char* FindByte(const char* p, char c, size_t n) {
@@ -77,7 +74,8 @@ void ChunkOutput::Clear() {
     BytesRead = 0;
 }
 
-ChunkScanner::ChunkScanner() : buffer_(kBlockSize + 64) {}
+ChunkScanner::ChunkScanner(size_t blockSize)
+    : blockSize_(std::max<size_t>(blockSize, 16)), buffer_(blockSize_ + 64) {}
 
 bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings& settings,
                         ChunkOutput& out, const std::atomic<bool>* cancel,
@@ -99,7 +97,7 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
         if (cancel && cancel->load(std::memory_order_relaxed)) return false;
         ssize_t n;
         do {
-            n = ::pread(fd, buf + carry, kBlockSize - carry, static_cast<off_t>(readPos));
+            n = ::pread(fd, buf + carry, blockSize_ - carry, static_cast<off_t>(readPos));
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
             out.Error = errno;
@@ -160,7 +158,8 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
         if (end != UINT64_MAX && bufStart + regionEnd >= end) return true;
 
         const size_t partial = dataLen - regionEnd;
-        if (partial > kLongLine) {
+        // A line still without its end after half a block is gathered piecemeal.
+        if (partial > blockSize_ / 2) {
             inLongLine_ = true;
             longLine_.clear();
             longLineFull_ = !GatherLineText(buf + regionEnd, partial, longLine_);
@@ -181,7 +180,7 @@ bool ChunkScanner::ScanLines(const char* base, size_t len, size_t startLimit) {
     nextNul_ = nul ? nul - base : len;
     loneCr_ = HasLoneCr(base, len);
     if (fold_) {
-        if (foldBuffer_.size() < len) foldBuffer_.resize(std::max(len, kBlockSize + 64));
+        if (foldBuffer_.size() < len) foldBuffer_.resize(std::max(len, blockSize_ + 64));
         FoldAsciiBlock(base, foldBuffer_.data(), len);
         foldRegion_ = foldBuffer_.data();
     } else {

@@ -19,6 +19,8 @@
 namespace tallyrook {
 
 inline constexpr size_t kMaxLineLength = 4096;
+inline constexpr size_t kDefaultBlockSize = size_t{1} << 20;
+inline constexpr uint64_t kDefaultChunkSize = uint64_t{4} << 20;
 
 struct ScanSettings {
     const LineMatcher* Matcher = nullptr;  // null or no terms: every non-empty line is kept
@@ -46,7 +48,8 @@ struct ChunkOutput {
 
 class ChunkScanner {
 public:
-    ChunkScanner();
+    // blockSize: bytes read at a time (tests use tiny blocks to reach every edge).
+    explicit ChunkScanner(size_t blockSize = kDefaultBlockSize);
 
     // Scans [begin, end) of the open file; end = UINT64_MAX reads to the end.
     // Returns false on a read error (out.Error) or a cancel.
@@ -71,6 +74,7 @@ private:
     size_t regionLen_ = 0;
     size_t nextNul_ = 0;  // first zero byte at or after the last line looked at
 
+    size_t blockSize_;
     std::vector<char> buffer_;
     std::vector<char> foldBuffer_;
     std::vector<char> scratch_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -12,8 +13,6 @@
 
 namespace tallyrook {
 namespace {
-
-constexpr uint64_t kChunkSize = uint64_t{4} << 20;
 
 struct Slot {
     ChunkOutput Output;
@@ -24,8 +23,13 @@ struct Slot {
 }  // namespace
 
 ScanPipeline::ScanPipeline(const std::vector<ScanFile>& files, const ScanSettings& settings,
-                           unsigned threads)
-    : files_(files), settings_(settings), threads_(threads ? threads : 1), dropped_(files.size()) {
+                           unsigned threads, uint64_t chunkSize, size_t blockSize)
+    : files_(files),
+      settings_(settings),
+      threads_(threads ? threads : 1),
+      blockSize_(blockSize),
+      dropped_(files.size()) {
+    const uint64_t kChunkSize = std::max<uint64_t>(chunkSize, 1);
     for (size_t f = 0; f < files_.size(); ++f) {
         const uint64_t size = files_[f].Size;
         totalBytes_ += size;
@@ -57,7 +61,7 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
     std::atomic<bool> stop{false};
 
     auto worker = [&] {
-        ChunkScanner scanner;
+        ChunkScanner scanner(blockSize_);
         for (;;) {
             size_t t;
             {

@@ -29,7 +29,8 @@ struct ChunkDone {
 
 class ScanPipeline {
 public:
-    ScanPipeline(const std::vector<ScanFile>& files, const ScanSettings& settings, unsigned threads);
+    ScanPipeline(const std::vector<ScanFile>& files, const ScanSettings& settings, unsigned threads,
+                 uint64_t chunkSize = kDefaultChunkSize, size_t blockSize = kDefaultBlockSize);
 
     // Calls merge for every chunk in order; merge returns false to stop the
     // scan. tick runs at least every 100 ms on the calling thread (progress,
@@ -53,6 +54,7 @@ private:
     const std::vector<ScanFile>& files_;
     const ScanSettings& settings_;
     unsigned threads_;
+    size_t blockSize_;
     std::vector<Task> tasks_;
     std::vector<uint8_t> dropped_;
     std::atomic<uint64_t> bytesRead_{0};

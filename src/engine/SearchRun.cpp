@@ -342,7 +342,9 @@ RunOutcome Run::Execute() {
     if (sorting_ && settings.SortColumn < 0) settings.SortColumn = 255;  // no line has it: empty keys
 
     unsigned threads = in_.Threads ? in_.Threads : std::thread::hardware_concurrency();
-    ScanPipeline pipeline(files_, settings, std::max(1u, threads));
+    ScanPipeline pipeline(files_, settings, std::max(1u, threads),
+                          in_.ChunkSize ? in_.ChunkSize : kDefaultChunkSize,
+                          in_.BlockSize ? in_.BlockSize : kDefaultBlockSize);
     pipeline_ = &pipeline;
     const bool scanned = pipeline.Run([this](const ChunkDone& d) { return Merge(d); },
                                       [this] { return Tick(); });

@@ -36,6 +36,8 @@ struct RunInput {
     bool UseNotepad = false;
     std::string TempDir;                  // where the temporary result file goes
     unsigned Threads = 0;                 // 0: one per core
+    uint64_t ChunkSize = 0;               // 0: the default; tests use small ones
+    size_t BlockSize = 0;
     const std::atomic<bool>* Cancel = nullptr;
 };
 

@@ -1,0 +1,117 @@
+// Key comparison and the sort of result lines.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "engine/SortIndex.h"
+
+namespace tallyrook {
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c -= 32;
+    return s;
+}
+
+std::vector<uint32_t> SortedOrder(const std::vector<std::string>& keys, bool descending,
+                                  std::vector<std::string>& folded) {
+    folded.clear();
+    for (const auto& k : keys) folded.push_back(Upper(k));
+    std::vector<SortEntry> entries;
+    for (size_t i = 0; i < folded.size(); ++i)
+        entries.push_back(MakeSortEntry(folded[i], static_cast<uint32_t>(i)));
+    SortEntries(entries, descending);
+    std::vector<uint32_t> order;
+    for (const SortEntry& e : entries) order.push_back(e.Index);
+    return order;
+}
+
+std::vector<std::string> SortKeys(const std::vector<std::string>& keys, bool descending) {
+    std::vector<std::string> folded, out;
+    for (uint32_t i : SortedOrder(keys, descending, folded)) out.push_back(keys[i]);
+    return out;
+}
+
+struct CompareCase {
+    const char* a;
+    const char* b;
+    int sign;
+};
+
+class CompareKeysTest : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(CompareKeysTest, ComparesLikeTheSort) {
+    const CompareCase& c = GetParam();
+    const int got = CompareSortKeys(c.a, c.b);
+    EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " vs " << c.b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CompareKeysTest,
+    ::testing::Values(CompareCase{"abc", "ABC", 0}, CompareCase{"abc", "ABD", -1},
+                      CompareCase{"10", "9", -1}, CompareCase{"100", "10", 1},
+                      CompareCase{"", "a", -1}, CompareCase{"ab", "abc", -1},
+                      // The underscore sorts after all letters, Cyrillic after that.
+                      CompareCase{"_", "z", 1}, CompareCase{"\xC0", "_", 1},
+                      CompareCase{"\xE0", "\xC0", 1}));
+
+TEST(SortTest, OrdersByFoldedKeyAscendingAndDescending) {
+    EXPECT_EQ(SortKeys({"9", "10", "100"}, false), (std::vector<std::string>{"10", "100", "9"}));
+    // Equal keys keep their scan order in both directions.
+    EXPECT_EQ(SortKeys({"abc", "ABD", "Abc"}, false),
+              (std::vector<std::string>{"abc", "Abc", "ABD"}));
+    EXPECT_EQ(SortKeys({"abc", "ABD", "Abc"}, true),
+              (std::vector<std::string>{"ABD", "abc", "Abc"}));
+    EXPECT_EQ(SortKeys({"b", "", "a"}, false), (std::vector<std::string>{"", "a", "b"}));
+    EXPECT_EQ(SortKeys({"b", "", "a"}, true), (std::vector<std::string>{"b", "a", ""}));
+    EXPECT_EQ(SortKeys({"b", "a"}, false), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(SortKeys({}, false).empty());
+    EXPECT_EQ(SortKeys({"x"}, true), (std::vector<std::string>{"x"}));
+    // Long keys that differ only past the first eight bytes.
+    EXPECT_EQ(SortKeys({"player0000b", "player0000a", "player0000"}, false),
+              (std::vector<std::string>{"player0000", "player0000a", "player0000b"}));
+}
+
+TEST(SortTest, RandomKeysGiveAStablePermutationInKeyOrder) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::string> keys(1 + rng() % 3000);
+        for (auto& k : keys) {
+            const int len = rng() % 12;
+            for (int i = 0; i < len; ++i) k += "aAbB_\xC0z9"[rng() % 8];
+        }
+        for (bool descending : {false, true}) {
+            std::vector<std::string> folded;
+            const std::vector<uint32_t> order = SortedOrder(keys, descending, folded);
+            std::vector<uint32_t> sorted = order;
+            std::sort(sorted.begin(), sorted.end());
+            for (size_t i = 0; i < sorted.size(); ++i) ASSERT_EQ(sorted[i], i);
+            for (size_t i = 1; i < order.size(); ++i) {
+                int c = CompareSortKeys(keys[order[i - 1]], keys[order[i]]);
+                if (descending) c = -c;
+                ASSERT_LE(c, 0);
+                if (c == 0) {
+                    ASSERT_LT(order[i - 1], order[i]) << "equal keys left scan order";
+                }
+            }
+        }
+    }
+}
+
+TEST(SortTest, AdversarialInputsStayFast) {
+    // Patterns that drive a middle-pivot quicksort to quadratic time.
+    std::vector<std::string> keys;
+    const int n = 200000;
+    for (int i = 0; i < n; ++i) keys.push_back(std::to_string(i % 2 ? n - i : i));
+    std::vector<std::string> folded;
+    const auto order = SortedOrder(keys, false, folded);
+    ASSERT_EQ(order.size(), keys.size());
+    for (size_t i = 1; i < order.size(); ++i)
+        ASSERT_LE(CompareSortKeys(keys[order[i - 1]], keys[order[i]]), 0);
+}
+
+}  // namespace
+}  // namespace tallyrook

@@ -1,0 +1,39 @@
+#include "state/PresetCommands.h"
+
+namespace tallyrook {
+
+bool SelectSet(ViewState& state, ShowButtonState& button, int k) {
+    TProgramSettings& active = state.ActiveState();
+    if (k < 0 || k > kLastPresetIndex || k == active.SelectedSet) return false;
+    state.ShownPreset = active.SelectedSet;
+    active.SelectedSet = static_cast<uint8_t>(k);
+    button.Apply = true;
+    return true;
+}
+
+void SwitchColumn(ViewState& state, ShowButtonState& button, int c, bool checked) {
+    const TProgramSettings& active = state.ActiveState();
+    if (active.SelectedSet != state.ShownPreset) return;
+    if (c < 0 || c >= kColumnCount || active.SelectedSet > kLastPresetIndex) return;
+    state.PresetColumns[active.SelectedSet][c] = checked ? 1 : 0;
+    button.Apply = true;
+}
+
+bool SortByColumn(ViewState& state, uint8_t c, uint8_t order) {
+    TProgramSettings& active = state.ActiveState();
+    active.SortColumn = c;
+    active.SortOrder = order;
+    return !active.SourceTitle.empty();
+}
+
+bool PressShowButton(ShowButtonState& button) {
+    const bool wasApply = button.Apply;
+    button.Apply = false;
+    return wasApply;
+}
+
+void FinishRefresh(ViewState& state) {
+    state.ShownPreset = state.ActiveState().SelectedSet;
+}
+
+}  // namespace tallyrook

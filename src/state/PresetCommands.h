@@ -1,0 +1,51 @@
+#pragma once
+// The commands of the column panel: choose the current tab's preset, show or
+// hide a column of it, and sort by a column. They work on the view state alone;
+// the window wires its buttons to them and refreshes its controls as they say.
+
+#include <cstdint>
+
+#include "state/ViewState.h"
+
+namespace tallyrook {
+
+inline constexpr const char* kShowCaption = "Show";
+inline constexpr const char* kApplyCaption = "Apply";
+
+// The Show button belongs to the window, not to a tab. Its caption reads "Apply"
+// while the view (the preset or its shown columns) has changed since the result
+// was printed; pressing it then re-runs the same request with the new view.
+struct ShowButtonState {
+    bool Apply = false;
+
+    const char* Caption() const { return Apply ? kApplyCaption : kShowCaption; }
+};
+
+// Makes preset k (0..7) the current tab's and marks "Apply". Returns true when it
+// switched: the window then refreshes its controls, which ends with FinishRefresh.
+// The same preset again, or a k outside 0..7, changes nothing and returns false.
+// During that refresh ShownPreset still names the previous preset, so the check
+// boxes that the refresh turns are not written into the new preset.
+bool SelectSet(ViewState& state, ShowButtonState& button, int k);
+
+// Column c's check box now reads `checked`, by a click or by a refresh. Stores
+// the flag in the current tab's preset and marks "Apply", unless a refresh for
+// another preset is under way (ShownPreset differs from the tab's preset).
+void SwitchColumn(ViewState& state, ShowButtonState& button, int c, bool checked);
+
+// Requests a sort of the current tab by column c, order 0 ascending or 1
+// descending. Returns true when the tab has a source: the window then runs the
+// search at once, which sorts and clears the request. Without a source the
+// request stays pending for the first run after one is opened.
+bool SortByColumn(ViewState& state, uint8_t c, uint8_t order);
+
+// The Show button was pressed. Returns true when its caption was "Apply": it
+// reads "Show" again and the window refreshes its controls (ending with
+// FinishRefresh) before it runs the search.
+bool PressShowButton(ShowButtonState& button);
+
+// The last step of every refresh of the state-bound controls: the check boxes
+// now show the current tab's preset.
+void FinishRefresh(ViewState& state);
+
+}  // namespace tallyrook

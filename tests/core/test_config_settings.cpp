@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "config/Settings.h"
+#include "test_config_support.h"
+
+namespace tallyrook {
+namespace {
+
+using testing_support::Fixture;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
+using namespace std::string_literals;
+
+// The mixed fixture with one of its lines replaced.
+std::string MixedWith(const std::string& key, const std::string& value) {
+    std::string text = ReadBytes(Fixture("mixed.cfg"));
+    const size_t start = text.find("\r\n" + key + "=") + 2;
+    const size_t end = text.find("\r\n", start);
+    return text.replace(start, end - start, key + "=" + value);
+}
+
+void ExpectPresetsReset(const ViewState& state) {
+    for (int n = 0; n < kPresetCount; ++n) {
+        EXPECT_EQ(state.PresetNames[n], std::to_string(n));
+        EXPECT_EQ(MaskOfRow(state.PresetColumns[n]), kAllColumns) << "preset " << n;
+    }
+}
+
+class ConfigLoad : public ::testing::Test {
+  protected:
+    LoadReport LoadText(const std::string& text) {
+        WriteBytes(path_, text);
+        return LoadSettings(path_, state_, settings_);
+    }
+
+    TempFolder folder_;
+    std::string path_ = folder_.File("Settings.cfg");
+    ViewState state_;
+    ConfigurableSettings settings_;
+};
+
+TEST_F(ConfigLoad, FirstStartWithoutFileShowsEverything) {
+    settings_.Views = {0x123, 20};
+    const LoadReport report = LoadSettings(folder_.File("none.cfg"), state_, settings_);
+    EXPECT_TRUE(report.Completed());
+    EXPECT_FALSE(report.FileFound);
+    EXPECT_TRUE(report.Message.empty());
+    ExpectPresetsReset(state_);
+    EXPECT_EQ(state_.ActiveState().SelectedSet, 0);
+    EXPECT_EQ(state_.ShownPreset, 0);
+    EXPECT_FALSE(settings_.UseNotepad);
+    EXPECT_TRUE(settings_.AutoSaveConfig);
+    EXPECT_TRUE(settings_.CaseSensitivity);
+    EXPECT_EQ(settings_.Separator, '\t');
+    EXPECT_EQ(settings_.CacheType, 1);
+    EXPECT_EQ(settings_.LastDir, "");
+    EXPECT_EQ(settings_.BackgroundColor, kClBtnFace);
+    EXPECT_EQ(settings_.FontListIndex, 8);
+    EXPECT_EQ(settings_.Views.BackgroundColor, kClBtnFace);
+    EXPECT_EQ(settings_.Views.FontSize, 9);
+
+    // Saved at once, the first start writes the hand-made first-start file.
+    ASSERT_TRUE(SaveSettings(path_, state_, settings_).Ok());
+    EXPECT_EQ(ReadBytes(path_), ReadBytes(Fixture("first_start.cfg")));
+}
+
+// A file that exists but lacks keys: each takes its absent value, and nothing of
+// an earlier load survives.
+TEST_F(ConfigLoad, FileWithoutKeysTakesAbsentValues) {
+    for (const std::string& text : {""s, "EOF!\r\n"s + ReadBytes(Fixture("mixed.cfg"))}) {
+        ASSERT_TRUE(LoadSettings(Fixture("mixed.cfg"), state_, settings_).Completed());
+        const LoadReport report = LoadText(text);
+        EXPECT_TRUE(report.Completed());
+        EXPECT_TRUE(report.FileFound);
+        EXPECT_FALSE(settings_.UseNotepad);
+        EXPECT_FALSE(settings_.AutoSaveConfig);
+        EXPECT_FALSE(settings_.CaseSensitivity);
+        EXPECT_EQ(settings_.Separator, '\0');
+        EXPECT_EQ(settings_.CacheType, 1);
+        EXPECT_EQ(settings_.LastDir, "");
+        EXPECT_EQ(settings_.BackgroundColor, kClBtnFace);
+        EXPECT_EQ(settings_.Views.BackgroundColor, kClBtnFace);
+        EXPECT_EQ(settings_.FontListIndex, 8);
+        EXPECT_EQ(settings_.Views.FontSize, 9);
+        EXPECT_EQ(state_.ActiveState().SelectedSet, 0);
+        EXPECT_EQ(state_.ShownPreset, 0);
+        for (int n = 0; n < kPresetCount; ++n) {
+            EXPECT_EQ(state_.PresetNames[n], "");
+            EXPECT_EQ(MaskOfRow(state_.PresetColumns[n]), 0u);
+        }
+    }
+}
+
+TEST_F(ConfigLoad, ReadsEveryValue) {
+    state_.CurrentTab = 5;
+    state_.TabStates[2].SelectedSet = 6;
+    const LoadReport report = LoadSettings(Fixture("mixed.cfg"), state_, settings_);
+    ASSERT_TRUE(report.Completed()) << report.Message;
+    EXPECT_TRUE(report.FileFound);
+    EXPECT_TRUE(settings_.UseNotepad);
+    EXPECT_FALSE(settings_.AutoSaveConfig);
+    EXPECT_EQ(settings_.BackgroundColor, 0x00C08040u);
+    EXPECT_EQ(settings_.Views.BackgroundColor, 0x00C08040u);
+    EXPECT_EQ(settings_.FontListIndex, 11);
+    EXPECT_EQ(settings_.Views.FontSize, 12);
+    EXPECT_EQ(state_.TabStates[5].SelectedSet, 3);
+    EXPECT_EQ(state_.TabStates[2].SelectedSet, 6);  // only the current tab takes it
+    EXPECT_EQ(state_.ShownPreset, 3);
+    EXPECT_EQ(settings_.LastDir, "/srv/game logs/a=b");
+    EXPECT_EQ(settings_.Separator, '\0');
+    EXPECT_EQ(settings_.CacheType, 0);
+    EXPECT_FALSE(settings_.CaseSensitivity);
+    const std::array<std::string, kPresetCount> names{"ITEM", "ip",       "COIN", "AT",
+                                                      "QST",  "Chat log", "",     "?"};
+    EXPECT_EQ(state_.PresetNames, names);
+    for (int n = 0; n < kPresetCount; ++n)
+        for (int c = 0; c < 36; ++c)
+            EXPECT_EQ(state_.PresetColumns[n][c], c < kColumnCount && (n + c) % 3 != 0)
+                << "preset " << n << " column " << c;
+}
+
+struct KeyCase {
+    std::string line;
+    int32_t fontListIndex;
+    int32_t viewFontSize;
+    int selectedSet;
+    char separator;
+    uint8_t cacheType;
+};
+
+// One setting in an otherwise empty file, and what it gives.
+TEST_F(ConfigLoad, SingleSettings) {
+    const KeyCase cases[] = {
+        {"FontSize=12", 11, 12, 0, 0, 1},     {"FontSize=1", 0, 1, 0, 0, 1},
+        {"FontSize=99", 98, 99, 0, 0, 1},     {"FontSize=$0C", 11, 12, 0, 0, 1},
+        {"FontSize=0", -1, 0, 0, 0, 1},       {"FontSize=150", -1, 0, 0, 0, 1},
+        {"FontSize=-9", -1, 0, 0, 0, 1},      {"FontSize=big", -1, 0, 0, 0, 1},
+        {"FontSize =12", 8, 9, 0, 0, 1},      {"SelectedSet=3", 8, 9, 3, 0, 1},
+        {"SelectedSet=7", 8, 9, 7, 0, 1},     {"SelectedSet=8", 8, 9, 0, 0, 1},
+        {"SelectedSet=259", 8, 9, 0, 0, 1},   {"SelectedSet=-1", 8, 9, 0, 0, 1},
+        {"SelectedSet=three", 8, 9, 0, 0, 1}, {"Separator==", 8, 9, 0, '=', 1},
+        {"Separator=\t", 8, 9, 0, '\t', 1},   {"Separator=;,", 8, 9, 0, ';', 1},
+        {"Separator=\0"s, 8, 9, 0, 0, 1},     {"Separator=", 8, 9, 0, 0, 1},
+        {"Separator =;", 8, 9, 0, 0, 1},      {"CacheType=0", 8, 9, 0, 0, 0},
+        {"CacheType=2", 8, 9, 0, 0, 2},       {"CacheType=258", 8, 9, 0, 0, 2},
+        {"CacheType=-1", 8, 9, 0, 0, 255},    {"CacheType=$10", 8, 9, 0, 0, 16},
+        {"CacheType=", 8, 9, 0, 0, 1},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(LoadText(c.line + "\r\n").Completed());
+        EXPECT_EQ(settings_.FontListIndex, c.fontListIndex);
+        EXPECT_EQ(settings_.Views.FontSize, c.viewFontSize);
+        EXPECT_EQ(state_.ActiveState().SelectedSet, c.selectedSet);
+        EXPECT_EQ(state_.ShownPreset, c.selectedSet);
+        EXPECT_EQ(settings_.Separator, c.separator);
+        EXPECT_EQ(settings_.CacheType, c.cacheType);
+    }
+}
+
+TEST_F(ConfigLoad, FlagsAreOnOnlyForMinusOne) {
+    ASSERT_TRUE(LoadText("UseNotepad=1\r\nAutoSaveConfig=-1\r\nCaseSensitivity=True\r\n"
+                         "Tab0_0=-1\r\nTab0_1=1\r\nTab0_2= -1\r\n")
+                    .Completed());
+    EXPECT_FALSE(settings_.UseNotepad);
+    EXPECT_TRUE(settings_.AutoSaveConfig);
+    EXPECT_FALSE(settings_.CaseSensitivity);
+    EXPECT_EQ(MaskOfRow(state_.PresetColumns[0]), 1u);
+}
+
+// A bad colour stops the load after the two menu flags: everything else keeps
+// the reset, and the views keep what they showed.
+TEST_F(ConfigLoad, BadColorStopsAfterTheMenuFlags) {
+    settings_.Views = {0x123, 20};
+    state_.TabStates[0].SelectedSet = 5;
+    const LoadReport report = LoadText(MixedWith("BackgroundColor", "bright red"));
+    EXPECT_EQ(report.StoppedAt, LoadStop::BackgroundColor);
+    EXPECT_FALSE(report.Completed());
+    EXPECT_EQ(report.Message,
+              "'bright red' is not a valid color value\n" + path_ + ": BackgroundColor");
+    EXPECT_TRUE(settings_.UseNotepad);
+    EXPECT_FALSE(settings_.AutoSaveConfig);
+    EXPECT_EQ(settings_.BackgroundColor, kClBtnFace);
+    EXPECT_EQ(settings_.FontListIndex, 8);
+    EXPECT_EQ(settings_.Views.BackgroundColor, 0x123u);
+    EXPECT_EQ(settings_.Views.FontSize, 20);
+    EXPECT_EQ(state_.ActiveState().SelectedSet, 0);
+    EXPECT_EQ(state_.ShownPreset, 0);
+    EXPECT_EQ(settings_.LastDir, "");
+    EXPECT_EQ(settings_.Separator, '\t');
+    EXPECT_EQ(settings_.CacheType, 1);
+    EXPECT_TRUE(settings_.CaseSensitivity);
+    ExpectPresetsReset(state_);
+}
+
+// A bad cache type stops the load after the separator: case sensitivity and the
+// presets keep the reset.
+TEST_F(ConfigLoad, BadCacheTypeStopsAfterTheSeparator) {
+    const LoadReport report = LoadText(MixedWith("CacheType", "fast"));
+    EXPECT_EQ(report.StoppedAt, LoadStop::CacheType);
+    EXPECT_EQ(report.Message, "'fast' is not a valid integer value\n" + path_ + ": CacheType");
+    EXPECT_TRUE(settings_.UseNotepad);
+    EXPECT_FALSE(settings_.AutoSaveConfig);
+    EXPECT_EQ(settings_.BackgroundColor, 0x00C08040u);
+    EXPECT_EQ(settings_.Views.BackgroundColor, 0x00C08040u);
+    EXPECT_EQ(settings_.Views.FontSize, 12);
+    EXPECT_EQ(state_.ActiveState().SelectedSet, 3);
+    EXPECT_EQ(state_.ShownPreset, 3);
+    EXPECT_EQ(settings_.LastDir, "/srv/game logs/a=b");
+    EXPECT_EQ(settings_.Separator, '\0');
+    EXPECT_EQ(settings_.CacheType, 1);
+    EXPECT_TRUE(settings_.CaseSensitivity);
+    ExpectPresetsReset(state_);
+}
+
+TEST_F(ConfigLoad, UnreadableFileStopsBeforeAnyKey) {
+    ASSERT_TRUE(LoadSettings(Fixture("mixed.cfg"), state_, settings_).Completed());
+    const LoadReport report = LoadSettings(folder_.Path(), state_, settings_);
+    EXPECT_EQ(report.StoppedAt, LoadStop::ReadFile);
+    EXPECT_NE(report.Message.find(folder_.Path() + ": " + std::strerror(EISDIR)), std::string::npos)
+        << report.Message;
+    EXPECT_FALSE(settings_.UseNotepad);
+    EXPECT_TRUE(settings_.AutoSaveConfig);
+    EXPECT_EQ(settings_.LastDir, "");
+    EXPECT_EQ(state_.ActiveState().SelectedSet, 0);
+    ExpectPresetsReset(state_);
+}
+
+TEST(ConfigRoundTrip, SaveWritesBackWhatWasLoaded) {
+    TempFolder folder;
+    for (const char* name : {"first_start.cfg", "mixed.cfg"}) {
+        SCOPED_TRACE(name);
+        ViewState state;
+        ConfigurableSettings settings;
+        ASSERT_TRUE(LoadSettings(Fixture(name), state, settings).Completed());
+        const std::string path = folder.File(name);
+        ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
+        EXPECT_EQ(ReadBytes(path), ReadBytes(Fixture(name)));
+    }
+}
+
+// A size the list does not hold comes back as no selection, saved as size 0.
+TEST(ConfigRoundTrip, FontSizeOutsideTheListBecomesZero) {
+    TempFolder folder;
+    const std::string path = folder.File("Settings.cfg");
+    WriteBytes(path, MixedWith("FontSize", "150"));
+    ViewState state;
+    ConfigurableSettings settings;
+    ASSERT_TRUE(LoadSettings(path, state, settings).Completed());
+    ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
+    EXPECT_EQ(ReadBytes(path), MixedWith("FontSize", "0"));
+}
+
+// Hand-written spellings read back as the values the writer then writes its own way.
+TEST(ConfigRoundTrip, HandWrittenSpellingsAreNormalised) {
+    TempFolder folder;
+    const std::string path = folder.File("Settings.cfg");
+    std::string text = MixedWith("BackgroundColor", "CLBTNFACE");
+    text = "//hand edited\r\nJunk line\r\nUnknownKey=1\r\n" + text + "Name0=LATER\r\n";
+    WriteBytes(path, text);
+    ViewState state;
+    ConfigurableSettings settings;
+    ASSERT_TRUE(LoadSettings(path, state, settings).Completed());
+    ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
+    EXPECT_EQ(ReadBytes(path), MixedWith("BackgroundColor", "clBtnFace"));
+}
+
+TEST(ConfigSearchSettings, TakesTheSearchValuesFromAFile) {
+    const SearchSettingsRead read = ReadSearchSettings(Fixture("mixed.cfg"));
+    ASSERT_TRUE(read.Ok) << read.Message;
+    const SearchSettings& s = read.Settings;
+    EXPECT_EQ(s.PresetNames[5], "Chat log");
+    EXPECT_EQ(s.SelectedSet, 3);
+    EXPECT_EQ(s.Separator, '\0');
+    EXPECT_FALSE(s.CaseSensitive);
+    EXPECT_EQ(s.CacheType, 0);
+    EXPECT_EQ(s.Columns(), 0xB6DB6DB6u);  // preset 3 shows the columns c with c % 3 != 0
+}
+
+TEST(ConfigSearchSettings, MissingFileAndBadValuesAreErrors) {
+    TempFolder folder;
+    const std::string missing = folder.File("none.cfg");
+    const SearchSettingsRead none = ReadSearchSettings(missing);
+    EXPECT_FALSE(none.Ok);
+    EXPECT_EQ(none.Message, missing + ": " + std::strerror(ENOENT));
+
+    const std::string bad = folder.File("bad.cfg");
+    WriteBytes(bad, MixedWith("CacheType", "fast"));
+    const SearchSettingsRead stopped = ReadSearchSettings(bad);
+    EXPECT_FALSE(stopped.Ok);
+    EXPECT_EQ(stopped.Message.rfind("'fast' is not a valid integer value", 0), 0u);
+}
+
+TEST(ConfigSearchSettings, FirstStartValues) {
+    const SearchSettings s = FirstStartSearchSettings();
+    EXPECT_EQ(s.PresetNames[7], "7");
+    EXPECT_EQ(s.SelectedSet, 0);
+    EXPECT_EQ(s.Columns(), kAllColumns);
+    EXPECT_EQ(s.Separator, '\t');
+    EXPECT_TRUE(s.CaseSensitive);
+    EXPECT_EQ(s.CacheType, 1);
+}
+
+}  // namespace
+}  // namespace tallyrook

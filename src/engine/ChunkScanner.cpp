@@ -108,9 +108,15 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
         out.BytesRead += n;
         if (progress) progress->fetch_add(n, std::memory_order_relaxed);
         if (const char* stop = n ? FindByte(buf + carry, kEndOfFile, n) : nullptr) {
+            // The file ends here. Whether that ends the file for the stretches
+            // after this one depends on who owns the line holding the byte: a
+            // line starting at or past `end` belongs to the next stretch,
+            // which will see the byte itself.
             n = stop - (buf + carry);
             eof = true;
-            out.FileEnded = true;
+            const char* nl = FindLastNewline(buf, stop - buf);
+            out.FileEnded = nl ? bufStart + (nl - buf) + 1 < end
+                               : skipping || inLongLine_ || bufStart < end;
         }
         const size_t dataLen = carry + n;
         size_t start = 0;

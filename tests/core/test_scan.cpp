@@ -1,0 +1,217 @@
+// The scan against a plainly written reference of the same rules, over many
+// random files, block sizes, chunk sizes, thread counts and both caches.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "TestSupport.h"
+#include "engine/RequestLanguage.h"
+#include "engine/SearchRun.h"
+#include "engine/SortIndex.h"
+
+namespace tallyrook {
+namespace {
+
+using test::RecordingHost;
+using test::TempFolder;
+
+struct Expected {
+    std::vector<std::string> Printed;
+    std::vector<std::string> Keys;
+    int64_t Kept = 0;
+    int32_t MaxColumn = 0;
+};
+
+// Lines of a file as the search reads them, one byte at a time.
+std::vector<std::string> ReferenceLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string raw;
+    bool pending = false;
+    for (char c : bytes) {
+        if (c == 0x1A) break;
+        if (c == '\n') {
+            lines.push_back(raw);
+            raw.clear();
+            pending = false;
+            continue;
+        }
+        raw += c;
+        pending = true;
+    }
+    if (pending) lines.push_back(raw);
+    for (std::string& line : lines) {
+        std::string text;
+        for (char c : line) {
+            if (c == '\r') continue;
+            if (c == '\0') break;
+            text += c;
+        }
+        if (text.size() > 4096) text.resize(4096);
+        line = text;
+    }
+    return lines;
+}
+
+Expected Reference(const std::vector<std::string>& files, const std::string& search, bool caseSensitive,
+                   char sep, ColumnMask columns, int sortColumn) {
+    const SearchRequest request = ParseRequest(search, caseSensitive);
+    Expected out;
+    for (const std::string& bytes : files) {
+        for (const std::string& text : ReferenceLines(bytes)) {
+            if (text.empty()) continue;
+            std::string hay = text;
+            if (!caseSensitive)
+                for (char& c : hay) c = FoldAscii(c);
+            auto has = [&](const std::string& t) { return hay.find(t) != std::string::npos; };
+            if (!request.MayTerms.empty() && std::none_of(request.MayTerms.begin(), request.MayTerms.end(), has))
+                continue;
+            if (!std::all_of(request.MustTerms.begin(), request.MustTerms.end(), has)) continue;
+            if (std::any_of(request.ExcludeTerms.begin(), request.ExcludeTerms.end(), has)) continue;
+
+            std::vector<std::string> cols(1);
+            for (char c : text) {
+                if (c == sep && sep != '\0') cols.emplace_back(1, c);
+                else cols.back() += c;
+            }
+            std::string visible;
+            for (size_t i = 0; i < cols.size() && i < 32; ++i)
+                if ((columns >> i) & 1u) visible += cols[i];
+            ++out.Kept;
+            out.MaxColumn = std::max<int32_t>(out.MaxColumn, static_cast<int32_t>(cols.size()) - 1);
+            if (visible.empty()) continue;
+            out.Printed.push_back(visible);
+            std::string key;
+            if (sortColumn >= 0 && static_cast<size_t>(sortColumn) < cols.size())
+                key = sortColumn == 0 ? cols[0] : cols[sortColumn].substr(1);
+            out.Keys.push_back(key);
+        }
+    }
+    return out;
+}
+
+std::string RandomFile(std::mt19937& rng) {
+    static const char kAlphabet[] = "aabbAB\t\t  c\n\n\n\r";
+    std::string s;
+    const int lines = rng() % 60;
+    for (int l = 0; l < lines; ++l) {
+        int len = rng() % 30;
+        if (rng() % 40 == 0) len = 4000 + rng() % 6000;  // beyond the 4096 cap
+        for (int i = 0; i < len; ++i) {
+            const unsigned r = rng() % 1000;
+            if (r == 0) s += '\0';
+            else if (r == 1 && rng() % 8 == 0) s += '\x1A';
+            else s += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+        }
+        const unsigned end = rng() % 4;
+        s += end == 0 ? "\r\n" : "\n";
+    }
+    if (rng() % 3 == 0) s += "tail without end";
+    return s;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t nl = text.find('\n', pos);
+        lines.push_back(text.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+    return lines;
+}
+
+struct RunConfig {
+    unsigned threads;
+    uint64_t chunk;
+    size_t block;
+    uint8_t cache;
+};
+
+TEST(ScanTest, MatchesReferenceOnRandomFiles) {
+    std::mt19937 rng(12345);
+    const char* searches[] = {"", "a", "ab", "&ab", "!b", "a+B", "&a&b!c", "\"a\tb\"", "Ab", "ba!ab",
+                              "abab", "c+ \t"};
+    // Tiny blocks reach the long-line path and every block edge; tiny chunks
+    // put chunk edges inside lines, CR LF pairs and long lines.
+    const RunConfig configs[] = {{1, 0, 0, 0},   {1, 0, 16, 1},    {2, 17, 16, 0},
+                                 {3, 100, 64, 1}, {2, 23, 200, 0}, {1, 4096, 37, 1},
+                                 {4, 5000, 5000, 0}};
+    for (int round = 0; round < 8; ++round) {
+        TempFolder dir;
+        std::vector<std::string> contents;
+        RunInput in;
+        const int files = 1 + rng() % 4;
+        for (int f = 0; f < files; ++f) {
+            contents.push_back(RandomFile(rng));
+            in.Files.push_back(dir.Write("f" + std::to_string(f) + ".log", contents.back()));
+        }
+        in.LastFileIndex = files - 1;
+        in.TempDir = dir.Path();
+        for (const char* search : searches) {
+            in.SearchString = search;
+            in.CaseSensitive = rng() % 2;
+            in.Separator = rng() % 5 == 0 ? ' ' : '\t';
+            in.Columns = rng() % 3 == 0 ? kAllColumns : static_cast<ColumnMask>(rng());
+            const Expected want = Reference(contents, search, in.CaseSensitive, in.Separator, in.Columns, -1);
+            for (const RunConfig& cfg : configs) {
+                in.Threads = cfg.threads;
+                in.ChunkSize = cfg.chunk;
+                in.BlockSize = cfg.block;
+                in.Cache = cfg.cache;
+                RecordingHost host;
+                const RunOutcome got = ExecuteSearch(in, host);
+                SCOPED_TRACE(::testing::Message() << "round " << round << " search '" << search << "' threads "
+                                                  << cfg.threads << " chunk " << cfg.chunk << " block "
+                                                  << cfg.block << " cache " << int(cfg.cache));
+                ASSERT_TRUE(got.Completed);
+                ASSERT_EQ(got.LinesCounter, want.Kept);
+                ASSERT_EQ(Split(host.ViewText), want.Printed);
+                if (!got.ColumnNamesChanged) {
+                    ASSERT_EQ(got.MaxColumn, want.MaxColumn);
+                }
+            }
+        }
+        EXPECT_EQ(dir.Names().size(), static_cast<size_t>(files)) << "a temporary file was left behind";
+    }
+}
+
+TEST(ScanTest, SortedRunsMatchReferenceStableSort) {
+    std::mt19937 rng(99);
+    for (int round = 0; round < 10; ++round) {
+        TempFolder dir;
+        std::vector<std::string> contents{RandomFile(rng), RandomFile(rng)};
+        RunInput in;
+        in.Files = {dir.Write("a.log", contents[0]), dir.Write("b.log", contents[1])};
+        in.LastFileIndex = 1;
+        in.TempDir = dir.Path();
+        in.SearchString = round % 2 ? "a" : "";
+        in.CaseSensitive = false;
+        in.SortColumn = rng() % 4;
+        in.SortOrder = rng() % 2;
+        in.Columns = rng() % 2 ? kAllColumns : 0x5;
+        const Expected want =
+            Reference(contents, in.SearchString, false, '\t', in.Columns, in.SortColumn);
+        std::vector<size_t> order(want.Printed.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const int c = CompareSortKeys(want.Keys[a], want.Keys[b]);
+            return in.SortOrder == 1 ? c > 0 : c < 0;
+        });
+        std::vector<std::string> sorted;
+        for (size_t i : order) sorted.push_back(want.Printed[i]);
+        for (uint8_t cache : {0, 1}) {
+            in.Cache = cache;
+            in.ChunkSize = 50;
+            in.Threads = 2;
+            RecordingHost host;
+            const RunOutcome got = ExecuteSearch(in, host);
+            ASSERT_TRUE(got.Completed);
+            ASSERT_EQ(Split(host.ViewText), sorted) << "round " << round << " cache " << int(cache);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tallyrook

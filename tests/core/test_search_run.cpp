@@ -1,0 +1,233 @@
+// A whole run as the window sees it: the order of its stages, what it prints
+// and where, the temporary file, and how it ends on problems.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "TestSupport.h"
+#include "engine/SearchRun.h"
+#include "state/ViewState.h"
+
+namespace tallyrook {
+namespace {
+
+using test::ReadFile;
+using test::RecordingHost;
+using test::TempFolder;
+
+RunInput InputFor(const TempFolder& dir, std::vector<std::string> files, const std::string& search = "") {
+    RunInput in;
+    in.Files = std::move(files);
+    in.LastFileIndex = static_cast<int32_t>(in.Files.size()) - 1;
+    in.SearchString = search;
+    in.SourceTitle = "logs";
+    in.TempDir = dir.Path();
+    for (int n = 0; n < kPresetCount; ++n) in.PresetNames[n] = std::to_string(n);
+    return in;
+}
+
+bool HasFile(const TempFolder& dir, const std::string& name) {
+    const auto names = dir.Names();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+const char kLog[] =
+    "2026-01-01\tITEM\tAnn\tdrop\r\n"
+    "2026-01-01\tCOIN\tBob\t5\r\n"
+    "\r\n"
+    "2026-01-02\tITEM\tann\tpick\r\n";
+
+TEST(SearchRunTest, StagesInOrderAndResultInMemory) {
+    TempFolder dir;
+    RunInput in = InputFor(dir, {dir.Write("a.log", kLog)}, "ITEM");
+    in.Cache = 0;
+    RecordingHost host;
+    const RunOutcome out = ExecuteSearch(in, host);
+
+    EXPECT_EQ(host.Statuses, (std::vector<std::string>{"starting search..", "prepare search request..",
+                                                      "processing..", "printing..", "ready"}));
+    const std::vector<std::string> order{"status:starting search..", "clear", "status:prepare search request..",
+                                         "request", "status:processing..", "columns", "summary",
+                                         "status:printing..", "view:memory", "color", "status:ready"};
+    EXPECT_EQ(host.Calls, order);
+    EXPECT_EQ(host.Request, "Searching records where may bee: \"ITEM\"");
+    EXPECT_EQ(host.Summary, "2 Lines in logs found | using preset 1 (0) and search string");
+    EXPECT_EQ(host.ViewText, "2026-01-01\tITEM\tAnn\tdrop\n2026-01-02\tITEM\tann\tpick\n");
+    EXPECT_EQ(out.LinesCounter, 2);
+    EXPECT_EQ(out.MaxColumn, 3);
+    EXPECT_TRUE(host.Found);
+    // Memory cache without the text viewer makes no temporary file at all.
+    EXPECT_EQ(dir.Names().size(), 1u);
+}
+
+TEST(SearchRunTest, DiskCacheUsesFirstFreeTempNameAndRemovesIt) {
+    TempFolder dir;
+    dir.Write("Temp0.txt", "someone else's");
+    dir.Write("Temp1.txt", "");
+    RunInput in = InputFor(dir, {dir.Write("a.log", kLog)}, "&ann");
+    in.CaseSensitive = false;
+    in.Cache = 1;
+    RecordingHost host;
+    ExecuteSearch(in, host);
+    EXPECT_EQ(host.LoadedFile, dir.Path() + "/Temp2.txt");
+    EXPECT_EQ(host.ViewText, "2026-01-01\tITEM\tAnn\tdrop\n2026-01-02\tITEM\tann\tpick\n");
+    EXPECT_FALSE(HasFile(dir, "Temp2.txt"));
+    EXPECT_EQ(ReadFile(dir.Path() + "/Temp0.txt"), "someone else's");
+}
+
+TEST(SearchRunTest, TextViewerGetsTheFileAndKeepsIt) {
+    for (uint8_t cache : {0, 1}) {
+        TempFolder dir;
+        RunInput in = InputFor(dir, {dir.Write("a.log", kLog)}, "COIN");
+        in.Cache = cache;
+        in.UseNotepad = true;
+        RecordingHost host;
+        ExecuteSearch(in, host);
+        ASSERT_EQ(host.ViewerFile, dir.Path() + "/Temp0.txt");
+        EXPECT_EQ(ReadFile(host.ViewerFile), "2026-01-01\tCOIN\tBob\t5\r\n");
+        EXPECT_TRUE(host.ViewText.empty());
+    }
+}
+
+TEST(SearchRunTest, NothingFoundColoursTheSearchBox) {
+    TempFolder dir;
+    RunInput in = InputFor(dir, {dir.Write("a.log", kLog)}, "nothing here");
+    RecordingHost host;
+    const RunOutcome out = ExecuteSearch(in, host);
+    EXPECT_TRUE(out.Completed);
+    EXPECT_EQ(out.LinesCounter, 0);
+    EXPECT_TRUE(host.ColorSet);
+    EXPECT_FALSE(host.Found);
+}
+
+TEST(SearchRunTest, HiddenColumnsCountLinesButPrintNothing) {
+    TempFolder dir;
+    RunInput in = InputFor(dir, {dir.Write("a.log", "a\tb\nc\n")});
+    in.Columns = 1u << 1;
+    RecordingHost host;
+    const RunOutcome out = ExecuteSearch(in, host);
+    EXPECT_EQ(out.LinesCounter, 2);
+    EXPECT_EQ(host.ViewText, "\tb\n");
+}
+
+TEST(SearchRunTest, SortIsReportedAndEmptyVisibleLinesDoNotStopIt) {
+    TempFolder dir;
+    // The second line has no column 1: it is counted, prints nothing, and the
+    // printed lines are still sorted.
+    RunInput in = InputFor(dir, {dir.Write("a.log", "x\tb\ny\nz\ta\n")});
+    in.Columns = 1u << 1;
+    in.SortColumn = 1;
+    in.SortOrder = 0;
+    for (uint8_t cache : {0, 1}) {
+        in.Cache = cache;
+        RecordingHost host;
+        const RunOutcome out = ExecuteSearch(in, host);
+        EXPECT_EQ(host.ViewText, "\ta\n\tb\n");
+        EXPECT_EQ(out.LinesCounter, 3);
+        EXPECT_TRUE(host.Infos.empty());
+        EXPECT_NE(std::find(host.Statuses.begin(), host.Statuses.end(), "sorting.."), host.Statuses.end());
+        EXPECT_NE(out.ResultText.find("| sorted Ascending by column 1 ("), std::string::npos);
+    }
+}
+
+TEST(SearchRunTest, WidestLineRenamesColumnsOnlyWhenNotFirstInItsFile) {
+    TempFolder dir;
+    RunInput in = InputFor(dir, {dir.Write("a.log", "a\tb\nname:x\tcount:1\tIP:1\n")});
+    RecordingHost host;
+    RunOutcome out = ExecuteSearch(in, host);
+    ASSERT_TRUE(out.ColumnNamesChanged);
+    EXPECT_STREQ(out.ColumnNames[1].data(), "count");
+    EXPECT_EQ(out.MaxColumn, 2);
+
+    RunInput first = InputFor(dir, {dir.Write("b.log", "a\tb\tc\nx\n")});
+    out = ExecuteSearch(first, host);
+    EXPECT_FALSE(out.ColumnNamesChanged);
+    EXPECT_EQ(out.MaxColumn, 2);
+}
+
+TEST(SearchRunTest, MissingFilesAreSkippedSilentlyUnreadableOnesWithAMessage) {
+    TempFolder dir;
+    const std::string folder = dir.Path() + "/sub";
+    ::mkdir(folder.c_str(), 0700);
+    RunInput in = InputFor(dir, {dir.Path() + "/gone.log", "", folder, dir.Write("a.log", "line\n")});
+    RecordingHost host;
+    const RunOutcome out = ExecuteSearch(in, host);
+    EXPECT_TRUE(out.Completed);
+    EXPECT_EQ(out.LinesCounter, 1);
+    ASSERT_EQ(host.Errors.size(), 1u);
+    EXPECT_NE(host.Errors[0].find(folder), std::string::npos);
+    EXPECT_NE(host.Errors[0].find("Is a directory"), std::string::npos);
+    EXPECT_EQ(host.Statuses.back(), "ready");
+}
+
+TEST(SearchRunTest, UnreadableFileWhenNotRoot) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads files of any mode";
+    TempFolder dir;
+    const std::string locked = dir.Write("locked.log", "secret\n");
+    ::chmod(locked.c_str(), 0);
+    RunInput in = InputFor(dir, {locked, dir.Write("a.log", "line\n")});
+    RecordingHost host;
+    const RunOutcome out = ExecuteSearch(in, host);
+    EXPECT_EQ(out.LinesCounter, 1);
+    ASSERT_EQ(host.Errors.size(), 1u);
+    EXPECT_NE(host.Errors[0].find("locked.log"), std::string::npos);
+}
+
+TEST(SearchRunTest, TempFileThatCannotBeMadeStopsTheRunAndReturnsToReady) {
+    TempFolder dir;
+    RunInput in = InputFor(dir, {dir.Write("a.log", kLog)});
+    in.Cache = 1;
+    in.TempDir = dir.Path() + "/no/such/folder";
+    RecordingHost host;
+    const RunOutcome out = ExecuteSearch(in, host);
+    EXPECT_FALSE(out.Completed);
+    ASSERT_EQ(host.Infos.size(), 1u);
+    EXPECT_EQ(host.Infos[0].rfind("Error 4294967295\n", 0), 0u);
+    EXPECT_NE(host.Infos[0].find("no/such/folder"), std::string::npos);
+    EXPECT_EQ(host.Statuses.back(), "ready");
+    EXPECT_TRUE(host.ViewText.empty());
+}
+
+TEST(SearchRunTest, CancelEndsLikeAFailureAndRemovesTheTempFile) {
+    TempFolder dir;
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += "2026\tITEM\tline " + std::to_string(i) + "\n";
+    RunInput in = InputFor(dir, {dir.Write("a.log", big)});
+    in.Cache = 1;
+    in.ChunkSize = 4096;
+    in.BlockSize = 1024;
+    std::atomic<bool> cancel{true};
+    in.Cancel = &cancel;
+    RecordingHost host;
+    const RunOutcome out = ExecuteSearch(in, host);
+    EXPECT_FALSE(out.Completed);
+    EXPECT_TRUE(out.Cancelled);
+    EXPECT_EQ(host.Statuses.back(), "ready");
+    EXPECT_TRUE(host.ViewText.empty());
+    EXPECT_EQ(dir.Names().size(), 1u) << "the temporary file was left behind";
+}
+
+TEST(SearchRunTest, ReportsProgressOfAllBytes) {
+    TempFolder dir;
+    RunInput in = InputFor(dir, {dir.Write("a.log", kLog), dir.Write("b.log", kLog)});
+    RecordingHost host;
+    ExecuteSearch(in, host);
+    EXPECT_EQ(host.ProgressTotal, 2 * (sizeof kLog - 1));
+    EXPECT_EQ(host.LastProgress, host.ProgressTotal);
+}
+
+TEST(SearchRunTest, OnlyEntriesUpToLastFileIndexAreScanned) {
+    TempFolder dir;
+    RunInput in = InputFor(dir, {dir.Write("a.log", "one\n"), dir.Write("b.log", "two\n")});
+    in.LastFileIndex = 0;
+    RecordingHost host;
+    EXPECT_EQ(ExecuteSearch(in, host).LinesCounter, 1);
+    in.LastFileIndex = -1;
+    EXPECT_EQ(ExecuteSearch(in, host).LinesCounter, 0);
+}
+
+}  // namespace
+}  // namespace tallyrook

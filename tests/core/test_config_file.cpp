@@ -18,10 +18,9 @@
 namespace tallyrook {
 namespace {
 
-using testing_support::Fixture;
-using testing_support::ReadBytes;
-using testing_support::TempFolder;
-using testing_support::WriteBytes;
+using test::ConfigFixture;
+using test::ReadFile;
+using test::TempFolder;
 using namespace std::string_literals;
 
 // The values of tests/data/config/first_start.cfg.
@@ -70,13 +69,13 @@ TEST(ConfigFileWriter, MatchesHandWrittenFiles) {
     TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
-        const std::string expected = ReadBytes(Fixture(c.fixture));
+        const std::string expected = ReadFile(ConfigFixture(c.fixture));
         ASSERT_GT(expected.size(), 3000u) << "fixture missing";
         EXPECT_EQ(FormatSettingsFile(c.values), expected);
 
-        const std::string path = folder.File("Settings.cfg");
+        const std::string path = folder.Path() + "/Settings.cfg";
         ASSERT_TRUE(WriteSettingsFile(path, c.values).Ok());
-        EXPECT_EQ(ReadBytes(path), expected);
+        EXPECT_EQ(ReadFile(path), expected);
     }
 }
 
@@ -84,7 +83,7 @@ TEST(ConfigFileWriter, ExtraSettingsFollowTheFixedLines) {
     StoredSettings values = MixedValues();
     values.Extra = {{"CodePage", "1251"}, {"Theme", "a=b"}};
     const std::string text = FormatSettingsFile(values);
-    EXPECT_EQ(text, ReadBytes(Fixture("mixed.cfg")) + "CodePage=1251\r\nTheme=a=b\r\n");
+    EXPECT_EQ(text, ReadFile(ConfigFixture("mixed.cfg")) + "CodePage=1251\r\nTheme=a=b\r\n");
 
     const ConfigTable table = ParseConfigText(text);
     EXPECT_EQ(FindConfigValue(table, "CodePage"), "1251");
@@ -146,13 +145,12 @@ TEST(ConfigFileReader, LinesHaveNoLengthLimit) {
 
 TEST(ConfigFileReader, ReadsFilesAndTellsMissingFromFailed) {
     TempFolder folder;
-    const std::string path = folder.File("Settings.cfg");
-    WriteBytes(path, "Name3=QST\r\n");
+    const std::string path = folder.Write("Settings.cfg", "Name3=QST\r\n");
     const ConfigRead found = ReadConfigFile(path);
     EXPECT_EQ(found.State, FileRead::Status::Found);
     EXPECT_EQ(FindConfigValue(found.Table, "Name3"), "QST");
 
-    EXPECT_EQ(ReadConfigFile(folder.File("none.cfg")).State, FileRead::Status::Missing);
+    EXPECT_EQ(ReadConfigFile(folder.Path() + "/none.cfg").State, FileRead::Status::Missing);
     EXPECT_EQ(ReadConfigFile(path + "/below-a-file.cfg").State, FileRead::Status::Missing);
 
     const ConfigRead failed = ReadConfigFile(folder.Path());
@@ -164,23 +162,23 @@ TEST(ConfigFileReader, ReadsFilesAndTellsMissingFromFailed) {
 // A failed save leaves the old file as it was and no temporary file behind.
 class ConfigAtomicSave : public ::testing::Test {
   protected:
-    void SetUp() override { WriteBytes(path_, kOld); }
+    void SetUp() override { folder_.Write("Settings.cfg", kOld); }
 
     void ExpectOldFileIntact() {
-        EXPECT_EQ(ReadBytes(path_), kOld);
+        EXPECT_EQ(ReadFile(path_), kOld);
         EXPECT_EQ(folder_.Names(), std::vector<std::string>{"Settings.cfg"});
     }
 
     static constexpr const char* kOld = "//old settings\r\nName0=KEEP\r\n";
     TempFolder folder_;
-    std::string path_ = folder_.File("Settings.cfg");
+    std::string path_ = folder_.Path() + "/Settings.cfg";
 };
 
 TEST_F(ConfigAtomicSave, ReplacesTheFileAndKeepsItsPermissions) {
     ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
     const SaveReport report = WriteSettingsFile(path_, FirstStartValues());
     ASSERT_TRUE(report.Ok()) << report.Message;
-    EXPECT_EQ(ReadBytes(path_), ReadBytes(Fixture("first_start.cfg")));
+    EXPECT_EQ(ReadFile(path_), ReadFile(ConfigFixture("first_start.cfg")));
     EXPECT_EQ(folder_.Names(), std::vector<std::string>{"Settings.cfg"});
     struct stat info {};
     ASSERT_EQ(stat(path_.c_str(), &info), 0);
@@ -188,11 +186,11 @@ TEST_F(ConfigAtomicSave, ReplacesTheFileAndKeepsItsPermissions) {
 }
 
 TEST_F(ConfigAtomicSave, MissingFolderCannotBeCreated) {
-    const std::string path = folder_.File("absent/Settings.cfg");
+    const std::string path = folder_.Path() + "/absent/Settings.cfg";
     const SaveReport report = WriteSettingsFile(path, FirstStartValues());
     EXPECT_EQ(report.Failure, SaveFailure::Create);
     EXPECT_EQ(report.Message, "Error 4294967295\n" + path + ": " + std::strerror(ENOENT));
-    EXPECT_FALSE(std::filesystem::exists(folder_.File("absent")));
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "/absent"));
     ExpectOldFileIntact();
 }
 
@@ -227,17 +225,16 @@ TEST_F(ConfigAtomicSave, FullDiskKeepsTheOldFile) {
 }
 
 TEST_F(ConfigAtomicSave, FolderInTheWayIsNotReplaced) {
-    const std::string path = folder_.File("Export.cfg");
-    ASSERT_TRUE(std::filesystem::create_directory(path));
-    WriteBytes(path + "/inside.txt", "x");
+    const std::string path = folder_.Path() + "/Export.cfg";
+    folder_.Write("Export.cfg/inside.txt", "x");
     const SaveReport report = WriteSettingsFile(path, FirstStartValues());
     EXPECT_EQ(report.Failure, SaveFailure::Output);
     EXPECT_EQ(report.Message.rfind("I/O error ", 0), 0u) << report.Message;
-    EXPECT_EQ(ReadBytes(path + "/inside.txt"), "x");
+    EXPECT_EQ(ReadFile(path + "/inside.txt"), "x");
     std::vector<std::string> names = folder_.Names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Export.cfg", "Settings.cfg"}));
-    EXPECT_EQ(ReadBytes(path_), kOld);
+    EXPECT_EQ(ReadFile(path_), kOld);
 }
 
 }  // namespace

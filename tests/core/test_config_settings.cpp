@@ -10,15 +10,14 @@
 namespace tallyrook {
 namespace {
 
-using testing_support::Fixture;
-using testing_support::ReadBytes;
-using testing_support::TempFolder;
-using testing_support::WriteBytes;
+using test::ConfigFixture;
+using test::ReadFile;
+using test::TempFolder;
 using namespace std::string_literals;
 
 // The mixed fixture with one of its lines replaced.
 std::string MixedWith(const std::string& key, const std::string& value) {
-    std::string text = ReadBytes(Fixture("mixed.cfg"));
+    std::string text = ReadFile(ConfigFixture("mixed.cfg"));
     const size_t start = text.find("\r\n" + key + "=") + 2;
     const size_t end = text.find("\r\n", start);
     return text.replace(start, end - start, key + "=" + value);
@@ -34,19 +33,19 @@ void ExpectPresetsReset(const ViewState& state) {
 class ConfigLoad : public ::testing::Test {
   protected:
     LoadReport LoadText(const std::string& text) {
-        WriteBytes(path_, text);
+        folder_.Write("Settings.cfg", text);
         return LoadSettings(path_, state_, settings_);
     }
 
     TempFolder folder_;
-    std::string path_ = folder_.File("Settings.cfg");
+    std::string path_ = folder_.Path() + "/Settings.cfg";
     ViewState state_;
     ConfigurableSettings settings_;
 };
 
 TEST_F(ConfigLoad, FirstStartWithoutFileShowsEverything) {
     settings_.Views = {0x123, 20};
-    const LoadReport report = LoadSettings(folder_.File("none.cfg"), state_, settings_);
+    const LoadReport report = LoadSettings(folder_.Path() + "/none.cfg", state_, settings_);
     EXPECT_TRUE(report.Completed());
     EXPECT_FALSE(report.FileFound);
     EXPECT_TRUE(report.Message.empty());
@@ -66,14 +65,14 @@ TEST_F(ConfigLoad, FirstStartWithoutFileShowsEverything) {
 
     // Saved at once, the first start writes the hand-made first-start file.
     ASSERT_TRUE(SaveSettings(path_, state_, settings_).Ok());
-    EXPECT_EQ(ReadBytes(path_), ReadBytes(Fixture("first_start.cfg")));
+    EXPECT_EQ(ReadFile(path_), ReadFile(ConfigFixture("first_start.cfg")));
 }
 
 // A file that exists but lacks keys: each takes its absent value, and nothing of
 // an earlier load survives.
 TEST_F(ConfigLoad, FileWithoutKeysTakesAbsentValues) {
-    for (const std::string& text : {""s, "EOF!\r\n"s + ReadBytes(Fixture("mixed.cfg"))}) {
-        ASSERT_TRUE(LoadSettings(Fixture("mixed.cfg"), state_, settings_).Completed());
+    for (const std::string& text : {""s, "EOF!\r\n"s + ReadFile(ConfigFixture("mixed.cfg"))}) {
+        ASSERT_TRUE(LoadSettings(ConfigFixture("mixed.cfg"), state_, settings_).Completed());
         const LoadReport report = LoadText(text);
         EXPECT_TRUE(report.Completed());
         EXPECT_TRUE(report.FileFound);
@@ -99,7 +98,7 @@ TEST_F(ConfigLoad, FileWithoutKeysTakesAbsentValues) {
 TEST_F(ConfigLoad, ReadsEveryValue) {
     state_.CurrentTab = 5;
     state_.TabStates[2].SelectedSet = 6;
-    const LoadReport report = LoadSettings(Fixture("mixed.cfg"), state_, settings_);
+    const LoadReport report = LoadSettings(ConfigFixture("mixed.cfg"), state_, settings_);
     ASSERT_TRUE(report.Completed()) << report.Message;
     EXPECT_TRUE(report.FileFound);
     EXPECT_TRUE(settings_.UseNotepad);
@@ -219,7 +218,7 @@ TEST_F(ConfigLoad, BadCacheTypeStopsAfterTheSeparator) {
 }
 
 TEST_F(ConfigLoad, UnreadableFileStopsBeforeAnyKey) {
-    ASSERT_TRUE(LoadSettings(Fixture("mixed.cfg"), state_, settings_).Completed());
+    ASSERT_TRUE(LoadSettings(ConfigFixture("mixed.cfg"), state_, settings_).Completed());
     const LoadReport report = LoadSettings(folder_.Path(), state_, settings_);
     EXPECT_EQ(report.StoppedAt, LoadStop::ReadFile);
     EXPECT_NE(report.Message.find(folder_.Path() + ": " + std::strerror(EISDIR)), std::string::npos)
@@ -237,41 +236,39 @@ TEST(ConfigRoundTrip, SaveWritesBackWhatWasLoaded) {
         SCOPED_TRACE(name);
         ViewState state;
         ConfigurableSettings settings;
-        ASSERT_TRUE(LoadSettings(Fixture(name), state, settings).Completed());
-        const std::string path = folder.File(name);
+        ASSERT_TRUE(LoadSettings(ConfigFixture(name), state, settings).Completed());
+        const std::string path = folder.Path() + "/" + name;
         ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
-        EXPECT_EQ(ReadBytes(path), ReadBytes(Fixture(name)));
+        EXPECT_EQ(ReadFile(path), ReadFile(ConfigFixture(name)));
     }
 }
 
 // A size the list does not hold comes back as no selection, saved as size 0.
 TEST(ConfigRoundTrip, FontSizeOutsideTheListBecomesZero) {
     TempFolder folder;
-    const std::string path = folder.File("Settings.cfg");
-    WriteBytes(path, MixedWith("FontSize", "150"));
+    const std::string path = folder.Write("Settings.cfg", MixedWith("FontSize", "150"));
     ViewState state;
     ConfigurableSettings settings;
     ASSERT_TRUE(LoadSettings(path, state, settings).Completed());
     ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
-    EXPECT_EQ(ReadBytes(path), MixedWith("FontSize", "0"));
+    EXPECT_EQ(ReadFile(path), MixedWith("FontSize", "0"));
 }
 
 // Hand-written spellings read back as the values the writer then writes its own way.
 TEST(ConfigRoundTrip, HandWrittenSpellingsAreNormalised) {
     TempFolder folder;
-    const std::string path = folder.File("Settings.cfg");
-    std::string text = MixedWith("BackgroundColor", "CLBTNFACE");
-    text = "//hand edited\r\nJunk line\r\nUnknownKey=1\r\n" + text + "Name0=LATER\r\n";
-    WriteBytes(path, text);
+    const std::string path = folder.Write(
+        "Settings.cfg", "//hand edited\r\nJunk line\r\nUnknownKey=1\r\n" +
+                            MixedWith("BackgroundColor", "CLBTNFACE") + "Name0=LATER\r\n");
     ViewState state;
     ConfigurableSettings settings;
     ASSERT_TRUE(LoadSettings(path, state, settings).Completed());
     ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
-    EXPECT_EQ(ReadBytes(path), MixedWith("BackgroundColor", "clBtnFace"));
+    EXPECT_EQ(ReadFile(path), MixedWith("BackgroundColor", "clBtnFace"));
 }
 
 TEST(ConfigSearchSettings, TakesTheSearchValuesFromAFile) {
-    const SearchSettingsRead read = ReadSearchSettings(Fixture("mixed.cfg"));
+    const SearchSettingsRead read = ReadSearchSettings(ConfigFixture("mixed.cfg"));
     ASSERT_TRUE(read.Ok) << read.Message;
     const SearchSettings& s = read.Settings;
     EXPECT_EQ(s.PresetNames[5], "Chat log");
@@ -284,13 +281,12 @@ TEST(ConfigSearchSettings, TakesTheSearchValuesFromAFile) {
 
 TEST(ConfigSearchSettings, MissingFileAndBadValuesAreErrors) {
     TempFolder folder;
-    const std::string missing = folder.File("none.cfg");
+    const std::string missing = folder.Path() + "/none.cfg";
     const SearchSettingsRead none = ReadSearchSettings(missing);
     EXPECT_FALSE(none.Ok);
     EXPECT_EQ(none.Message, missing + ": " + std::strerror(ENOENT));
 
-    const std::string bad = folder.File("bad.cfg");
-    WriteBytes(bad, MixedWith("CacheType", "fast"));
+    const std::string bad = folder.Write("bad.cfg", MixedWith("CacheType", "fast"));
     const SearchSettingsRead stopped = ReadSearchSettings(bad);
     EXPECT_FALSE(stopped.Ok);
     EXPECT_EQ(stopped.Message.rfind("'fast' is not a valid integer value", 0), 0u);

@@ -228,7 +228,8 @@ TEST(SampleLogs, HoldWhatTheReadmePromises) {
     EXPECT_FALSE(IsUtf8(chat));
     EXPECT_NE(chat.find("!bot"), std::string::npos);
 
-    const auto mixed = SplitLines(SampleBytes("server_mixed.log"));
+    const std::string mixedBytes = SampleBytes("server_mixed.log");
+    const auto mixed = SplitLines(mixedBytes);
     EXPECT_TRUE(mixed.front().crlf);
     size_t longest = 0, widest = 0;
     for (const auto& line : mixed) {
@@ -239,7 +240,8 @@ TEST(SampleLogs, HoldWhatTheReadmePromises) {
     EXPECT_EQ(widest + 1, 40u);
 
     // Only item records, then the line that pads the file to its exact size.
-    const auto items = SplitLines(SampleBytes("items.log"));
+    const std::string itemBytes = SampleBytes("items.log");
+    const auto items = SplitLines(itemBytes);
     EXPECT_FALSE(items.front().crlf);
     EXPECT_NE(items.back().text.find("\tSYS\tsegment end -"), std::string_view::npos);
     size_t drops = 0;

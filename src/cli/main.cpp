@@ -10,12 +10,12 @@
 
 #include "cli/CliOptions.h"
 #include "cli/TerminalHost.h"
+#include "config/Settings.h"
 #include "engine/SearchRun.h"
 #include "engine/TempFiles.h"
 #include "sources/FolderListing.h"
 #include "sources/SampleLine.h"
 #include "state/ColumnNames.h"
-#include "state/ViewState.h"
 
 using namespace tallyrook;
 using namespace tallyrook::cli;
@@ -32,15 +32,6 @@ int UsageError(const std::string& message) {
     return kExitError;
 }
 
-// Settings of a first start: every column of every preset shown, presets
-// named "0" to "7", preset 1, tab separator, case-sensitive, cache on disk.
-struct CliSettings {
-    ViewState View;
-    char Separator = '\t';
-    bool CaseSensitive = true;
-    uint8_t Cache = 1;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,19 +45,26 @@ int main(int argc, char** argv) {
         return kExitFound;
     }
 
-    CliSettings settings;
-    ResetPresets(settings.View);
-    if (options.ConfigFile) return UsageError("--config is not available in this build");
+    // Without --config: the values of a first start.
+    SearchSettings settings = FirstStartSearchSettings();
+    if (options.ConfigFile) {
+        const SearchSettingsRead read = ReadSearchSettings(*options.ConfigFile);
+        if (!read.Ok) {
+            PrintError(read.Message);
+            return kExitError;
+        }
+        settings = read.Settings;
+    }
 
     RunInput input;
     input.SearchString = options.SearchString;
-    const uint8_t preset = static_cast<uint8_t>(options.Preset.value_or(settings.View.ActiveState().SelectedSet));
+    const uint8_t preset = static_cast<uint8_t>(options.Preset.value_or(settings.SelectedSet) % kPresetCount);
     input.SelectedSet = preset;
-    input.PresetNames = settings.View.PresetNames;
-    input.Columns = options.Columns.value_or(MaskOfRow(settings.View.PresetColumns[preset % kPresetCount]));
+    input.PresetNames = settings.PresetNames;
+    input.Columns = options.Columns.value_or(MaskOfRow(settings.PresetColumns[preset]));
     input.Separator = options.Separator.value_or(settings.Separator);
     input.CaseSensitive = options.CaseSensitive.value_or(settings.CaseSensitive);
-    input.Cache = options.Cache.value_or(settings.Cache);
+    input.Cache = options.Cache.value_or(settings.CacheType);
     if (options.SortColumn) {
         input.SortColumn = *options.SortColumn;
         input.SortOrder = options.SortOrder;

@@ -1,0 +1,220 @@
+// The real tallyrook-search binary, end to end on small fixtures.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+
+namespace tallyrook {
+namespace {
+
+using test::TempFolder;
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    TempFolder io;
+    const std::string outPath = io.Path() + "/out", errPath = io.Path() + "/err";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        FILE* o = std::freopen(outPath.c_str(), "w", stdout);
+        FILE* e = std::freopen(errPath.c_str(), "w", stderr);
+        (void)o;
+        (void)e;
+        for (const std::string& kv : env) ::putenv(const_cast<char*>(kv.c_str()));
+        std::vector<char*> argv{const_cast<char*>(TALLYROOK_SEARCH_BIN)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TALLYROOK_SEARCH_BIN, argv.data());
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    CliRun run;
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    run.out = test::ReadFile(outPath);
+    run.err = test::ReadFile(errPath);
+    return run;
+}
+
+const char kLog[] =
+    "2026-01-01 10:00:00\tITEM\tname:Ann\tdrop\r\n"
+    "2026-01-01 10:00:01\tCOIN\tname:Bob\t5\r\n"
+    "2026-01-01 10:00:02\tITEM\tname:ann\tpick\r\n";
+
+TEST(CliTest, PrintsVisibleTextsAndTellsTheRequestOnStandardError) {
+    TempFolder dir;
+    const std::string log = dir.Write("a.log", kLog);
+    for (const char* cache : {"memory", "disk"}) {
+        const CliRun run = RunCli({"ITEM!pick", log, "--columns", "0,2", "--cache", cache});
+        EXPECT_EQ(run.status, 0) << cache;
+        EXPECT_EQ(run.out, "2026-01-01 10:00:00\tname:Ann\n") << cache;
+        EXPECT_EQ(run.err,
+                  "Searching records where may bee: \"ITEM\" exclude: \"pick\"\n"
+                  "1 Lines in a.log found | using preset 1 (0) and search string\n");
+    }
+    EXPECT_EQ(dir.Names().size(), 1u) << "a temporary file was left behind";
+}
+
+TEST(CliTest, SortCaseAndCount) {
+    TempFolder dir;
+    const std::string log = dir.Write("a.log", kLog);
+    CliRun run = RunCli({"-i", "ann", log, "--sort", "3:desc", "--columns", "3"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "\tpick\n\tdrop\n");
+    EXPECT_NE(run.err.find("| sorted Descending by column 3 (drop"), std::string::npos) << run.err;
+
+    run = RunCli({"--count", "&name", log});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "3 Lines in a.log found | using preset 1 (0) and search string\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(CliTest, ExitStatusOneWhenNothingIsKept) {
+    TempFolder dir;
+    const CliRun run = RunCli({"nothing", dir.Write("a.log", kLog)});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(CliTest, FoldersAndTrees) {
+    TempFolder dir;
+    dir.Write("b.log", "two\n");
+    dir.Write("a.log", "one\n");
+    dir.Write("sub/c.log", "three\n");
+    CliRun run = RunCli({"", dir.Path()});
+    EXPECT_EQ(run.out, "one\ntwo\n");
+    EXPECT_NE(run.err.find("2 Lines in " + dir.Path() + " (2files) found"), std::string::npos);
+    run = RunCli({"", dir.Path(), "-r"});
+    EXPECT_EQ(run.out, "one\ntwo\nthree\n");
+}
+
+TEST(CliTest, SeparatorOption) {
+    TempFolder dir;
+    const std::string log = dir.Write("a.csv", "a,b,c\n");
+    EXPECT_EQ(RunCli({"", log, "--separator", ",", "--columns", "2"}).out, ",c\n");
+    EXPECT_EQ(RunCli({"", log, "--separator", "none", "--columns", "0"}).out, "a,b,c\n");
+    EXPECT_EQ(RunCli({"", log, "--separator", "none", "--columns", "1"}).out, "");
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* message;
+};
+
+TEST(CliTest, UsageErrorsExitWithTwo) {
+    TempFolder dir;
+    const std::string log = dir.Write("a.log", kLog);
+    const UsageCase cases[] = {
+        {{}, "missing SEARCH-STRING"},
+        {{"x"}, "missing SOURCE"},
+        {{"x", dir.Path() + "/none.log"}, "No such file"},
+        {{"x", log, "--columns", "-1"}, "bad column"},
+        {{"x", log, "--columns", "32"}, "bad column"},
+        {{"x", log, "--columns", "a"}, "bad column"},
+        {{"x", log, "--columns", "5-2"}, "bad column range"},
+        {{"x", log, "--sort", "40"}, "bad column"},
+        {{"x", log, "--sort", "1:up"}, "bad sort order"},
+        {{"x", log, "--preset", "9"}, "bad preset"},
+        {{"x", log, "--separator", "ab"}, "bad separator"},
+        {{"x", log, "--cache", "ram"}, "bad cache"},
+        {{"x", log, "--columns"}, "needs a value"},
+        {{"x", log, "--frobnicate"}, "unknown option"},
+    };
+    for (const UsageCase& c : cases) {
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// A settings file whose selected preset shows columns 0 and 2, with a comma
+// separator and case-insensitive search.
+std::string CommaConfig() {
+    std::string cfg = "//hand-made\r\nSelectedSet=4\r\nSeparator=,\r\nCaseSensitivity=0\r\n"
+                      "CacheType=0\r\nName4=CSV\r\nTab4_0=-1\r\nTab4_2=-1\r\n";
+    return cfg;
+}
+
+TEST(CliTest, ConfigFileGivesPresetSeparatorAndCase) {
+    TempFolder dir;
+    const std::string cfg = dir.Write("my.cfg", CommaConfig());
+    const std::string log = dir.Write("a.csv", "Ann,x,1\nbob,ANN,2\ncarl,y,3\n");
+    CliRun run = RunCli({"--config", cfg, "ann", log});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Ann,1\nbob,2\n");
+    EXPECT_NE(run.err.find("using preset 5 (CSV)"), std::string::npos) << run.err;
+    // Options override the file.
+    run = RunCli({"--config", cfg, "ann", log, "--case-sensitive", "--columns", "1"});
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 1);
+    run = RunCli({"--config", cfg, "ANN", log, "--case-sensitive", "--columns", "1"});
+    EXPECT_EQ(run.out, ",ANN\n");
+
+    run = RunCli({"--config", dir.Path() + "/none.cfg", "x", log});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("none.cfg"), std::string::npos);
+    const std::string bad = dir.Write("bad.cfg", "CacheType=disk\r\n");
+    run = RunCli({"--config", bad, "x", log});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("CacheType"), std::string::npos);
+}
+
+TEST(CliTest, HelpGoesToStandardOutput) {
+    const CliRun run = RunCli({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Usage: tallyrook-search", 0), 0u);
+}
+
+TEST(CliTest, UnwritableTempFolderIsAnError) {
+    TempFolder dir;
+    const std::string log = dir.Write("a.log", kLog);
+    const CliRun run = RunCli({"ITEM", log}, {"TALLYROOK_TEMP_DIR=" + dir.Path() + "/missing"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("Error 4294967295"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("missing/Temp0.txt"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(CliTest, ClosedOutputEndsTheRunQuietly) {
+    TempFolder dir;
+    std::string big;
+    for (int i = 0; i < 200000; ++i) big += "2026-01-01\tITEM\tline " + std::to_string(i) + "\n";
+    const std::string log = dir.Write("big.log", big);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string tempEnv = "TALLYROOK_TEMP_DIR=" + dir.Path();
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        if (FILE* quiet = std::freopen("/dev/null", "w", stderr)) (void)quiet;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::putenv(const_cast<char*>(tempEnv.c_str()));
+        ::execl(TALLYROOK_SEARCH_BIN, TALLYROOK_SEARCH_BIN, "ITEM", log.c_str(), "--threads", "1",
+                nullptr);
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    // Read the first line, then go away, like `| head -1`.
+    char c = 0;
+    std::string first;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') first += c;
+    ::close(fds[0]);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    EXPECT_EQ(first, "2026-01-01\tITEM\tline 0");
+    ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+    EXPECT_EQ(dir.Names().size(), 1u) << "a temporary file was left behind";
+}
+
+}  // namespace
+}  // namespace tallyrook

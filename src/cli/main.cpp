@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
         input.SortOrder = options.SortOrder;
     }
     input.Threads = options.Threads;
+    input.CountOnly = options.Count;
     const char* tempDir = std::getenv("TALLYROOK_TEMP_DIR");
     input.TempDir = tempDir && *tempDir ? tempDir : DefaultTempDir();
 

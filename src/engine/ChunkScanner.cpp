@@ -8,9 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tallyrook {
 namespace {
@@ -41,23 +38,19 @@ bool GatherLineText(const char* p, size_t n, Out& text) {
 
 }  // namespace
 
-bool HasLoneCr(const char* p, size_t n) {
-    if (!FindByte(p, '\r', n)) return false;
+// A branch-free pass the compiler vectorises; built for AVX2 too and chosen at run time.
+__attribute__((target_clones("avx2", "default"))) bool HasLoneCr(const char* p, size_t n) {
+    if (n == 0) return false;
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
     size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 17 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, cr)));
-        const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, lf)));
-        if (crs & ~lfs) return true;
+    for (; i + 65 <= n; i += 64) {
+        unsigned char found = 0;
+        for (size_t k = 0; k < 64; ++k) found |= (u[i + k] == '\r') & (u[i + k + 1] != '\n');
+        if (found) return true;
     }
-#endif
-    for (; i < n; ++i)
-        if (p[i] == '\r' && (i + 1 >= n || p[i + 1] != '\n')) return true;
-    return false;
+    for (; i + 1 < n; ++i)
+        if (u[i] == '\r' && u[i + 1] != '\n') return true;
+    return u[n - 1] == '\r';
 }
 
 void ChunkOutput::Clear() {
@@ -83,7 +76,6 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
     settings_ = &settings;
     out_ = &out;
     out.Clear();
-    fold_ = settings.Matcher && settings.Matcher->HasTerms() && !settings.Matcher->CaseSensitive();
     inLongLine_ = false;
 
     // Reading starts one byte early so that a line starting exactly at `begin` is seen as such.
@@ -185,13 +177,6 @@ bool ChunkScanner::ScanLines(const char* base, size_t len, size_t startLimit) {
     const char* nul = FindByte(base, '\0', len);
     nextNul_ = nul ? nul - base : len;
     loneCr_ = HasLoneCr(base, len);
-    if (fold_) {
-        if (foldBuffer_.size() < len) foldBuffer_.resize(std::max(len, blockSize_ + 64));
-        FoldAsciiBlock(base, foldBuffer_.data(), len);
-        foldRegion_ = foldBuffer_.data();
-    } else {
-        foldRegion_ = base;
-    }
 
     const LineMatcher* matcher = settings_->Matcher;
     const bool useAnchors =
@@ -208,7 +193,7 @@ bool ChunkScanner::ScanLines(const char* base, size_t len, size_t startLimit) {
 
     // Only lines holding an anchor term can match: jump from hit to hit.
     const auto& anchors = matcher->Anchors();
-    const char* hay = foldRegion_;
+    const char* hay = base;
     anchorHits_.resize(anchors.size());
     for (size_t a = 0; a < anchors.size(); ++a) {
         const char* hit = anchors[a].Find(hay, hay + len);
@@ -238,15 +223,7 @@ void ChunkScanner::ScanLine(const char* raw, size_t len, size_t offset) {
     if (loneCr_ && FindByte(raw, '\r', len)) {
         scratch_.clear();
         GatherLineText(raw, len, scratch_);
-        if (scratch_.empty()) return;
-        const std::string_view text(scratch_.data(), scratch_.size());
-        if (!fold_) {
-            KeepLine(text, text);
-            return;
-        }
-        scratchFold_.resize(scratch_.size());
-        FoldAsciiBlock(scratch_.data(), scratchFold_.data(), scratch_.size());
-        KeepLine(text, std::string_view(scratchFold_.data(), scratchFold_.size()));
+        if (!scratch_.empty()) KeepLine(std::string_view(scratch_.data(), scratch_.size()));
         return;
     }
     if (len && raw[len - 1] == '\r') --len;  // CR LF line end
@@ -257,27 +234,21 @@ void ChunkScanner::ScanLine(const char* raw, size_t len, size_t offset) {
     if (nextNul_ < offset + len) len = nextNul_ - offset;
     len = std::min(len, kMaxLineLength);
     if (len == 0) return;
-    KeepLine(std::string_view(raw, len), std::string_view(foldRegion_ + offset, len));
+    KeepLine(std::string_view(raw, len));
 }
 
 void ChunkScanner::FinishLongLine() {
     inLongLine_ = false;
-    if (longLine_.empty()) return;
-    if (!fold_) {
-        KeepLine(longLine_, longLine_);
-        return;
-    }
-    scratchFold_.resize(longLine_.size());
-    FoldAsciiBlock(longLine_.data(), scratchFold_.data(), longLine_.size());
-    KeepLine(longLine_, std::string_view(scratchFold_.data(), scratchFold_.size()));
+    if (!longLine_.empty()) KeepLine(longLine_);
 }
 
-void ChunkScanner::KeepLine(std::string_view text, std::string_view folded) {
+void ChunkScanner::KeepLine(std::string_view text) {
     const LineMatcher* matcher = settings_->Matcher;
-    if (matcher && matcher->HasTerms() && !matcher->Matches(folded)) return;
+    if (matcher && matcher->HasTerms() && !matcher->Matches(text)) return;
 
     ChunkOutput& out = *out_;
     const int64_t index = out.Kept++;
+    if (settings_->CountOnly) return;
     char* dst = out.Text.Reserve(text.size() + 2);
     const LineColumns cols = MakeVisibleText(text, settings_->Separator, settings_->Columns,
                                              settings_->SortColumn, dst);
@@ -290,7 +261,6 @@ void ChunkScanner::KeepLine(std::string_view text, std::string_view folded) {
 
     out.Starts.push_back(static_cast<uint32_t>(out.Text.size()));
     size_t n = cols.VisibleLength;
-    if (settings_->CrLf) dst[n++] = '\r';
     dst[n++] = '\n';
     out.Text.Grow(n);
 

@@ -27,7 +27,7 @@ struct ScanSettings {
     char Separator = '\t';
     ColumnMask Columns = kAllColumns;
     int SortColumn = -1;  // -1: no sort keys
-    bool CrLf = false;    // end printed lines with CR LF instead of LF
+    bool CountOnly = false;  // kept lines are counted, nothing else
 };
 
 struct ChunkOutput {
@@ -62,23 +62,19 @@ private:
     // startLimit are left alone. Returns false once such a line was met.
     bool ScanLines(const char* base, size_t len, size_t startLimit);
     void ScanLine(const char* raw, size_t len, size_t offsetInRegion);
-    void KeepLine(std::string_view text, std::string_view folded);
+    void KeepLine(std::string_view text);
     void FinishLongLine();
 
     const ScanSettings* settings_ = nullptr;
     ChunkOutput* out_ = nullptr;
-    bool fold_ = false;
     bool loneCr_ = false;
     const char* region_ = nullptr;
-    const char* foldRegion_ = nullptr;
     size_t regionLen_ = 0;
     size_t nextNul_ = 0;  // first zero byte at or after the last line looked at
 
     size_t blockSize_;
     std::vector<char> buffer_;
-    std::vector<char> foldBuffer_;
     std::vector<char> scratch_;
-    std::vector<char> scratchFold_;
     std::vector<size_t> anchorHits_;
 
     // A line too long for the buffer: its first bytes, gathered as it streams past.

@@ -5,10 +5,11 @@
 namespace tallyrook {
 namespace {
 
-std::vector<SubstringFinder> MakeFinders(const std::vector<std::string>& terms) {
+std::vector<SubstringFinder> MakeFinders(const std::vector<std::string>& terms, bool caseSensitive,
+                                         const ByteFrequencies& freq) {
     std::vector<SubstringFinder> finders;
     finders.reserve(terms.size());
-    for (const std::string& t : terms) finders.emplace_back(t);
+    for (const std::string& t : terms) finders.emplace_back(t, caseSensitive, freq);
     return finders;
 }
 
@@ -17,10 +18,10 @@ constexpr size_t kMaxMayAnchors = 8;
 
 }  // namespace
 
-LineMatcher::LineMatcher(const SearchRequest& request)
-    : may_(MakeFinders(request.MayTerms)),
-      must_(MakeFinders(request.MustTerms)),
-      exclude_(MakeFinders(request.ExcludeTerms)),
+LineMatcher::LineMatcher(const SearchRequest& request, const ByteFrequencies& freq)
+    : may_(MakeFinders(request.MayTerms, request.CaseSensitive, freq)),
+      must_(MakeFinders(request.MustTerms, request.CaseSensitive, freq)),
+      exclude_(MakeFinders(request.ExcludeTerms, request.CaseSensitive, freq)),
       hasTerms_(request.HasTerms()),
       caseSensitive_(request.CaseSensitive) {
     if (!must_.empty()) {

@@ -11,12 +11,14 @@ namespace tallyrook {
 
 class LineMatcher {
 public:
-    explicit LineMatcher(const SearchRequest& request);
+    // freq: how often bytes occur in the text to search, to pick filter bytes and anchors.
+    explicit LineMatcher(const SearchRequest& request,
+                         const ByteFrequencies& freq = DefaultLogFrequencies());
 
     bool HasTerms() const { return hasTerms_; }
     bool CaseSensitive() const { return caseSensitive_; }
 
-    // The line test. With case sensitivity off, `line` must already be folded.
+    // The line test, on the line as it stands (case is handled by the terms).
     // A term occurs when its bytes stand in the line as one run; a term as long
     // as the whole line occurs when it equals the line.
     bool Matches(std::string_view line) const;

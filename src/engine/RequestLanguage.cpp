@@ -20,7 +20,8 @@ void AppendTermList(std::string& out, const std::vector<std::string>& terms) {
 
 }  // namespace
 
-void FoldAsciiBlock(const char* src, char* dst, size_t n) {
+__attribute__((target_clones("avx2", "default"))) void FoldAsciiBlock(const char* src, char* dst,
+                                                                      size_t n) {
     const auto* s = reinterpret_cast<const unsigned char*>(src);
     auto* d = reinterpret_cast<unsigned char*>(dst);
     for (size_t i = 0; i < n; ++i) {

@@ -1,5 +1,6 @@
 #include "engine/SearchRun.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,7 @@ public:
 
 private:
     bool PlanFiles();
+    ByteFrequencies SampleFrequencies() const;
     bool Merge(const ChunkDone& done);
     bool Tick();
     bool Sort();
@@ -166,6 +168,23 @@ bool Run::PlanFiles() {
     }
     keptInFile_.assign(files_.size(), 0);
     return true;
+}
+
+ByteFrequencies Run::SampleFrequencies() const {
+    // The first bytes of the first file tell which bytes of a term are rare
+    // in this text; with nothing to read, a fixed guess for logs serves.
+    constexpr size_t kSample = 256 * 1024;
+    for (const ScanFile& file : files_) {
+        const int fd = ::open(file.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        std::string sample(kSample, '\0');
+        const ssize_t n = ::pread(fd, sample.data(), sample.size(), 0);
+        ::close(fd);
+        if (n < 4096) continue;
+        sample.resize(n);
+        return MeasureFrequencies(sample);
+    }
+    return DefaultLogFrequencies();
 }
 
 bool Run::Tick() {
@@ -311,8 +330,8 @@ void Run::RemoveTemp() {
 RunOutcome Run::Execute() {
     host_.ChangeStatus(kStatusStarting);
     host_.ClearView();
-    sorting_ = in_.SortColumn != kNoSort && in_.SortOrder != kNoSort;
-    disk_ = in_.Cache != 0;
+    sorting_ = in_.SortColumn != kNoSort && in_.SortOrder != kNoSort && !in_.CountOnly;
+    disk_ = in_.Cache != 0 && !in_.CountOnly;
     stream_ = host_.StreamsResult() && !sorting_;
 
     host_.ChangeStatus(kStatusPreparing);
@@ -322,7 +341,6 @@ RunOutcome Run::Execute() {
     host_.ShowRequestLabel(out_.RequestText);
 
     host_.ChangeStatus(kStatusProcessing);
-    const LineMatcher matcher(request);
     if (disk_) {
         std::string error;
         if (!CreateTempResultFile(in_.TempDir, temp_, error)) {
@@ -334,7 +352,9 @@ RunOutcome Run::Execute() {
     }
 
     PlanFiles();
+    const LineMatcher matcher(request, SampleFrequencies());
     ScanSettings settings;
+    settings.CountOnly = in_.CountOnly;
     settings.Matcher = &matcher;
     settings.Separator = in_.Separator;
     settings.Columns = in_.Columns;

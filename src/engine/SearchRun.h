@@ -38,6 +38,7 @@ struct RunInput {
     unsigned Threads = 0;                 // 0: one per core
     uint64_t ChunkSize = 0;               // 0: the default; tests use small ones
     size_t BlockSize = 0;
+    bool CountOnly = false;               // only LinesCounter is wanted: nothing is printed
     const std::atomic<bool>* Cancel = nullptr;
 };
 

@@ -1,94 +1,188 @@
 #include "engine/Substring.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include "engine/RequestLanguage.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace tallyrook {
 namespace {
 
-// How common a byte is in game logs, 0 (never) to 255 (everywhere). Only the
-// order matters: it picks the bytes of a term to filter on.
-int ByteFrequency(unsigned char c) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') return 250;
-    if (c >= '0' && c <= '9') return 230;
-    static const char kCommonLower[] = "etaoinsrhldcumfpgwybvk";
-    if (c >= 'a' && c <= 'z') {
-        const char* p = std::strchr(kCommonLower, c);
-        return p ? 220 - static_cast<int>(p - kCommonLower) * 3 : 140;
-    }
-    if (c == ':' || c == '-' || c == '.' || c == '=' || c == '_' || c == ',') return 180;
-    if (c >= 'A' && c <= 'Z') return 150;
-    if (c >= 0x80) return 90;
-    return 100;
+#if defined(__x86_64__)
+bool CpuHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+char OtherCase(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c + 32);
+    return c;
 }
 
 }  // namespace
 
-SubstringFinder::SubstringFinder(std::string_view needle) : needle_(needle) {
-    if (needle_.empty()) return;
-    int best1 = 1000, best2 = 1000;
-    for (size_t i = 0; i < needle_.size(); ++i) {
-        const int f = ByteFrequency(static_cast<unsigned char>(needle_[i]));
-        if (f < best1) {
-            best2 = best1;
-            rare2_ = rare1_;
-            best1 = f;
-            rare1_ = i;
-        } else if (f < best2 && needle_[i] != needle_[rare1_]) {
-            best2 = f;
-            rare2_ = i;
+const ByteFrequencies& DefaultLogFrequencies() {
+    static const ByteFrequencies table = [] {
+        ByteFrequencies f{};
+        static const char kCommon[] = "etaoinsrhldcumfpgwybvk";
+        for (int c = 1; c < 256; ++c) {
+            uint32_t v = 100;
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                v = 250;
+            } else if (c >= '0' && c <= '9') {
+                v = 230;
+            } else if (c >= 'a' && c <= 'z') {
+                const char* p = std::strchr(kCommon, c);
+                v = p ? 220 - static_cast<uint32_t>(p - kCommon) * 3 : 140;
+            } else if (std::strchr(":-.=_,", c)) {
+                v = 180;
+            } else if (c >= 'A' && c <= 'Z') {
+                v = 150;
+            } else if (c >= 0x80) {
+                v = 90;
+            }
+            f[c] = v;
         }
-    }
-    if (needle_.size() == 1) rare2_ = rare1_;
-    if (best2 == 1000) {
-        // All bytes alike: use the last byte as the second filter.
-        rare2_ = needle_.size() - 1;
-        best2 = best1;
-    }
-    rarity_ = best1 + best2 - static_cast<int>(std::min<size_t>(needle_.size(), 32)) * 4;
+        return f;
+    }();
+    return table;
 }
+
+ByteFrequencies MeasureFrequencies(std::string_view sample) {
+    ByteFrequencies f{};
+    for (unsigned char c : sample) ++f[c];
+    return f;
+}
+
+SubstringFinder::SubstringFinder(std::string_view needle, bool caseSensitive,
+                                 const ByteFrequencies& freq)
+    : needle_(needle), caseSensitive_(caseSensitive) {
+    if (needle_.empty()) return;
+    if (!caseSensitive_) FoldAsciiBlock(needle_.data(), needle_.data(), needle_.size());
+    // With case folded, a letter occurs as often as its two cases together.
+    auto f = [&](size_t i) -> uint64_t {
+        const char c = needle_[i];
+        const char o = caseSensitive_ ? c : OtherCase(c);
+        return freq[static_cast<unsigned char>(c)] +
+               (o != c ? freq[static_cast<unsigned char>(o)] : 0);
+    };
+    // The rarest byte, then the rarest other byte value; when all bytes are
+    // alike the last one serves, as a far-apart pair still filters well.
+    for (size_t i = 1; i < needle_.size(); ++i)
+        if (f(i) < f(rare1_)) rare1_ = i;
+    rare2_ = needle_.size() - 1;
+    bool found = false;
+    for (size_t i = 0; i < needle_.size(); ++i) {
+        if (needle_[i] == needle_[rare1_]) continue;
+        if (!found || f(i) < f(rare2_)) rare2_ = i;
+        found = true;
+    }
+    rarity_ = (f(rare1_) + 1) * ((found ? f(rare2_) : f(rare1_)) + 1);
+    c1_[0] = needle_[rare1_];
+    c1_[1] = caseSensitive_ ? c1_[0] : OtherCase(c1_[0]);
+    c2_[0] = needle_[rare2_];
+    c2_[1] = caseSensitive_ ? c2_[0] : OtherCase(c2_[0]);
+}
+
+bool SubstringFinder::EqualAt(const char* p) const {
+    if (caseSensitive_) return std::memcmp(p, needle_.data(), needle_.size()) == 0;
+    for (size_t i = 0; i < needle_.size(); ++i)
+        if (FoldAscii(p[i]) != needle_[i]) return false;
+    return true;
+}
+
+const char* SubstringFinder::FindScalar(const char* p, const char* end) const {
+    const size_t n = needle_.size();
+    if (static_cast<size_t>(end - p) < n) return nullptr;
+    const char* last = end - n;
+    if (c1_[0] == c1_[1]) {
+        // One byte to look for: memchr is the fastest filter there is.
+        while (p <= last) {
+            p = static_cast<const char*>(std::memchr(p + rare1_, c1_[0], last - p + 1));
+            if (!p) return nullptr;
+            p -= rare1_;
+            if (EqualAt(p)) return p;
+            ++p;
+        }
+        return nullptr;
+    }
+    for (; p <= last; ++p) {
+        const char a = p[rare1_];
+        if ((a == c1_[0] || a == c1_[1]) && EqualAt(p)) return p;
+    }
+    return nullptr;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) const char* SubstringFinder::FindAvx2(const char* p,
+                                                                      const char* end) const {
+    const char* last = end - needle_.size();
+    const size_t hi = std::max(rare1_, rare2_);
+    const __m256i a0 = _mm256_set1_epi8(c1_[0]), a1 = _mm256_set1_epi8(c1_[1]);
+    const __m256i b0 = _mm256_set1_epi8(c2_[0]), b1 = _mm256_set1_epi8(c2_[1]);
+    // Loads at p + rare1_ and p + rare2_ stay inside [begin, end).
+    while (p + hi + 32 <= end) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare1_));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare2_));
+        const __m256i ma = _mm256_or_si256(_mm256_cmpeq_epi8(a, a0), _mm256_cmpeq_epi8(a, a1));
+        const __m256i mb = _mm256_or_si256(_mm256_cmpeq_epi8(b, b0), _mm256_cmpeq_epi8(b, b1));
+        uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(ma, mb)));
+        while (mask) {
+            const char* cand = p + __builtin_ctz(mask);
+            if (cand > last) return nullptr;
+            if (EqualAt(cand)) return cand;
+            mask &= mask - 1;
+        }
+        p += 32;
+    }
+    return FindScalar(p, end);
+}
+#endif
+
+#if defined(__SSE2__)
+const char* SubstringFinder::FindSse2(const char* p, const char* end) const {
+    const char* last = end - needle_.size();
+    const size_t hi = std::max(rare1_, rare2_);
+    const __m128i a0 = _mm_set1_epi8(c1_[0]), a1 = _mm_set1_epi8(c1_[1]);
+    const __m128i b0 = _mm_set1_epi8(c2_[0]), b1 = _mm_set1_epi8(c2_[1]);
+    while (p + hi + 16 <= end) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + rare1_));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + rare2_));
+        const __m128i ma = _mm_or_si128(_mm_cmpeq_epi8(a, a0), _mm_cmpeq_epi8(a, a1));
+        const __m128i mb = _mm_or_si128(_mm_cmpeq_epi8(b, b0), _mm_cmpeq_epi8(b, b1));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(ma, mb)));
+        while (mask) {
+            const char* cand = p + __builtin_ctz(mask);
+            if (cand > last) return nullptr;
+            if (EqualAt(cand)) return cand;
+            mask &= mask - 1;
+        }
+        p += 16;
+    }
+    return FindScalar(p, end);
+}
+#endif
 
 const char* SubstringFinder::Find(const char* begin, const char* end) const {
     const size_t n = needle_.size();
     if (n == 0) return begin;
     if (static_cast<size_t>(end - begin) < n) return nullptr;
-    const char* last = end - n;  // last possible start
-    const char* needle = needle_.data();
-    if (n == 1) return static_cast<const char*>(std::memchr(begin, needle[0], end - begin));
-
-    const char* p = begin;
-#if defined(__SSE2__)
-    const size_t hi = rare1_ > rare2_ ? rare1_ : rare2_;
-    const __m128i v1 = _mm_set1_epi8(needle[rare1_]);
-    const __m128i v2 = _mm_set1_epi8(needle[rare2_]);
-    // Loads at p + rare1_ and p + rare2_ stay inside [begin, end).
-    while (p + hi + 16 <= end) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + rare1_));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + rare2_));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, v1), _mm_cmpeq_epi8(b, v2))));
-        while (mask) {
-            const char* cand = p + __builtin_ctz(mask);
-            if (cand > last) return nullptr;
-            if (std::memcmp(cand, needle, n) == 0) return cand;
-            mask &= mask - 1;
-        }
-        p += 16;
-    }
+    if (n == 1 && c1_[0] == c1_[1])
+        return static_cast<const char*>(std::memchr(begin, needle_[0], end - begin));
+#if defined(__x86_64__)
+    if (CpuHasAvx2()) return FindAvx2(begin, end);
 #endif
-    const char c1 = needle[rare1_];
-    for (; p <= last; ++p) {
-        p = static_cast<const char*>(std::memchr(p + rare1_, c1, last - p + 1));
-        if (!p) return nullptr;
-        p -= rare1_;
-        if (std::memcmp(p, needle, n) == 0) return p;
-    }
-    return nullptr;
+#if defined(__SSE2__)
+    return FindSse2(begin, end);
+#else
+    return FindScalar(begin, end);
+#endif
 }
 
 }  // namespace tallyrook

@@ -1,18 +1,32 @@
 #pragma once
-// Fast search for one fixed byte string. Candidates are found 16 bytes at a
-// time by testing the two bytes of the needle that are least likely to occur
-// in log text, and only those candidates are compared in full.
+// Fast search for one fixed byte string, with or without letter case.
+// Candidates are found 32 (or 16)
+// bytes at a time by testing the two bytes of the needle that are least
+// likely to occur in the text, and only those candidates are compared in full.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tallyrook {
 
+// How often each byte value occurs in the text searched, on any scale.
+using ByteFrequencies = std::array<uint32_t, 256>;
+
+// A fixed guess for log text, used until real text has been seen.
+const ByteFrequencies& DefaultLogFrequencies();
+// Counts the bytes of a sample of the text; bytes never seen count as rare.
+ByteFrequencies MeasureFrequencies(std::string_view sample);
+
 class SubstringFinder {
 public:
     SubstringFinder() = default;
-    explicit SubstringFinder(std::string_view needle);
+    // With caseSensitive off, A..Z and a..z are taken as the same letter in
+    // the needle and in the text; no other byte has a case.
+    explicit SubstringFinder(std::string_view needle, bool caseSensitive = true,
+                             const ByteFrequencies& freq = DefaultLogFrequencies());
 
     // First occurrence of the needle in [begin, end), or nullptr.
     const char* Find(const char* begin, const char* end) const;
@@ -21,14 +35,26 @@ public:
     }
 
     const std::string& Needle() const { return needle_; }
-    // Lower is rarer: a rough measure of how often the needle's rarest bytes occur.
-    int Rarity() const { return rarity_; }
+    // Lower is rarer: about how often the needle's filter bytes occur together.
+    uint64_t Rarity() const { return rarity_; }
 
 private:
-    std::string needle_;
+    bool EqualAt(const char* p) const;
+    const char* FindScalar(const char* p, const char* end) const;
+#if defined(__x86_64__)
+    const char* FindAvx2(const char* begin, const char* end) const;
+#endif
+#if defined(__SSE2__)
+    const char* FindSse2(const char* begin, const char* end) const;
+#endif
+
+    std::string needle_;  // folded to small letters when case is ignored
+    bool caseSensitive_ = true;
+    char c1_[2] = {0, 0};  // the two filter bytes, each in both cases
+    char c2_[2] = {0, 0};
     size_t rare1_ = 0;  // offsets of the two rarest bytes in the needle
     size_t rare2_ = 0;
-    int rarity_ = 0;
+    uint64_t rarity_ = 0;
 };
 
 }  // namespace tallyrook

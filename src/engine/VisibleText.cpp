@@ -4,8 +4,9 @@
 
 namespace tallyrook {
 
-int32_t CountSeparators(std::string_view line, char separator) {
-    // A plain loop the compiler turns into vector code.
+__attribute__((target_clones("avx2", "default"))) int32_t CountSeparators(std::string_view line,
+                                                                           char separator) {
+    // A plain loop the compiler turns into vector code; lines are at most 4096 bytes.
     int32_t count = 0;
     const char* p = line.data();
     for (size_t i = 0; i < line.size(); ++i) count += p[i] == separator;

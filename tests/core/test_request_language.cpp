@@ -118,9 +118,7 @@ class MatchTest : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(MatchTest, TestsLine) {
     const MatchCase& c = GetParam();
     const LineMatcher matcher(ParseRequest(c.request, c.caseSensitive));
-    std::string line = c.line;
-    if (!c.caseSensitive) FoldAsciiBlock(line.data(), line.data(), line.size());
-    EXPECT_EQ(matcher.Matches(line), c.kept) << c.request << " on " << c.line;
+    EXPECT_EQ(matcher.Matches(c.line), c.kept) << c.request << " on " << c.line;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -27,6 +27,7 @@ const char* const kUsage =
     "      --cache memory|disk  keep kept lines in memory or in a temporary file\n"
     "      --count            print only the summary line\n"
     "      --threads N        scan with N threads (default: one per core)\n"
+    "      --no-stream        print only when the scan has ended, as the window does\n"
     "  -h, --help             show this help\n"
     "\n"
     "The visible texts go to standard output, one a line; the request description\n"
@@ -123,6 +124,8 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
             out.CaseSensitive = true;
         } else if (name == "--count") {
             out.Count = true;
+        } else if (name == "--no-stream") {
+            out.NoStream = true;
         } else if (name == "--config") {
             if (!needValue()) return false;
             out.ConfigFile = value;

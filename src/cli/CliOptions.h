@@ -14,6 +14,7 @@ struct CliOptions {
     std::vector<std::string> Sources;
     bool Recursive = false;
     bool Count = false;
+    bool NoStream = false;  // hold the result until the scan ends, as the window does
     bool Help = false;
     std::optional<std::string> ConfigFile;
     std::optional<int> Preset;            // 0..7

@@ -10,7 +10,7 @@ namespace tallyrook::cli {
 
 class TerminalHost : public SearchHost {
 public:
-    explicit TerminalHost(bool countOnly) : countOnly_(countOnly) {}
+    TerminalHost(bool countOnly, bool stream) : countOnly_(countOnly), stream_(stream) {}
 
     void ClearView() override {}
     void ShowRequestLabel(const std::string& text) override;
@@ -24,7 +24,7 @@ public:
     void ChangeStatus(const std::string&) override {}
     void ColumnsChanged(int32_t, const std::array<ColumnName, kColumnCount>&) override {}
     void Progress(uint64_t, uint64_t) override {}
-    bool StreamsResult() const override { return true; }
+    bool StreamsResult() const override { return stream_; }
     bool AppendResult(const char* data, size_t size) override;
 
     bool OutputClosed() const { return outputClosed_; }
@@ -35,6 +35,7 @@ private:
     bool Write(const char* data, size_t size);
 
     bool countOnly_;
+    bool stream_;
     bool streamed_ = false;
     bool outputClosed_ = false;
     bool outputFailed_ = false;

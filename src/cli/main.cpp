@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     const char* tempDir = std::getenv("TALLYROOK_TEMP_DIR");
     input.TempDir = tempDir && *tempDir ? tempDir : DefaultTempDir();
 
-    TerminalHost host(options.Count);
+    TerminalHost host(options.Count, !options.NoStream);
     bool listingProblems = false;
     std::string title;
     for (const std::string& source : options.Sources) {

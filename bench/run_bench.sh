@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Engine benchmark: tallyrook-search against ripgrep and grep pipelines on a
+# generated 1 GiB corpus (8 files) and a tree of 2,000 small files.
+# Prints, per workload and tool: median and minimum wall seconds, GB/s, peak
+# memory, the number of result lines, and the ratio ours/peer.
+#   bench/run_bench.sh            # 7 runs each
+#   RUNS=3 bench/run_bench.sh     # quicker
+set -euo pipefail
+cd "$(dirname "$0")/.."
+RUNS=${RUNS:-7}
+scripts/setup.sh ripgrep time >&2
+scripts/build.sh >&2
+
+S=$PWD/build/src/tallyrook-search
+CORPUS=$PWD/bench/corpus/1g
+TREE=$PWD/bench/corpus/tree
+[ -f "$CORPUS/server_007.log" ] || build/bench/gen_corpus "$CORPUS" 1024 8 >&2
+[ -d "$TREE" ] || build/bench/gen_corpus --tree "$TREE" 2000 >&2
+FILES=("$CORPUS"/server_*.log)
+BYTES=$(cat "${FILES[@]}" | wc -c)
+TREE_BYTES=$(find "$TREE" -type f -print0 | xargs -0 cat | wc -c)
+export TALLYROOK_TEMP_DIR=${TMPDIR:-/tmp}
+TAB=$'\t'
+cat "${FILES[@]}" > /dev/null  # warm the page cache
+
+# measure NAME BYTES CMD: runs CMD (a shell line) RUNS times; sets MED, MIN, MEM.
+measure() {
+    local bytes=$1 cmd=$2 times=() mems=() out stats
+    stats=$(mktemp)
+    for _ in $(seq "$RUNS"); do
+        # Output always goes through a pipe: some tools stop early when it is /dev/null.
+        /usr/bin/time -o "$stats" -f "%e %M" bash -c "$cmd | cat > /dev/null" > /dev/null 2>&1 || true
+        out=$(tail -n 1 "$stats")
+        times+=("${out% *}")
+        mems+=("${out#* }")
+    done
+    rm -f "$stats"
+    MED=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+    MIN=$(printf '%s\n' "${times[@]}" | sort -n | head -n 1)
+    MEM=$(printf '%s\n' "${mems[@]}" | sort -n | tail -n 1)
+    GBS=$(awk -v b="$bytes" -v t="$MED" 'BEGIN {printf "%.2f", (t > 0 ? b / t / 1e9 : 0)}')
+}
+
+# lines CMD: the number of result lines CMD prints (or, for counting commands, sums).
+lines() { bash -c "$1" 2>/dev/null | wc -l; }
+
+printf '%-44s %-10s %7s %7s %6s %8s %10s %7s\n' workload tool median min GB/s peakMB lines ours/peer
+row() {  # row WORKLOAD TOOL LINES
+    printf '%-44s %-10s %7s %7s %6s %8d %10s' "$1" "$2" "$MED" "$MIN" "$GBS" $((MEM / 1024)) "$3"
+}
+compare() {  # compare WORKLOAD BYTES OURS_CMD OURS_LINES PEER_NAME PEER_CMD PEER_LINES
+    measure "$2" "$3"
+    local ours=$MED
+    row "$1" ours "$4"
+    echo
+    measure "$2" "$6"
+    row "$1" "$5" "$7"
+    awk -v a="$ours" -v b="$MED" 'BEGIN {printf " %7.2f\n", (b > 0 ? a / b : 0)}'
+    if [ "$4" != "$7" ]; then
+        echo "    (result lines differ by $(( $4 - $7 )): the 4096-byte line cap and empty lines)"
+    fi
+}
+
+sumcounts() { bash -c "$1" 2>/dev/null | awk -F: '{s += $NF} END {print s + 0}'; }
+ours_count() { bash -c "$1" 2>/dev/null | awk '{print $1}'; }
+
+n_ours=$(ours_count "$S --count Ann ${FILES[*]}")
+n_rg=$(sumcounts "rg -F -c Ann ${FILES[*]}")
+compare "one term (count)" "$BYTES" "$S --count Ann ${FILES[*]}" "$n_ours" rg "rg -F -c Ann ${FILES[*]}" "$n_rg"
+n_grep=$(sumcounts "LC_ALL=C grep -F -c Ann ${FILES[*]}")
+compare "one term (count)" "$BYTES" "$S --count Ann ${FILES[*]}" "$n_ours" grep "LC_ALL=C grep -F -c Ann ${FILES[*]}" "$n_grep"
+
+n_ours=$(ours_count "$S --count -i Ann ${FILES[*]}")
+n_rg=$(sumcounts "rg -F -c -i Ann ${FILES[*]}")
+compare "one term -i (count)" "$BYTES" "$S --count -i Ann ${FILES[*]}" "$n_ours" rg "rg -F -c -i Ann ${FILES[*]}" "$n_rg"
+
+q="1.168.31.169"
+compare "rare term, printed" "$BYTES" "$S $q ${FILES[*]}" "$(lines "$S $q ${FILES[*]}")" \
+    rg "rg -F -N --no-filename $q ${FILES[*]}" "$(lines "rg -F -N --no-filename $q ${FILES[*]}")"
+
+for cache in memory disk; do
+    ours="$S --cache $cache ITEM ${FILES[*]} "
+    peer="rg -F -N --no-filename ITEM ${FILES[*]} "
+    compare "frequent term, printed to a pipe ($cache)" "$BYTES" "$ours" \
+        "$(lines "$S --cache $cache ITEM ${FILES[*]}")" rg "$peer" "$(lines "rg -F -N --no-filename ITEM ${FILES[*]}")"
+done
+
+pipeline_rg="rg -F -N --no-filename ITEM ${FILES[*]} | rg -F Ann | rg -F -v drop | cut -f1,3,5 | sort -t '$TAB' -k2,2"
+pipeline_grep="LC_ALL=C grep -h -F ITEM ${FILES[*]} | LC_ALL=C grep -F Ann | LC_ALL=C grep -F -v drop | cut -f1,3,5 | LC_ALL=C sort -t '$TAB' -k2,2"
+for cache in memory disk; do
+    ours="$S --cache $cache 'ITEM&Ann!drop' --columns 0,2,4 --sort 2 ${FILES[*]}"
+    n_ours=$(lines "$ours")
+    compare "must+exclude, 3 columns, sorted ($cache)" "$BYTES" "$ours" "$n_ours" rg-pipe "$pipeline_rg" "$(lines "$pipeline_rg")"
+done
+compare "must+exclude, 3 columns, sorted (disk)" "$BYTES" "$ours" "$n_ours" grep-pipe "$pipeline_grep" "$(lines "$pipeline_grep")"
+
+ours="$S '' --columns 0,2 ${FILES[*]} "
+peer="cut -f1,3 ${FILES[*]} "
+compare "every line, 2 columns" "$BYTES" "$ours" "$(lines "$S '' --columns 0,2 ${FILES[*]}")" cut "$peer" \
+    "$(lines "cut -f1,3 ${FILES[*]}")"
+
+ours="$S -r Ann $TREE"
+peer="rg -F -N --no-filename Ann $TREE"
+compare "tree of 2,000 files, -r" "$TREE_BYTES" "$ours" "$(lines "$ours")" rg "$peer" "$(lines "$peer")"
+
+echo
+echo "single thread (TALLYROOK_THREADS=1) against read()+memchr line counting:"
+measure "$BYTES" "build/bench/readcount ${FILES[*]}"; base=$MED
+row "read+memchr, count lines" readcount "$(build/bench/readcount "${FILES[@]}")"; echo
+measure "$BYTES" "TALLYROOK_THREADS=1 $S --count '' ${FILES[*]}"
+row "every line counted, one thread" ours "$(ours_count "$S --count '' ${FILES[*]}")"
+awk -v a="$MED" -v b="$base" 'BEGIN {printf "   speed %.0f%% of read+memchr\n", (a > 0 ? 100 * b / a : 0)}'
+measure "$BYTES" "TALLYROOK_THREADS=1 $S --count Ann ${FILES[*]}"
+row "one term, one thread" ours "$n_ours"; echo
+
+echo
+echo "memory: result bytes of the frequent-term run"
+rb=$($S --cache memory ITEM "${FILES[@]}" | wc -c)
+echo "  result bytes $((rb / 1048576)) MiB; goal with cache in memory: <= $(( (rb * 13 / 10 + 32 * 1048576) / 1048576 )) MiB;" \
+     "cache on disk: < 64 MiB (see peakMB above)"
+measure "$BYTES" "$S --cache memory --no-stream ITEM ${FILES[*]} "
+echo "  frequent term held in memory until the end (--no-stream): peak $((MEM / 1024)) MiB, median $MED s"
+measure "$BYTES" "$S --cache disk --no-stream ITEM ${FILES[*]} "
+echo "  frequent term through the temporary file (--no-stream): peak $((MEM / 1024)) MiB, median $MED s"

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QScrollBar>
@@ -69,7 +70,7 @@ void ResultView::setSource(std::shared_ptr<const LineSource> source) {
 QString ResultView::loadFile(const QString& path) {
     auto result = std::make_shared<ResultLines>();
     std::string error;
-    if (!ResultLines::LoadFile(path.toStdString(), *result, error))
+    if (!ResultLines::LoadFile(QFile::encodeName(path).toStdString(), *result, error))
         return QString::fromLocal8Bit(error.data(), static_cast<qsizetype>(error.size()));
     setResult(std::move(result));
     return {};
@@ -97,7 +98,7 @@ void ResultView::resetView() {
 }
 
 QString ResultView::saveTo(const QString& path) {
-    const std::string error = SaveLines(doc_.lines(), path.toStdString());
+    const std::string error = SaveLines(doc_.lines(), QFile::encodeName(path).toStdString());
     if (!error.empty())
         return QString::fromLocal8Bit(error.data(), static_cast<qsizetype>(error.size()));
     if (doc_.modified()) {

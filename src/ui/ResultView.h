@@ -52,7 +52,8 @@ class ResultView : public QAbstractScrollArea {
     void setBackground(const QColor& color);
     QColor background() const { return background_; }
 
-    // Text access.
+    // Text access. A result of n lines shows as n + 1 lines, the last one
+    // empty: its text ends with a line break.
     size_t lineCount() const { return doc_.lineCount(); }
     QString lineText(size_t line) const;
     std::string lineBytes(size_t line) const;
@@ -100,6 +101,8 @@ class ResultView : public QAbstractScrollArea {
     void textChanged();
     void selectionChanged();
     // Every key press, before the view acts on it: the window's shortcuts.
+    // The view keeps every key press it receives, so this is the one way the
+    // window hears of them (keys the window takes as shortcuts never get here).
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
     // Typed or pasted text that the code page cannot hold was refused.
     void inputRefused();

@@ -105,7 +105,9 @@ bool ResultView::event(QEvent* event) {
 
 void ResultView::keyPressEvent(QKeyEvent* event) {
     emit keyPressed(event->key(), event->modifiers());
-    event->accept();  // the window has seen it through keyPressed
+    // Kept here even when the view has no use for it: the window has had it
+    // through keyPressed and must not get it a second time from its child.
+    event->accept();
 
     const auto next = [this](TextPos p) { return nextPos(p, false); };
     const auto prev = [this](TextPos p) { return previousPos(p, false); };
@@ -172,6 +174,8 @@ void ResultView::keyPressEvent(QKeyEvent* event) {
 
     const bool deleteWordBack = event->matches(QKeySequence::DeleteStartOfWord);
     const bool deleteWordOn = event->matches(QKeySequence::DeleteEndOfWord);
+    // With nothing selected, Backspace and Delete select what they remove;
+    // at either end of the text that is nothing, and nothing is changed.
     if (event->key() == Qt::Key_Backspace || deleteWordBack) {
         if (sel_.empty()) sel_.anchor = previousPos(sel_.caret, deleteWordBack);
         return deleteSelection();
@@ -188,11 +192,7 @@ void ResultView::keyPressEvent(QKeyEvent* event) {
         insertOrRefuse(QStringLiteral("\t"), true);
         return;
     }
-    if (IsTyping(event)) {
-        insertOrRefuse(event->text(), true);
-        return;
-    }
-    event->ignore();
+    if (IsTyping(event)) insertOrRefuse(event->text(), true);
 }
 
 void ResultView::inputMethodEvent(QInputMethodEvent* event) {

@@ -57,6 +57,8 @@ class FindTest : public QObject {
             << ab << false << Step{3, 0, "\r\nab\r\n", true, 3, 6};
         QTest::newRow("overlap with caret found only after wrap")
             << Lines{"aaa"} << false << Step{0, 2, "aa", true, 0, 2};
+        QTest::newRow("overlap with caret on a later line")
+            << Lines{"x", "aaa"} << false << Step{3, 2, "aa", true, 3, 2};
         QTest::newRow("nothing in an empty result")
             << Lines{} << false << Step{0, 0, "a", false, 0, 0};
         QTest::newRow("legacy cyrillic")
@@ -90,6 +92,9 @@ class FindTest : public QObject {
         // An edited line holding the text, between source lines that hold it.
         view.setCaret({2500, 0});
         view.insertText("line 4999 edited ");
+        // A split line earlier on: source lines after it sit one line lower.
+        view.setCaret({100, 2});
+        view.insertText("\n");
         std::vector<size_t> seen;
         view.setCaret({0, 0});
         for (int i = 0; i < 4; ++i) {
@@ -97,14 +102,14 @@ class FindTest : public QObject {
             seen.push_back(view.selection().start().line);
             QCOMPARE(view.selectedText(), QStringLiteral("line 4999"));
         }
-        QCOMPARE(seen, (std::vector<size_t>{2500, 4999, 2500, 4999}));
+        QCOMPARE(seen, (std::vector<size_t>{2501, 5000, 2501, 5000}));
         // From the end of an edited line into the source line after it.
-        view.setCaret({10, view.lineBytes(10).size()});
+        view.setCaret({3000, view.lineBytes(3000).size()});
         view.insertText("X");
         view.setCaret({0, 0});
-        QVERIFY(view.find("X\r\nline 11"));
-        QCOMPARE(view.selection().start(), (TextPos{10, 7}));
-        QCOMPARE(view.selection().end(), (TextPos{11, 7}));
+        QVERIFY(view.find("X\r\nline 3000"));
+        QCOMPARE(view.selection().start(), (TextPos{3000, 9}));
+        QCOMPARE(view.selection().end(), (TextPos{3001, 9}));
     }
 
     void notFoundPutsCaretAtStart() {

@@ -148,6 +148,11 @@ class ResultViewTest : public QObject {
         ResultView view;
         view.setResult(test::Result({"ab", "cd"}));
         QSignalSpy modified(&view, &ResultView::modificationChanged);
+        // Nothing to remove at either end of the text.
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&view, Qt::Key_Delete);
+        QVERIFY(!view.isModified());
         view.setCaret({0, 1});
         QTest::keyClick(&view, Qt::Key_Return);
         QCOMPARE(AllLines(view), (Lines{"a", "b", "cd", ""}));

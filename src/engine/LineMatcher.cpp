@@ -16,18 +16,47 @@ std::vector<SubstringFinder> MakeFinders(const std::vector<std::string>& terms, 
 // Beyond this many may terms, testing each line beats searching for each term.
 constexpr size_t kMaxMayAnchors = 8;
 
+// Occurrences of the term in the sample, at most `cap`.
+size_t CountIn(const SubstringFinder& f, std::string_view sample, size_t cap) {
+    size_t count = 0;
+    const char* p = sample.data();
+    const char* end = p + sample.size();
+    while (count < cap && (p = f.Find(p, end))) {
+        ++count;
+        ++p;
+    }
+    return count;
+}
+
+const ByteFrequencies& FrequenciesFor(std::string_view sample, ByteFrequencies& measured) {
+    if (sample.size() < 4096) return DefaultLogFrequencies();
+    measured = MeasureFrequencies(sample);
+    return measured;
+}
+
 }  // namespace
 
-LineMatcher::LineMatcher(const SearchRequest& request, const ByteFrequencies& freq)
-    : may_(MakeFinders(request.MayTerms, request.CaseSensitive, freq)),
-      must_(MakeFinders(request.MustTerms, request.CaseSensitive, freq)),
-      exclude_(MakeFinders(request.ExcludeTerms, request.CaseSensitive, freq)),
-      hasTerms_(request.HasTerms()),
-      caseSensitive_(request.CaseSensitive) {
+LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
+    : hasTerms_(request.HasTerms()), caseSensitive_(request.CaseSensitive) {
+    ByteFrequencies measured;
+    const ByteFrequencies& freq = FrequenciesFor(sample, measured);
+    may_ = MakeFinders(request.MayTerms, request.CaseSensitive, freq);
+    must_ = MakeFinders(request.MustTerms, request.CaseSensitive, freq);
+    exclude_ = MakeFinders(request.ExcludeTerms, request.CaseSensitive, freq);
     if (!must_.empty()) {
-        anchors_.push_back(*std::min_element(
-            must_.begin(), must_.end(),
-            [](const SubstringFinder& a, const SubstringFinder& b) { return a.Rarity() < b.Rarity(); }));
+        // Fewest occurrences in the sample first, then the rarest filter bytes.
+        const SubstringFinder* best = nullptr;
+        size_t bestCount = 0;
+        for (const SubstringFinder& f : must_) {
+            const size_t count = sample.size() >= 4096 && must_.size() <= 64
+                                     ? CountIn(f, sample, bestCount && best ? bestCount + 1 : SIZE_MAX)
+                                     : 0;
+            if (!best || count < bestCount || (count == bestCount && f.Rarity() < best->Rarity())) {
+                best = &f;
+                bestCount = count;
+            }
+        }
+        anchors_.push_back(*best);
     } else if (!may_.empty() && may_.size() <= kMaxMayAnchors) {
         anchors_ = may_;
     }

@@ -11,9 +11,10 @@ namespace tallyrook {
 
 class LineMatcher {
 public:
-    // freq: how often bytes occur in the text to search, to pick filter bytes and anchors.
-    explicit LineMatcher(const SearchRequest& request,
-                         const ByteFrequencies& freq = DefaultLogFrequencies());
+    // sample: the first bytes of the text to search, if any. Its byte counts
+    // pick each term's filter bytes, and the must term seen least often in it
+    // becomes the anchor.
+    explicit LineMatcher(const SearchRequest& request, std::string_view sample = {});
 
     bool HasTerms() const { return hasTerms_; }
     bool CaseSensitive() const { return caseSensitive_; }

@@ -111,7 +111,7 @@ public:
 
 private:
     bool PlanFiles();
-    ByteFrequencies SampleFrequencies() const;
+    std::string ReadSample() const;
     bool Merge(const ChunkDone& done);
     bool Tick();
     bool Sort();
@@ -170,9 +170,9 @@ bool Run::PlanFiles() {
     return true;
 }
 
-ByteFrequencies Run::SampleFrequencies() const {
-    // The first bytes of the first file tell which bytes of a term are rare
-    // in this text; with nothing to read, a fixed guess for logs serves.
+std::string Run::ReadSample() const {
+    // The first bytes of the first readable file tell which terms and bytes
+    // are rare in this text.
     constexpr size_t kSample = 256 * 1024;
     for (const ScanFile& file : files_) {
         const int fd = ::open(file.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -182,9 +182,9 @@ ByteFrequencies Run::SampleFrequencies() const {
         ::close(fd);
         if (n < 4096) continue;
         sample.resize(n);
-        return MeasureFrequencies(sample);
+        return sample;
     }
-    return DefaultLogFrequencies();
+    return {};
 }
 
 bool Run::Tick() {
@@ -352,7 +352,7 @@ RunOutcome Run::Execute() {
     }
 
     PlanFiles();
-    const LineMatcher matcher(request, SampleFrequencies());
+    const LineMatcher matcher(request, ReadSample());
     ScanSettings settings;
     settings.CountOnly = in_.CountOnly;
     settings.Matcher = &matcher;

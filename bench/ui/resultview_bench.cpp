@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GameLines.h"
@@ -72,20 +73,25 @@ void Wheel(QWidget* viewport, int lines) {
 
 struct StepTimes {
     double mean = 0;
+    double p95 = 0;
     double max = 0;
 };
 
 // Runs step n times, each followed by a synchronous paint of the viewport.
 StepTimes Time(QAbstractScrollArea* area, int n, const std::function<void(int)>& step) {
-    StepTimes t;
+    std::vector<double> ms;
     for (int i = 0; i < n; ++i) {
         const auto start = Clock::now();
         step(i);
         area->viewport()->repaint();
-        const double ms = Seconds(start) * 1000;
-        t.mean += ms / n;
-        t.max = std::max(t.max, ms);
+        ms.push_back(Seconds(start) * 1000);
     }
+    std::sort(ms.begin(), ms.end());
+    StepTimes t;
+    for (double m : ms)
+        t.mean += m / n;
+    t.p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    t.max = ms.back();
     return t;
 }
 
@@ -126,11 +132,18 @@ Options Parse(int argc, char** argv) {
 }
 
 void PrintSteps(const char* what, const StepTimes& view, const StepTimes* edit) {
-    std::printf("| %-36s | %8.2f | %8.2f |", what, view.mean, view.max);
+    std::printf("| %-36s | %6.2f | %6.2f | %6.2f |", what, view.mean, view.p95, view.max);
     if (edit)
-        std::printf(" %10.2f | %10.2f |\n", edit->mean, edit->max);
+        std::printf(" %8.2f | %8.2f | %8.2f |\n", edit->mean, edit->p95, edit->max);
     else
-        std::printf(" %10s | %10s |\n", "-", "-");
+        std::printf(" %8s | %8s | %8s |\n", "-", "-", "-");
+}
+
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    in >> one;
+    return one.empty() ? "?" : one;
 }
 
 }  // namespace
@@ -141,8 +154,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QSize size(1000, 700);
 
-    std::printf("Result view benchmark: %s, Qt %s, platform %s\n", CpuName().c_str(), qVersion(),
-                qPrintable(QGuiApplication::platformName()));
+    std::printf("Result view benchmark: %s, %u threads, load average %s, Qt %s, platform %s\n",
+                CpuName().c_str(), std::thread::hardware_concurrency(), LoadAverage().c_str(),
+                qVersion(), qPrintable(QGuiApplication::platformName()));
     std::printf(
         "\nLoad: from handing over the result to the first paint done; heap the view "
         "added per line\n\n");
@@ -205,11 +219,10 @@ int main(int argc, char** argv) {
         "\nSteps on %zu lines, each with its paint; milliseconds (%d steps, %d for "
         "QPlainTextEdit)\n\n",
         lines, n, nEdit);
-    std::printf("| %-36s | %8s | %8s | %10s | %10s |\n", "step", "mean", "max", "QPTE mean",
-                "QPTE max");
-    std::printf(
-        "|--------------------------------------|----------|----------|------------|------"
-        "------|\n");
+    std::printf("| %-36s | %6s | %6s | %6s | %8s | %8s | %8s |\n", "step (ResultView, then QPTE)",
+                "mean", "p95", "max", "mean", "p95", "max");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), "--------", "--------",
+                "--------", "----------", "----------", "----------");
 
     ResultView* view = largestView.get();
     QPlainTextEdit* edit = largestEdit.get();

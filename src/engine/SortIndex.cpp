@@ -40,14 +40,55 @@ SortEntry MakeSortEntry(std::string_view foldedKey, uint32_t index) {
     return SortEntry{prefix, foldedKey.data(), static_cast<uint32_t>(foldedKey.size()), index};
 }
 
+namespace {
+
+// Stable least-significant-digit radix sort on the 8-byte prefixes: one
+// counting pass per prefix byte that is not the same in every entry.
+void RadixSortPrefixes(std::vector<SortEntry>& entries, bool descending) {
+    std::vector<SortEntry> buffer(entries.size());
+    std::vector<SortEntry>* from = &entries;
+    std::vector<SortEntry>* to = &buffer;
+    for (int byte = 0; byte < 8; ++byte) {
+        const int shift = byte * 8;
+        size_t count[256] = {};
+        for (const SortEntry& e : *from) ++count[(e.Prefix >> shift) & 0xFF];
+        if (std::find(std::begin(count), std::end(count), from->size()) != std::end(count)) continue;
+        size_t start[256];
+        size_t at = 0;
+        for (int d = 0; d < 256; ++d) {
+            const int digit = descending ? 255 - d : d;
+            start[digit] = at;
+            at += count[digit];
+        }
+        for (const SortEntry& e : *from) (*to)[start[(e.Prefix >> shift) & 0xFF]++] = e;
+        std::swap(from, to);
+    }
+    if (from != &entries) entries.swap(*from);
+}
+
+}  // namespace
+
 void SortEntries(std::vector<SortEntry>& entries, bool descending) {
     // Keys hold no zero byte (a line's text ends at its first one), so the
     // zero padding of a short prefix orders it before any longer key.
-    if (descending) {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const SortEntry& a, const SortEntry& b) { return EntryLess(b, a); });
-    } else {
-        std::stable_sort(entries.begin(), entries.end(), EntryLess);
+    auto less = [descending](const SortEntry& a, const SortEntry& b) {
+        return descending ? EntryLess(b, a) : EntryLess(a, b);
+    };
+    if (entries.size() < 64) {
+        std::stable_sort(entries.begin(), entries.end(), less);
+        return;
+    }
+    RadixSortPrefixes(entries, descending);
+    // Entries of equal prefix whose keys run on past it still need ordering.
+    for (size_t i = 0; i < entries.size();) {
+        size_t j = i + 1;
+        bool longer = entries[i].Length > 8;
+        while (j < entries.size() && entries[j].Prefix == entries[i].Prefix) {
+            longer = longer || entries[j].Length > 8;
+            ++j;
+        }
+        if (longer && j - i > 1) std::stable_sort(entries.begin() + i, entries.begin() + j, less);
+        i = j;
     }
 }
 

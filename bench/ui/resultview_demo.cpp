@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     window.resize(980, 700);
     window.move(10, 10);
     window.show();
+    window.activateWindow();  // no window manager under Xvfb to do it
 
     auto result = tallyrook::bench::GameLines(lines);
     const auto start = std::chrono::steady_clock::now();

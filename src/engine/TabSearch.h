@@ -1,0 +1,34 @@
+#pragma once
+// A search run on one result tab: what it takes from the window's state when
+// it starts, and what it writes back when it ends. The run itself may go on a
+// worker thread in between; it stays bound to the tab it started on.
+
+#include <optional>
+#include <string>
+
+#include "engine/SearchRun.h"
+#include "state/ViewState.h"
+
+namespace tallyrook {
+
+// The window's settings that shape a run.
+struct RunSettings {
+    char Separator = '\t';
+    bool CaseSensitive = true;
+    uint8_t CacheType = 1;
+    bool UseNotepad = false;
+    std::string TempDir;
+    unsigned Threads = 0;
+};
+
+// The snapshot for a run of `searchString` on tab `tab`, or nothing when the
+// run is refused: another run is under way (the status is not "ready").
+// Resets the tab's counters as the run starts.
+std::optional<RunInput> StartTabRun(ViewState& state, uint8_t tab, const std::string& searchString,
+                                    const RunSettings& settings);
+
+// Writes a finished (or stopped) run back into its tab. The sort request is
+// used up either way.
+void FinishTabRun(ViewState& state, uint8_t tab, const RunOutcome& outcome);
+
+}  // namespace tallyrook

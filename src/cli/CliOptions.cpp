@@ -77,7 +77,8 @@ bool ParseColumnList(const std::string& text, ColumnMask& mask, std::string& err
                 return false;
             }
         }
-        for (int c = from; c <= to; ++c) mask |= ColumnMask{1} << c;
+        for (int c = from; c <= to; ++c)
+            mask |= ColumnMask{1} << c;
         pos = comma + 1;
     }
     return true;

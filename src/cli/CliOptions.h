@@ -17,7 +17,7 @@ struct CliOptions {
     bool NoStream = false;  // hold the result until the scan ends, as the window does
     bool Help = false;
     std::optional<std::string> ConfigFile;
-    std::optional<int> Preset;            // 0..7
+    std::optional<int> Preset;  // 0..7
     std::optional<ColumnMask> Columns;
     std::optional<uint8_t> SortColumn;
     uint8_t SortOrder = 0;

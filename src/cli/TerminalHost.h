@@ -9,7 +9,7 @@
 namespace tallyrook::cli {
 
 class TerminalHost : public SearchHost {
-public:
+  public:
     TerminalHost(bool countOnly, bool stream) : countOnly_(countOnly), stream_(stream) {}
 
     void ClearView() override {}
@@ -31,7 +31,7 @@ public:
     bool OutputFailed() const { return outputFailed_; }
     bool HadErrors() const { return hadErrors_; }
 
-private:
+  private:
     bool Write(const char* data, size_t size);
 
     bool countOnly_;

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
 
     RunInput input;
     input.SearchString = options.SearchString;
-    const uint8_t preset = static_cast<uint8_t>(options.Preset.value_or(settings.SelectedSet) % kPresetCount);
+    const uint8_t preset =
+        static_cast<uint8_t>(options.Preset.value_or(settings.SelectedSet) % kPresetCount);
     input.SelectedSet = preset;
     input.PresetNames = settings.PresetNames;
     input.Columns = options.Columns.value_or(MaskOfRow(settings.PresetColumns[preset]));

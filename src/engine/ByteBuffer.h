@@ -9,7 +9,7 @@
 namespace tallyrook {
 
 class ByteBuffer {
-public:
+  public:
     ByteBuffer() = default;
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
@@ -42,10 +42,11 @@ public:
         }
     }
 
-private:
+  private:
     void Reallocate(size_t need, bool exact = false) {
         size_t cap = exact ? need : (capacity_ ? capacity_ : 4096);
-        while (!exact && cap < need) cap *= 2;
+        while (!exact && cap < need)
+            cap *= 2;
         char* p = static_cast<char*>(std::realloc(data_, cap ? cap : 1));
         if (!p) throw std::bad_alloc();
         data_ = p;

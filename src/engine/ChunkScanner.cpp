@@ -8,11 +8,21 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tallyrook {
 namespace {
 
 constexpr char kEndOfFile = 0x1A;
+
+#if defined(__x86_64__)
+bool CpuHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 const char* FindByte(const char* p, char c, size_t n) {
     return static_cast<const char*>(std::memchr(p, c, n));
@@ -38,19 +48,39 @@ bool GatherLineText(const char* p, size_t n, Out& text) {
 
 }  // namespace
 
-// A branch-free pass the compiler vectorises; built for AVX2 too and chosen at run time.
-__attribute__((target_clones("avx2", "default"))) bool HasLoneCr(const char* p, size_t n) {
-    if (n == 0) return false;
+// One branch-free pass the compiler vectorises (built for AVX2 too and chosen
+// at run time) finds both things that make a region need care: a CR that is
+// not part of a line end, and the first zero byte.
+__attribute__((target_clones("avx2", "default"))) RegionMarks FindRegionMarks(const char* p,
+                                                                              size_t n) {
+    RegionMarks marks{false, n};
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     size_t i = 0;
     for (; i + 65 <= n; i += 64) {
-        unsigned char found = 0;
-        for (size_t k = 0; k < 64; ++k) found |= (u[i + k] == '\r') & (u[i + k + 1] != '\n');
-        if (found) return true;
+        unsigned char lone = 0, zero = 0;
+        for (size_t k = 0; k < 64; ++k) {
+            lone |= (u[i + k] == '\r') & (u[i + k + 1] != '\n');
+            zero |= u[i + k] == 0;
+        }
+        if (lone) marks.LoneCr = true;
+        if (zero && marks.FirstNul == n) {
+            for (size_t k = 0; k < 64; ++k)
+                if (u[i + k] == 0) {
+                    marks.FirstNul = i + k;
+                    break;
+                }
+        }
+        if (marks.LoneCr && marks.FirstNul != n) return marks;
     }
-    for (; i + 1 < n; ++i)
-        if (u[i] == '\r' && u[i + 1] != '\n') return true;
-    return u[n - 1] == '\r';
+    for (; i < n; ++i) {
+        if (u[i] == '\r' && (i + 1 >= n || u[i + 1] != '\n')) marks.LoneCr = true;
+        if (u[i] == 0 && marks.FirstNul == n) marks.FirstNul = i;
+    }
+    return marks;
+}
+
+bool HasLoneCr(const char* p, size_t n) {
+    return FindRegionMarks(p, n).LoneCr;
 }
 
 void ChunkOutput::Clear() {
@@ -107,8 +137,8 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
             n = stop - (buf + carry);
             eof = true;
             const char* nl = FindLastNewline(buf, stop - buf);
-            out.FileEnded = nl ? bufStart + (nl - buf) + 1 < end
-                               : skipping || inLongLine_ || bufStart < end;
+            out.FileEnded =
+                nl ? bufStart + (nl - buf) + 1 < end : skipping || inLongLine_ || bufStart < end;
         }
         const size_t dataLen = carry + n;
         size_t start = 0;
@@ -147,9 +177,12 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
             regionEnd = dataLen + 1;
         }
         if (regionEnd > start) {
-            const uint64_t limit = end == UINT64_MAX ? UINT64_MAX : (end > bufStart ? end - bufStart : 0);
+            const uint64_t limit =
+                end == UINT64_MAX ? UINT64_MAX : (end > bufStart ? end - bufStart : 0);
             const size_t startLimit =
-                limit > start ? static_cast<size_t>(std::min<uint64_t>(limit - start, regionEnd - start)) : 0;
+                limit > start
+                    ? static_cast<size_t>(std::min<uint64_t>(limit - start, regionEnd - start))
+                    : 0;
             if (!ScanLines(buf + start, regionEnd - start, startLimit)) return true;
         }
         if (eof) return true;
@@ -174,14 +207,16 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
 bool ChunkScanner::ScanLines(const char* base, size_t len, size_t startLimit) {
     region_ = base;
     regionLen_ = len;
-    const char* nul = FindByte(base, '\0', len);
-    nextNul_ = nul ? nul - base : len;
-    loneCr_ = HasLoneCr(base, len);
-
     const LineMatcher* matcher = settings_->Matcher;
-    const bool useAnchors =
-        matcher && matcher->HasTerms() && !matcher->Anchors().empty() && !loneCr_;
-    if (!useAnchors) {
+    const bool anchored = matcher && matcher->HasTerms() && !matcher->Anchors().empty();
+#if defined(__x86_64__)
+    if (!anchored && CpuHasAvx2()) return ScanEveryLineAvx2(base, len, startLimit);
+#endif
+    const RegionMarks marks = FindRegionMarks(base, len);
+    nextNul_ = marks.FirstNul;
+    loneCr_ = marks.LoneCr;
+
+    if (!anchored || loneCr_) {
         for (size_t pos = 0; pos < len;) {
             if (pos >= startLimit) return false;
             const size_t le = FindByte(base + pos, '\n', len - pos) - base;
@@ -219,6 +254,63 @@ bool ChunkScanner::ScanLines(const char* base, size_t len, size_t startLimit) {
     return true;
 }
 
+#if defined(__x86_64__)
+// Every line of the region, found 32 bytes at a time in the same pass that
+// spots the bytes needing care (a lone CR, a zero byte): only the lines that
+// hold one take the slow path. The region lies inside buffer_, which has room
+// past its end for the last loads; bits past the end are masked off.
+__attribute__((target("avx2"))) bool ChunkScanner::ScanEveryLineAvx2(const char* base, size_t len,
+                                                                     size_t startLimit) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i zero = _mm256_setzero_si256();
+    // Only counting, and every line kept: no need to look at the lines' text.
+    const bool countAll =
+        settings_->CountOnly && !(settings_->Matcher && settings_->Matcher->HasTerms());
+    size_t lineStart = 0;
+    bool special = false;  // the line in progress holds a lone CR or a zero byte
+    for (size_t i = 0; i < len; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i));
+        uint32_t nl = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)));
+        const uint32_t crs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr)));
+        // A CR is lone unless an LF follows it, here or first in the next block.
+        const uint32_t next = (nl >> 1) | (base[i + 32] == '\n' ? 0x80000000u : 0u);
+        uint32_t marks =
+            (crs & ~next) | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, zero)));
+        if (len - i < 32) {
+            const uint32_t valid = (uint32_t{1} << (len - i)) - 1;
+            nl &= valid;
+            marks &= valid;
+        }
+        while (nl) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(nl));
+            const uint32_t before = (uint32_t{1} << k) - 1;
+            if (lineStart >= startLimit) return false;
+            const size_t lineEnd = i + k;
+            const char* raw = base + lineStart;
+            size_t n = lineEnd - lineStart;
+            if (countAll && !special && !(marks & before)) {
+                // Kept unless its text is empty: nothing, or a lone CR LF line end.
+                out_->Kept += n > 1 || (n == 1 && raw[0] != '\r');
+            } else if (special || (marks & before)) {
+                scratch_.clear();
+                GatherLineText(raw, n, scratch_);
+                if (!scratch_.empty()) KeepLine(std::string_view(scratch_.data(), scratch_.size()));
+            } else {
+                if (n && raw[n - 1] == '\r') --n;  // CR LF line end
+                if (n) KeepLine(std::string_view(raw, std::min(n, kMaxLineLength)));
+            }
+            special = false;
+            marks &= ~((uint32_t{2} << k) - 1);
+            lineStart = lineEnd + 1;
+            nl &= nl - 1;
+        }
+        special = special || marks != 0;
+    }
+    return true;
+}
+#endif
+
 void ChunkScanner::ScanLine(const char* raw, size_t len, size_t offset) {
     if (loneCr_ && FindByte(raw, '\r', len)) {
         scratch_.clear();
@@ -250,8 +342,8 @@ void ChunkScanner::KeepLine(std::string_view text) {
     const int64_t index = out.Kept++;
     if (settings_->CountOnly) return;
     char* dst = out.Text.Reserve(text.size() + 2);
-    const LineColumns cols = MakeVisibleText(text, settings_->Separator, settings_->Columns,
-                                             settings_->SortColumn, dst);
+    const LineColumns cols =
+        MakeVisibleText(text, settings_->Separator, settings_->Columns, settings_->SortColumn, dst);
     if (cols.SeparatorCount > out.MaxSeparators) {
         out.MaxSeparators = cols.SeparatorCount;
         out.WidestIndex = index;

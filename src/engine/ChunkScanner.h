@@ -26,42 +26,44 @@ struct ScanSettings {
     const LineMatcher* Matcher = nullptr;  // null or no terms: every non-empty line is kept
     char Separator = '\t';
     ColumnMask Columns = kAllColumns;
-    int SortColumn = -1;  // -1: no sort keys
+    int SortColumn = -1;     // -1: no sort keys
     bool CountOnly = false;  // kept lines are counted, nothing else
 };
 
 struct ChunkOutput {
-    ByteBuffer Text;                // visible texts, each with its line end
-    std::vector<uint32_t> Starts;   // start of each printed line in Text
-    ByteBuffer Keys;                // sort keys of the printed lines, letters in capitals
+    ByteBuffer Text;               // visible texts, each with its line end
+    std::vector<uint32_t> Starts;  // start of each printed line in Text
+    ByteBuffer Keys;               // sort keys of the printed lines, letters in capitals
     std::vector<uint32_t> KeyStarts;
-    int64_t Kept = 0;               // kept lines, with or without visible text
-    int32_t MaxSeparators = -1;     // most separators in a kept line
-    int64_t WidestIndex = 0;        // its number among the chunk's kept lines
-    std::string WidestLine;         // its text
-    bool FileEnded = false;         // a byte 1A ended the file in this chunk
-    int Error = 0;                  // errno of a failed read
+    int64_t Kept = 0;            // kept lines, with or without visible text
+    int32_t MaxSeparators = -1;  // most separators in a kept line
+    int64_t WidestIndex = 0;     // its number among the chunk's kept lines
+    std::string WidestLine;      // its text
+    bool FileEnded = false;      // a byte 1A ended the file in this chunk
+    int Error = 0;               // errno of a failed read
     uint64_t BytesRead = 0;
 
     void Clear();
 };
 
 class ChunkScanner {
-public:
+  public:
     // blockSize: bytes read at a time (tests use tiny blocks to reach every edge).
     explicit ChunkScanner(size_t blockSize = kDefaultBlockSize);
 
     // Scans [begin, end) of the open file; end = UINT64_MAX reads to the end.
     // Returns false on a read error (out.Error) or a cancel.
-    bool Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings& settings,
-              ChunkOutput& out, const std::atomic<bool>* cancel,
-              std::atomic<uint64_t>* progress);
+    bool Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings& settings, ChunkOutput& out,
+              const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress);
 
-private:
+  private:
     // Handles complete lines in [base, base + len); lines starting at or past
     // startLimit are left alone. Returns false once such a line was met.
     bool ScanLines(const char* base, size_t len, size_t startLimit);
     void ScanLine(const char* raw, size_t len, size_t offsetInRegion);
+#if defined(__x86_64__)
+    bool ScanEveryLineAvx2(const char* base, size_t len, size_t startLimit);
+#endif
     void KeepLine(std::string_view text);
     void FinishLongLine();
 
@@ -83,6 +85,11 @@ private:
     std::string longLine_;
 };
 
+struct RegionMarks {
+    bool LoneCr;      // some CR is not directly followed by LF
+    size_t FirstNul;  // offset of the first zero byte, or the length when none
+};
+RegionMarks FindRegionMarks(const char* p, size_t n);
 // True when some CR in the bytes is not directly followed by LF.
 bool HasLoneCr(const char* p, size_t n);
 

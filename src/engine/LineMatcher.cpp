@@ -9,7 +9,8 @@ std::vector<SubstringFinder> MakeFinders(const std::vector<std::string>& terms, 
                                          const ByteFrequencies& freq) {
     std::vector<SubstringFinder> finders;
     finders.reserve(terms.size());
-    for (const std::string& t : terms) finders.emplace_back(t, caseSensitive, freq);
+    for (const std::string& t : terms)
+        finders.emplace_back(t, caseSensitive, freq);
     return finders;
 }
 
@@ -48,9 +49,10 @@ LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
         const SubstringFinder* best = nullptr;
         size_t bestCount = 0;
         for (const SubstringFinder& f : must_) {
-            const size_t count = sample.size() >= 4096 && must_.size() <= 64
-                                     ? CountIn(f, sample, bestCount && best ? bestCount + 1 : SIZE_MAX)
-                                     : 0;
+            const size_t count =
+                sample.size() >= 4096 && must_.size() <= 64
+                    ? CountIn(f, sample, bestCount && best ? bestCount + 1 : SIZE_MAX)
+                    : 0;
             if (!best || count < bestCount || (count == bestCount && f.Rarity() < best->Rarity())) {
                 best = &f;
                 bestCount = count;
@@ -63,9 +65,8 @@ LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
 }
 
 bool LineMatcher::Matches(std::string_view line) const {
-    if (!may_.empty() &&
-        std::none_of(may_.begin(), may_.end(),
-                     [&](const SubstringFinder& f) { return f.Occurs(line); }))
+    if (!may_.empty() && std::none_of(may_.begin(), may_.end(),
+                                      [&](const SubstringFinder& f) { return f.Occurs(line); }))
         return false;
     for (const SubstringFinder& f : must_)
         if (!f.Occurs(line)) return false;

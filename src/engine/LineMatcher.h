@@ -10,7 +10,7 @@
 namespace tallyrook {
 
 class LineMatcher {
-public:
+  public:
     // sample: the first bytes of the text to search, if any. Its byte counts
     // pick each term's filter bytes, and the must term seen least often in it
     // becomes the anchor.
@@ -28,7 +28,7 @@ public:
     // must be tested (no term, only exclude terms, or many may terms).
     const std::vector<SubstringFinder>& Anchors() const { return anchors_; }
 
-private:
+  private:
     std::vector<SubstringFinder> may_, must_, exclude_, anchors_;
     bool hasTerms_ = false;
     bool caseSensitive_ = true;

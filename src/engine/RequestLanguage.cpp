@@ -3,7 +3,9 @@
 namespace tallyrook {
 namespace {
 
-bool IsMarker(int c) { return c == '+' || c == '&' || c == '!'; }
+bool IsMarker(int c) {
+    return c == '+' || c == '&' || c == '!';
+}
 
 // Character at 1-based position k, or -1 past either end.
 int CharAt(std::string_view text, size_t k) {
@@ -39,20 +41,29 @@ void GetSearchWord(std::string_view Text, size_t& Pos, TermKind& Kind, std::stri
 
     // The first character alone decides the kind.
     switch (CharAt(Text, i)) {
-        case '+': Kind = TermKind::May; break;
-        case '&': Kind = TermKind::Must; break;
-        case '!': Kind = TermKind::Exclude; break;
-        default: break;
+        case '+':
+            Kind = TermKind::May;
+            break;
+        case '&':
+            Kind = TermKind::Must;
+            break;
+        case '!':
+            Kind = TermKind::Exclude;
+            break;
+        default:
+            break;
     }
     if (Kind != TermKind::May) saved = Kind;
     if (CharAt(Text, i) == '"' || CharAt(Text, i + 1) == '"') Kind = TermKind::Quoted;
 
-    while (IsMarker(CharAt(Text, i))) ++i;
+    while (IsMarker(CharAt(Text, i)))
+        ++i;
     if (i <= Text.size()) {
         size_t from = i;
         if (CharAt(Text, i) == '"') {
             from = ++i;
-            while (i <= Text.size() && CharAt(Text, i) != '"') ++i;
+            while (i <= Text.size() && CharAt(Text, i) != '"')
+                ++i;
             Word.append(Text.substr(from - 1, i - from));
             from = i;
         }
@@ -80,9 +91,15 @@ SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive) {
         if (word.empty()) continue;
         if (!caseSensitive) FoldAsciiBlock(word.data(), word.data(), word.size());
         switch (kind) {
-            case TermKind::Must: request.MustTerms.push_back(word); break;
-            case TermKind::Exclude: request.ExcludeTerms.push_back(word); break;
-            default: request.MayTerms.push_back(word); break;
+            case TermKind::Must:
+                request.MustTerms.push_back(word);
+                break;
+            case TermKind::Exclude:
+                request.ExcludeTerms.push_back(word);
+                break;
+            default:
+                request.MayTerms.push_back(word);
+                break;
         }
     }
     return request;

@@ -36,8 +36,8 @@ void ResultLines::AppendText(std::string_view text) {
 
 std::string_view ResultLines::Line(size_t index) const {
     if (index >= lineCount_) return {};
-    const size_t s = std::upper_bound(firstLine_.begin(), firstLine_.end(), index) -
-                     firstLine_.begin() - 1;
+    const size_t s =
+        std::upper_bound(firstLine_.begin(), firstLine_.end(), index) - firstLine_.begin() - 1;
     const Segment& seg = segments_[s];
     const size_t local = index - firstLine_[s];
     const size_t begin = seg.Starts[local];

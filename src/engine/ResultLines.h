@@ -14,7 +14,7 @@
 namespace tallyrook {
 
 class ResultLines {
-public:
+  public:
     struct Segment {
         std::unique_ptr<char[]> Bytes;
         size_t Size = 0;
@@ -40,7 +40,7 @@ public:
     // Reads a result file whose lines end in CR LF or LF.
     static bool LoadFile(const std::string& path, ResultLines& out, std::string& error);
 
-private:
+  private:
     std::vector<Segment> segments_;
     std::vector<size_t> firstLine_;  // index of the first line of each segment
     size_t lineCount_ = 0;

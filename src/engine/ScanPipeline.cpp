@@ -50,9 +50,13 @@ void ScanPipeline::DropFile(size_t file) {
 
 bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
                        const std::function<bool()>& tick) {
-    const size_t window = threads_ * 2 + 2;
+    // Enough results may wait to keep every thread busy; many small files
+    // need more of them, and their results are small.
+    const bool smallTasks = !tasks_.empty() && totalBytes_ / tasks_.size() < (uint64_t{256} << 10);
+    const size_t window = smallTasks ? 64 : threads_ * 2 + 2;
     std::vector<std::unique_ptr<Slot>> slots;
-    for (size_t i = 0; i < window; ++i) slots.push_back(std::make_unique<Slot>());
+    for (size_t i = 0; i < window; ++i)
+        slots.push_back(std::make_unique<Slot>());
 
     std::mutex mutex;
     std::condition_variable workerWake, mergerWake;
@@ -103,7 +107,8 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
     };
 
     std::vector<std::thread> pool;
-    for (unsigned i = 0; i < threads_; ++i) pool.emplace_back(worker);
+    for (unsigned i = 0; i < threads_; ++i)
+        pool.emplace_back(worker);
 
     bool ok = true;
     for (size_t t = 0; t < tasks_.size() && ok; ++t) {
@@ -135,7 +140,8 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
         stop.store(true);
     }
     workerWake.notify_all();
-    for (std::thread& th : pool) th.join();
+    for (std::thread& th : pool)
+        th.join();
     return ok;
 }
 

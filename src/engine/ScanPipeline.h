@@ -21,22 +21,21 @@ struct ScanFile {
 
 struct ChunkDone {
     size_t File = 0;
-    int OpenError = 0;          // errno when the file could not be opened
-    bool NotRegular = false;    // opened, but not a regular file
-    bool Completed = true;      // false: read error (Output.Error) or stop
+    int OpenError = 0;        // errno when the file could not be opened
+    bool NotRegular = false;  // opened, but not a regular file
+    bool Completed = true;    // false: read error (Output.Error) or stop
     const ChunkOutput* Output = nullptr;
 };
 
 class ScanPipeline {
-public:
+  public:
     ScanPipeline(const std::vector<ScanFile>& files, const ScanSettings& settings, unsigned threads,
                  uint64_t chunkSize = kDefaultChunkSize, size_t blockSize = kDefaultBlockSize);
 
     // Calls merge for every chunk in order; merge returns false to stop the
     // scan. tick runs at least every 100 ms on the calling thread (progress,
     // cancel) and also returns false to stop. Returns false when stopped.
-    bool Run(const std::function<bool(const ChunkDone&)>& merge,
-             const std::function<bool()>& tick);
+    bool Run(const std::function<bool(const ChunkDone&)>& merge, const std::function<bool()>& tick);
 
     // Chunks of this file not yet scanned are skipped (its end was met or it failed).
     void DropFile(size_t file);
@@ -44,7 +43,7 @@ public:
     uint64_t BytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
     uint64_t TotalBytes() const { return totalBytes_; }
 
-private:
+  private:
     struct Task {
         size_t File;
         uint64_t Begin;

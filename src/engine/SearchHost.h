@@ -17,7 +17,7 @@ class ResultLines;
 enum class SearchBoxColor { Found, NotFound };
 
 class SearchHost {
-public:
+  public:
     virtual ~SearchHost() = default;
 
     virtual void ClearView() = 0;

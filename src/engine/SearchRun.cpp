@@ -28,11 +28,13 @@ using Clock = std::chrono::steady_clock;
 // Segments of a sorted result stay below this size (32-bit line starts).
 constexpr size_t kSegmentLimit = size_t{1} << 30;
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(int err) {
+    return std::strerror(err);
+}
 
 // Writes LF-ended lines to fd with CR LF line ends.
 class CrLfWriter {
-public:
+  public:
     bool Write(int fd, const char* data, size_t n) {
         buffer_.clear();
         const char* end = data + n;
@@ -53,7 +55,7 @@ public:
         return WriteAll(fd, buffer_.data(), buffer_.size());
     }
 
-private:
+  private:
     ByteBuffer buffer_;
 };
 
@@ -105,11 +107,11 @@ bool WriteResult(int fd, const ResultLines& lines) {
 }
 
 class Run {
-public:
+  public:
     Run(const RunInput& in, SearchHost& host) : in_(in), host_(host) {}
     RunOutcome Execute();
 
-private:
+  private:
     bool PlanFiles();
     std::string ReadSample() const;
     bool Merge(const ChunkDone& done);
@@ -145,7 +147,8 @@ private:
 
 bool Run::PlanFiles() {
     if (in_.Files.empty()) return true;
-    const int32_t last = std::min<int32_t>(in_.LastFileIndex, static_cast<int32_t>(in_.Files.size()) - 1);
+    const int32_t last =
+        std::min<int32_t>(in_.LastFileIndex, static_cast<int32_t>(in_.Files.size()) - 1);
     for (int32_t f = 0; f <= last; ++f) {
         const std::string& path = in_.Files[f];
         if (path.empty()) continue;
@@ -247,7 +250,8 @@ bool Run::Merge(const ChunkDone& done) {
             for (size_t i = 0; i < count; ++i) {
                 const uint32_t b = chunk.KeyStarts[i];
                 const uint32_t e = i + 1 < count ? chunk.KeyStarts[i + 1] : chunk.Keys.size();
-                entries_.push_back(MakeSortEntry(std::string_view(keys.get() + b, e - b), printed_++));
+                entries_.push_back(
+                    MakeSortEntry(std::string_view(keys.get() + b, e - b), printed_++));
             }
             keyStore_.push_back(std::move(keys));
         }
@@ -287,7 +291,8 @@ bool Run::Sort() {
     if (disk_) {
         if (::ftruncate(temp_.Fd, 0) != 0 || ::lseek(temp_.Fd, 0, SEEK_SET) != 0 ||
             !WriteResult(temp_.Fd, *result_)) {
-            host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " + Reason(errno));
+            host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " +
+                              Reason(errno));
             return false;
         }
         result_ = std::make_shared<ResultLines>();
@@ -311,7 +316,8 @@ void Run::Print() {
             return;
         }
         if (!WriteResult(temp_.Fd, *result_)) {
-            host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " + Reason(errno));
+            host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " +
+                              Reason(errno));
             return;
         }
     }
@@ -359,15 +365,16 @@ RunOutcome Run::Execute() {
     settings.Separator = in_.Separator;
     settings.Columns = in_.Columns;
     settings.SortColumn = sorting_ && in_.SortColumn < kColumnCount ? in_.SortColumn : -1;
-    if (sorting_ && settings.SortColumn < 0) settings.SortColumn = 255;  // no line has it: empty keys
+    if (sorting_ && settings.SortColumn < 0)
+        settings.SortColumn = 255;  // no line has it: empty keys
 
     unsigned threads = in_.Threads ? in_.Threads : std::thread::hardware_concurrency();
     ScanPipeline pipeline(files_, settings, std::max(1u, threads),
                           in_.ChunkSize ? in_.ChunkSize : kDefaultChunkSize,
                           in_.BlockSize ? in_.BlockSize : kDefaultBlockSize);
     pipeline_ = &pipeline;
-    const bool scanned = pipeline.Run([this](const ChunkDone& d) { return Merge(d); },
-                                      [this] { return Tick(); });
+    const bool scanned =
+        pipeline.Run([this](const ChunkDone& d) { return Merge(d); }, [this] { return Tick(); });
     out_.BytesRead = pipeline.BytesRead();
     host_.Progress(pipeline.BytesRead(), pipeline.TotalBytes());
     pipeline_ = nullptr;
@@ -413,7 +420,8 @@ RunOutcome Run::Execute() {
     out_.Result = result_;
     result_.reset();
     RemoveTemp();
-    host_.SetSearchBoxColor(out_.LinesCounter >= 1 ? SearchBoxColor::Found : SearchBoxColor::NotFound);
+    host_.SetSearchBoxColor(out_.LinesCounter >= 1 ? SearchBoxColor::Found
+                                                   : SearchBoxColor::NotFound);
     host_.ChangeStatus(kStatusReady);
     out_.Completed = true;
     return out_;

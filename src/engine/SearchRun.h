@@ -30,23 +30,23 @@ struct RunInput {
     std::array<ColumnName, kColumnCount> ColumnNames{};
     std::array<std::string, kPresetCount> PresetNames{};
     ColumnMask Columns = kAllColumns;
-    char Separator = '\t';                // 0: no separator
+    char Separator = '\t';  // 0: no separator
     bool CaseSensitive = true;
-    uint8_t Cache = 1;                    // 0 memory, anything else the hard drive
+    uint8_t Cache = 1;  // 0 memory, anything else the hard drive
     bool UseNotepad = false;
-    std::string TempDir;                  // where the temporary result file goes
-    unsigned Threads = 0;                 // 0: one per core
-    uint64_t ChunkSize = 0;               // 0: the default; tests use small ones
+    std::string TempDir;     // where the temporary result file goes
+    unsigned Threads = 0;    // 0: one per core
+    uint64_t ChunkSize = 0;  // 0: the default; tests use small ones
     size_t BlockSize = 0;
-    bool CountOnly = false;               // only LinesCounter is wanted: nothing is printed
+    bool CountOnly = false;  // only LinesCounter is wanted: nothing is printed
     const std::atomic<bool>* Cancel = nullptr;
 };
 
 struct RunOutcome {
-    bool Completed = false;               // false: stopped by an error or a cancel
+    bool Completed = false;  // false: stopped by an error or a cancel
     bool Cancelled = false;
-    bool HadErrors = false;               // some file was skipped or the run failed
-    int64_t LinesCounter = 0;             // kept lines, including those with no visible text
+    bool HadErrors = false;    // some file was skipped or the run failed
+    int64_t LinesCounter = 0;  // kept lines, including those with no visible text
     int32_t MaxColumn = 0;
     std::string RequestText;
     std::string ResultText;

@@ -51,8 +51,10 @@ void RadixSortPrefixes(std::vector<SortEntry>& entries, bool descending) {
     for (int byte = 0; byte < 8; ++byte) {
         const int shift = byte * 8;
         size_t count[256] = {};
-        for (const SortEntry& e : *from) ++count[(e.Prefix >> shift) & 0xFF];
-        if (std::find(std::begin(count), std::end(count), from->size()) != std::end(count)) continue;
+        for (const SortEntry& e : *from)
+            ++count[(e.Prefix >> shift) & 0xFF];
+        if (std::find(std::begin(count), std::end(count), from->size()) != std::end(count))
+            continue;
         size_t start[256];
         size_t at = 0;
         for (int d = 0; d < 256; ++d) {
@@ -60,7 +62,8 @@ void RadixSortPrefixes(std::vector<SortEntry>& entries, bool descending) {
             start[digit] = at;
             at += count[digit];
         }
-        for (const SortEntry& e : *from) (*to)[start[(e.Prefix >> shift) & 0xFF]++] = e;
+        for (const SortEntry& e : *from)
+            (*to)[start[(e.Prefix >> shift) & 0xFF]++] = e;
         std::swap(from, to);
     }
     if (from != &entries) entries.swap(*from);

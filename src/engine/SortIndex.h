@@ -14,10 +14,10 @@ namespace tallyrook {
 int CompareSortKeys(std::string_view a, std::string_view b);
 
 struct SortEntry {
-    uint64_t Prefix;    // first 8 key bytes, big-endian, for a quick first comparison
-    const char* Key;    // letters already in capitals
+    uint64_t Prefix;  // first 8 key bytes, big-endian, for a quick first comparison
+    const char* Key;  // letters already in capitals
     uint32_t Length;
-    uint32_t Index;     // the line's number in scan order
+    uint32_t Index;  // the line's number in scan order
 };
 
 SortEntry MakeSortEntry(std::string_view foldedKey, uint32_t index);

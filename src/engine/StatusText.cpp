@@ -35,7 +35,8 @@ std::string BuildSummary(const SummaryInput& in) {
     }
     if (in.HasTerms) out += " and search string";
     if (in.SortColumn != kNoSort && (in.SortOrder == 0 || in.SortOrder == 1)) {
-        out += in.SortOrder == 1 ? " | sorted Descending by column " : " | sorted Ascending by column ";
+        out += in.SortOrder == 1 ? " | sorted Descending by column "
+                                 : " | sorted Ascending by column ";
         out += std::to_string(in.SortColumn) + " (";
         if (in.ColumnNames && in.SortColumn < kColumnCount) {
             const ColumnName& name = (*in.ColumnNames)[in.SortColumn];

@@ -56,7 +56,8 @@ const ByteFrequencies& DefaultLogFrequencies() {
 
 ByteFrequencies MeasureFrequencies(std::string_view sample) {
     ByteFrequencies f{};
-    for (unsigned char c : sample) ++f[c];
+    for (unsigned char c : sample)
+        ++f[c];
     return f;
 }
 

@@ -21,7 +21,7 @@ const ByteFrequencies& DefaultLogFrequencies();
 ByteFrequencies MeasureFrequencies(std::string_view sample);
 
 class SubstringFinder {
-public:
+  public:
     SubstringFinder() = default;
     // With caseSensitive off, A..Z and a..z are taken as the same letter in
     // the needle and in the text; no other byte has a case.
@@ -38,7 +38,7 @@ public:
     // Lower is rarer: about how often the needle's filter bytes occur together.
     uint64_t Rarity() const { return rarity_; }
 
-private:
+  private:
     bool EqualAt(const char* p) const;
     const char* FindScalar(const char* p, const char* end) const;
 #if defined(__x86_64__)

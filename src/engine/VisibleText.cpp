@@ -5,11 +5,12 @@
 namespace tallyrook {
 
 __attribute__((target_clones("avx2", "default"))) int32_t CountSeparators(std::string_view line,
-                                                                           char separator) {
+                                                                          char separator) {
     // A plain loop the compiler turns into vector code; lines are at most 4096 bytes.
     int32_t count = 0;
     const char* p = line.data();
-    for (size_t i = 0; i < line.size(); ++i) count += p[i] == separator;
+    for (size_t i = 0; i < line.size(); ++i)
+        count += p[i] == separator;
     return count;
 }
 
@@ -34,9 +35,8 @@ LineColumns MakeVisibleText(std::string_view line, char separator, ColumnMask co
     int column = 0;
     const char* colStart = p;
     while (true) {
-        const char* sep =
-            static_cast<const char*>(std::memchr(colStart + (column ? 1 : 0), separator,
-                                                 end - colStart - (column ? 1 : 0)));
+        const char* sep = static_cast<const char*>(
+            std::memchr(colStart + (column ? 1 : 0), separator, end - colStart - (column ? 1 : 0)));
         const char* colEnd = sep ? sep : end;
         if (column < kColumnCount && (columns >> column) & 1u) {
             std::memcpy(out + written, colStart, colEnd - colStart);

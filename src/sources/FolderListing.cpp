@@ -47,7 +47,8 @@ bool ReadFolder(const std::string& folder, std::vector<Entry>& entries,
 }
 
 std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
@@ -58,7 +59,9 @@ std::string LastPart(const std::string& path) {
     return cut == std::string::npos ? p : p.substr(cut + 1);
 }
 
-std::string FirstFour(const std::string& name) { return name.substr(0, 4); }
+std::string FirstFour(const std::string& name) {
+    return name.substr(0, 4);
+}
 
 }  // namespace
 

@@ -17,6 +17,8 @@ ColumnMask MaskOfRow(const PresetRow& row) {
     return mask;
 }
 
-void CleanTab(TProgramSettings& tab) { tab = TProgramSettings{}; }
+void CleanTab(TProgramSettings& tab) {
+    tab = TProgramSettings{};
+}
 
 }  // namespace tallyrook

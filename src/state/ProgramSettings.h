@@ -8,12 +8,12 @@
 
 namespace tallyrook {
 
-inline constexpr int kColumnCount = 32;        // columns 0..31 can be shown
-inline constexpr int kPresetCount = 8;         // presets 0..7, shown as Set1..Set8
+inline constexpr int kColumnCount = 32;  // columns 0..31 can be shown
+inline constexpr int kPresetCount = 8;   // presets 0..7, shown as Set1..Set8
 inline constexpr int kLastPresetIndex = 7;
 inline constexpr int kTabCount = 16;
-inline constexpr int kColumnNameSize = 7;      // bytes per column name, zero padded
-inline constexpr uint8_t kNoSort = 255;        // SortColumn / SortOrder: no sort pending
+inline constexpr int kColumnNameSize = 7;  // bytes per column name, zero padded
+inline constexpr uint8_t kNoSort = 255;    // SortColumn / SortOrder: no sort pending
 
 inline constexpr const char* kProgramTitle = "Tallyrook v1.62";
 inline constexpr const char* kApplicationTitle = "Tallyrook";

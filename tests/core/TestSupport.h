@@ -17,9 +17,10 @@
 namespace tallyrook::test {
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tallyrook-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tallyrook-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempFolder() {
@@ -47,7 +48,7 @@ public:
         return names;
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -58,14 +59,14 @@ inline std::string ReadFile(const std::string& path) {
 
 // Records every call a run makes, in order.
 class RecordingHost : public SearchHost {
-public:
-    std::vector<std::string> Calls;     // "status:ready", "request:...", ...
+  public:
+    std::vector<std::string> Calls;  // "status:ready", "request:...", ...
     std::vector<std::string> Statuses;
     std::vector<std::string> Errors;
     std::vector<std::string> Infos;
     std::string Request, Summary;
-    std::string ViewText;               // what the view shows, lines ended by LF
-    std::string ViewerFile;             // file handed to the text viewer
+    std::string ViewText;    // what the view shows, lines ended by LF
+    std::string ViewerFile;  // file handed to the text viewer
     std::string LoadedFile;
     bool ViewCleared = false;
     bool Found = false, ColorSet = false;

@@ -26,9 +26,11 @@ CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::strin
         FILE* e = std::freopen(errPath.c_str(), "w", stderr);
         (void)o;
         (void)e;
-        for (const std::string& kv : env) ::putenv(const_cast<char*>(kv.c_str()));
+        for (const std::string& kv : env)
+            ::putenv(const_cast<char*>(kv.c_str()));
         std::vector<char*> argv{const_cast<char*>(TALLYROOK_SEARCH_BIN)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execv(TALLYROOK_SEARCH_BIN, argv.data());
         ::_exit(127);
@@ -137,8 +139,9 @@ TEST(CliTest, UsageErrorsExitWithTwo) {
 // A settings file whose selected preset shows columns 0 and 2, with a comma
 // separator and case-insensitive search.
 std::string CommaConfig() {
-    std::string cfg = "//hand-made\r\nSelectedSet=4\r\nSeparator=,\r\nCaseSensitivity=0\r\n"
-                      "CacheType=0\r\nName4=CSV\r\nTab4_0=-1\r\nTab4_2=-1\r\n";
+    std::string cfg =
+        "//hand-made\r\nSelectedSet=4\r\nSeparator=,\r\nCaseSensitivity=0\r\n"
+        "CacheType=0\r\nName4=CSV\r\nTab4_0=-1\r\nTab4_2=-1\r\n";
     return cfg;
 }
 
@@ -185,7 +188,8 @@ TEST(CliTest, UnwritableTempFolderIsAnError) {
 TEST(CliTest, ClosedOutputEndsTheRunQuietly) {
     TempFolder dir;
     std::string big;
-    for (int i = 0; i < 200000; ++i) big += "2026-01-01\tITEM\tline " + std::to_string(i) + "\n";
+    for (int i = 0; i < 200000; ++i)
+        big += "2026-01-01\tITEM\tline " + std::to_string(i) + "\n";
     const std::string log = dir.Write("big.log", big);
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -206,7 +210,8 @@ TEST(CliTest, ClosedOutputEndsTheRunQuietly) {
     // Read the first line, then go away, like `| head -1`.
     char c = 0;
     std::string first;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') first += c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n')
+        first += c;
     ::close(fds[0]);
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);

@@ -17,7 +17,8 @@ using test::TempFolder;
 
 std::vector<std::string> Relative(const TempFolder& dir, const std::vector<std::string>& paths) {
     std::vector<std::string> out;
-    for (const std::string& p : paths) out.push_back(p.substr(dir.Path().size() + 1));
+    for (const std::string& p : paths)
+        out.push_back(p.substr(dir.Path().size() + 1));
     return out;
 }
 
@@ -32,7 +33,8 @@ TEST(ListingTest, OneFolderListsRegularFilesInNameOrderWithDotNames) {
     ::symlink((dir.Path() + "/nowhere").c_str(), (dir.Path() + "/dangling").c_str());
 
     const auto files = FileSearch(dir.Path() + "/");
-    EXPECT_EQ(Relative(dir, files), (std::vector<std::string>{".log", "a.log", "b.log", "link.log"}));
+    EXPECT_EQ(Relative(dir, files),
+              (std::vector<std::string>{".log", "a.log", "b.log", "link.log"}));
 
     const SourceInfo info = FolderSource(dir.Path(), false);
     EXPECT_EQ(info.LastFileIndex, 3);
@@ -85,7 +87,8 @@ TEST(ListingTest, EmptyAndUnlistableFolders) {
 TEST(ListingTest, VeryDeepTree) {
     TempFolder dir;
     std::string rel;
-    for (int i = 0; i < 300; ++i) rel += "d/";
+    for (int i = 0; i < 300; ++i)
+        rel += "d/";
     dir.Write(rel + "bottom.log", "x");
     std::vector<std::string> list;
     SubDirSearch(dir.Path(), list);
@@ -103,7 +106,9 @@ TEST(ListingTest, SingleFileTitles) {
 TEST(SampleLineTest, FirstLineOrNthNonEmptyLine) {
     TempFolder dir;
     using namespace std::string_literals;
-    const std::string path = dir.Write("s.log", "\r\nfirst\tx\r\n\nsec\0ond\nthird\x1A" "fourth\n"s);
+    const std::string path = dir.Write("s.log",
+                                       "\r\nfirst\tx\r\n\nsec\0ond\nthird\x1A"
+                                       "fourth\n"s);
     std::string line, error;
     ASSERT_EQ(ReadSampleLine(path, 0, line, error), SampleStatus::Read);
     EXPECT_EQ(line, "");

@@ -29,33 +29,29 @@ TEST_P(ParseTest, CutsTermsByKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, ParseTest,
-    ::testing::Values(
-        ParseCase{"", true, {}, {}, {}},
-        ParseCase{"coin", true, {"coin"}, {}, {}},
-        // A one-character string is a term, and the last character is read.
-        ParseCase{"x", true, {"x"}, {}, {}},
-        ParseCase{"abc+d", true, {"abc", "d"}, {}, {}},
-        ParseCase{"a&b", true, {"a"}, {"b"}, {}},
-        ParseCase{"xa+yb&zc!wd", true, {"xa", "yb"}, {"zc"}, {"wd"}},
-        ParseCase{"!bot", true, {}, {}, {"bot"}},
-        ParseCase{"&ab&cd", true, {}, {"ab", "cd"}, {}},
-        // Blanks belong to the terms.
-        ParseCase{"item & coin", true, {"item "}, {" coin"}, {}},
-        // The first marker alone decides the kind.
-        ParseCase{"&!x", true, {}, {"x"}, {}},
-        ParseCase{"+&x", true, {"x"}, {}, {}},
-        ParseCase{"\"ab+cd\"", true, {"ab+cd"}, {}, {}},
-        ParseCase{"&\"x y\"", true, {}, {"x y"}, {}},
-        ParseCase{"!\"a&b\"+c", true, {"c"}, {}, {"a&b"}},
-        // An unclosed quote takes the rest of the string.
-        ParseCase{"a+\"b&c", true, {"a", "b&c"}, {}, {}},
-        // Empty terms are dropped.
-        ParseCase{"+&!", true, {}, {}, {}},
-        ParseCase{"\"\"", true, {}, {}, {}},
-        ParseCase{"ab+", true, {"ab"}, {}, {}},
-        ParseCase{"ITEM&Drop", false, {"item"}, {"drop"}, {}},
-        // Only A..Z fold; other bytes stay as they are.
-        ParseCase{"\xC0\xC1Z", false, {"\xC0\xC1z"}, {}, {}}));
+    ::testing::Values(ParseCase{"", true, {}, {}, {}}, ParseCase{"coin", true, {"coin"}, {}, {}},
+                      // A one-character string is a term, and the last character is read.
+                      ParseCase{"x", true, {"x"}, {}, {}},
+                      ParseCase{"abc+d", true, {"abc", "d"}, {}, {}},
+                      ParseCase{"a&b", true, {"a"}, {"b"}, {}},
+                      ParseCase{"xa+yb&zc!wd", true, {"xa", "yb"}, {"zc"}, {"wd"}},
+                      ParseCase{"!bot", true, {}, {}, {"bot"}},
+                      ParseCase{"&ab&cd", true, {}, {"ab", "cd"}, {}},
+                      // Blanks belong to the terms.
+                      ParseCase{"item & coin", true, {"item "}, {" coin"}, {}},
+                      // The first marker alone decides the kind.
+                      ParseCase{"&!x", true, {}, {"x"}, {}}, ParseCase{"+&x", true, {"x"}, {}, {}},
+                      ParseCase{"\"ab+cd\"", true, {"ab+cd"}, {}, {}},
+                      ParseCase{"&\"x y\"", true, {}, {"x y"}, {}},
+                      ParseCase{"!\"a&b\"+c", true, {"c"}, {}, {"a&b"}},
+                      // An unclosed quote takes the rest of the string.
+                      ParseCase{"a+\"b&c", true, {"a", "b&c"}, {}, {}},
+                      // Empty terms are dropped.
+                      ParseCase{"+&!", true, {}, {}, {}}, ParseCase{"\"\"", true, {}, {}, {}},
+                      ParseCase{"ab+", true, {"ab"}, {}, {}},
+                      ParseCase{"ITEM&Drop", false, {"item"}, {"drop"}, {}},
+                      // Only A..Z fold; other bytes stay as they are.
+                      ParseCase{"\xC0\xC1Z", false, {"\xC0\xC1z"}, {}, {}}));
 
 TEST(GetSearchWordTest, LeavesPosOnFirstUnreadCharacter) {
     size_t pos = 0;
@@ -78,7 +74,8 @@ TEST(GetSearchWordTest, LeavesPosOnFirstUnreadCharacter) {
 
 TEST(ParseTest, NoCapOnTheNumberOfTerms) {
     std::string text;
-    for (int i = 0; i < 3000; ++i) text += "&t" + std::to_string(i);
+    for (int i = 0; i < 3000; ++i)
+        text += "&t" + std::to_string(i);
     EXPECT_EQ(ParseRequest(text, true).MustTerms.size(), 3000u);
 }
 
@@ -100,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DescribeCase{"", true, "Getting all records:"},
         DescribeCase{"ab", true, "Searching records where may bee: \"ab\""},
-        DescribeCase{"xa+yb&zc!wd", true,
-                     "Searching records where may bee: \"xa\", \"yb\" and must bee: \"zc\" exclude: \"wd\""},
+        DescribeCase{
+            "xa+yb&zc!wd", true,
+            "Searching records where may bee: \"xa\", \"yb\" and must bee: \"zc\" exclude: \"wd\""},
         DescribeCase{"&A&B", false, "Searching records where must bee: \"a\", \"b\""},
         DescribeCase{"!x!y", true, "Searching records where exclude: \"x\", \"y\""},
         DescribeCase{"a!b", true, "Searching records where may bee: \"a\" exclude: \"b\""}));
@@ -124,26 +122,18 @@ TEST_P(MatchTest, TestsLine) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, MatchTest,
     ::testing::Values(
-        MatchCase{"coin", true, "give coin 5", true},
-        MatchCase{"coin", true, "give COIN 5", false},
+        MatchCase{"coin", true, "give coin 5", true}, MatchCase{"coin", true, "give COIN 5", false},
         MatchCase{"coin", false, "give COIN 5", true},
         MatchCase{"coin", false, "give Coin 5", true},
         MatchCase{"!bot", true, "player joined", true},
-        MatchCase{"!bot", true, "bot joined", false},
-        MatchCase{"&ab&cd", true, "ab cd", true},
-        MatchCase{"&ab&cd", true, "ab ab", false},
-        MatchCase{"aab", true, "xaaab", true},
-        MatchCase{"end", true, "the end", true},
-        MatchCase{"ab+cd", true, "xcdx", true},
-        MatchCase{"ab+cd", true, "xacx", false},
-        MatchCase{"a&b!c", true, "ab", true},
-        MatchCase{"a&b!c", true, "abc", false},
-        MatchCase{"a&b!c", true, "b", false},
+        MatchCase{"!bot", true, "bot joined", false}, MatchCase{"&ab&cd", true, "ab cd", true},
+        MatchCase{"&ab&cd", true, "ab ab", false}, MatchCase{"aab", true, "xaaab", true},
+        MatchCase{"end", true, "the end", true}, MatchCase{"ab+cd", true, "xcdx", true},
+        MatchCase{"ab+cd", true, "xacx", false}, MatchCase{"a&b!c", true, "ab", true},
+        MatchCase{"a&b!c", true, "abc", false}, MatchCase{"a&b!c", true, "b", false},
         // A term as long as the line counts when it equals the line.
-        MatchCase{"ERROR", true, "ERROR", true},
-        MatchCase{"&ERROR", true, "ERROR", true},
-        MatchCase{"!ERROR", true, "ERROR", false},
-        MatchCase{"&ERRORS", true, "ERROR", false},
+        MatchCase{"ERROR", true, "ERROR", true}, MatchCase{"&ERROR", true, "ERROR", true},
+        MatchCase{"!ERROR", true, "ERROR", false}, MatchCase{"&ERRORS", true, "ERROR", false},
         // Cyrillic letters do not fold.
         MatchCase{"\xC8\xE2\xE0\xED", false, "\xE8\xE2\xE0\xED", false},
         MatchCase{"\xC8\xE2\xE0\xED", false, "x \xC8\xE2\xE0\xED", true}));

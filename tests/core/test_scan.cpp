@@ -54,8 +54,8 @@ std::vector<std::string> ReferenceLines(const std::string& bytes) {
     return lines;
 }
 
-Expected Reference(const std::vector<std::string>& files, const std::string& search, bool caseSensitive,
-                   char sep, ColumnMask columns, int sortColumn) {
+Expected Reference(const std::vector<std::string>& files, const std::string& search,
+                   bool caseSensitive, char sep, ColumnMask columns, int sortColumn) {
     const SearchRequest request = ParseRequest(search, caseSensitive);
     Expected out;
     for (const std::string& bytes : files) {
@@ -63,17 +63,22 @@ Expected Reference(const std::vector<std::string>& files, const std::string& sea
             if (text.empty()) continue;
             std::string hay = text;
             if (!caseSensitive)
-                for (char& c : hay) c = FoldAscii(c);
+                for (char& c : hay)
+                    c = FoldAscii(c);
             auto has = [&](const std::string& t) { return hay.find(t) != std::string::npos; };
-            if (!request.MayTerms.empty() && std::none_of(request.MayTerms.begin(), request.MayTerms.end(), has))
+            if (!request.MayTerms.empty() &&
+                std::none_of(request.MayTerms.begin(), request.MayTerms.end(), has))
                 continue;
             if (!std::all_of(request.MustTerms.begin(), request.MustTerms.end(), has)) continue;
-            if (std::any_of(request.ExcludeTerms.begin(), request.ExcludeTerms.end(), has)) continue;
+            if (std::any_of(request.ExcludeTerms.begin(), request.ExcludeTerms.end(), has))
+                continue;
 
             std::vector<std::string> cols(1);
             for (char c : text) {
-                if (c == sep && sep != '\0') cols.emplace_back(1, c);
-                else cols.back() += c;
+                if (c == sep && sep != '\0')
+                    cols.emplace_back(1, c);
+                else
+                    cols.back() += c;
             }
             std::string visible;
             for (size_t i = 0; i < cols.size() && i < 32; ++i)
@@ -100,9 +105,12 @@ std::string RandomFile(std::mt19937& rng) {
         if (rng() % 40 == 0) len = 4000 + rng() % 6000;  // beyond the 4096 cap
         for (int i = 0; i < len; ++i) {
             const unsigned r = rng() % 1000;
-            if (r == 0) s += '\0';
-            else if (r == 1 && rng() % 8 == 0) s += '\x1A';
-            else s += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+            if (r == 0)
+                s += '\0';
+            else if (r == 1 && rng() % 8 == 0)
+                s += '\x1A';
+            else
+                s += kAlphabet[rng() % (sizeof kAlphabet - 1)];
         }
         const unsigned end = rng() % 4;
         s += end == 0 ? "\r\n" : "\n";
@@ -131,12 +139,12 @@ struct RunConfig {
 
 TEST(ScanTest, MatchesReferenceOnRandomFiles) {
     std::mt19937 rng(12345);
-    const char* searches[] = {"", "a", "ab", "&ab", "!b", "a+B", "&a&b!c", "\"a\tb\"", "Ab", "ba!ab",
-                              "abab", "c+ \t"};
+    const char* searches[] = {"",       "a",        "ab", "&ab",   "!b",   "a+B",
+                              "&a&b!c", "\"a\tb\"", "Ab", "ba!ab", "abab", "c+ \t"};
     // Tiny blocks reach the long-line path and every block edge; tiny chunks
     // put chunk edges inside lines, CR LF pairs and long lines.
-    const RunConfig configs[] = {{1, 0, 0, 0},   {1, 0, 16, 1},    {2, 17, 16, 0},
-                                 {3, 100, 64, 1}, {2, 23, 200, 0}, {1, 4096, 37, 1},
+    const RunConfig configs[] = {{1, 0, 0, 0},      {1, 0, 16, 1},   {2, 17, 16, 0},
+                                 {3, 100, 64, 1},   {2, 23, 200, 0}, {1, 4096, 37, 1},
                                  {4, 5000, 5000, 0}};
     for (int round = 0; round < 8; ++round) {
         TempFolder dir;
@@ -154,7 +162,8 @@ TEST(ScanTest, MatchesReferenceOnRandomFiles) {
             in.CaseSensitive = rng() % 2;
             in.Separator = rng() % 5 == 0 ? ' ' : '\t';
             in.Columns = rng() % 3 == 0 ? kAllColumns : static_cast<ColumnMask>(rng());
-            const Expected want = Reference(contents, search, in.CaseSensitive, in.Separator, in.Columns, -1);
+            const Expected want =
+                Reference(contents, search, in.CaseSensitive, in.Separator, in.Columns, -1);
             for (const RunConfig& cfg : configs) {
                 in.Threads = cfg.threads;
                 in.ChunkSize = cfg.chunk;
@@ -162,9 +171,10 @@ TEST(ScanTest, MatchesReferenceOnRandomFiles) {
                 in.Cache = cfg.cache;
                 RecordingHost host;
                 const RunOutcome got = ExecuteSearch(in, host);
-                SCOPED_TRACE(::testing::Message() << "round " << round << " search '" << search << "' threads "
-                                                  << cfg.threads << " chunk " << cfg.chunk << " block "
-                                                  << cfg.block << " cache " << int(cfg.cache));
+                SCOPED_TRACE(::testing::Message()
+                             << "round " << round << " search '" << search << "' threads "
+                             << cfg.threads << " chunk " << cfg.chunk << " block " << cfg.block
+                             << " cache " << int(cfg.cache));
                 ASSERT_TRUE(got.Completed);
                 ASSERT_EQ(got.LinesCounter, want.Kept);
                 ASSERT_EQ(Split(host.ViewText), want.Printed);
@@ -172,8 +182,21 @@ TEST(ScanTest, MatchesReferenceOnRandomFiles) {
                     ASSERT_EQ(got.MaxColumn, want.MaxColumn);
                 }
             }
+            // Counting alone takes its own shortcuts; it must count the same lines.
+            in.CountOnly = true;
+            for (const RunConfig& cfg : {configs[0], configs[2]}) {
+                in.Threads = cfg.threads;
+                in.ChunkSize = cfg.chunk;
+                in.BlockSize = cfg.block;
+                RecordingHost host;
+                ASSERT_EQ(ExecuteSearch(in, host).LinesCounter, want.Kept)
+                    << "count only, search '" << search << "'";
+                EXPECT_TRUE(host.ViewText.empty());
+            }
+            in.CountOnly = false;
         }
-        EXPECT_EQ(dir.Names().size(), static_cast<size_t>(files)) << "a temporary file was left behind";
+        EXPECT_EQ(dir.Names().size(), static_cast<size_t>(files))
+            << "a temporary file was left behind";
     }
 }
 
@@ -194,13 +217,15 @@ TEST(ScanTest, SortedRunsMatchReferenceStableSort) {
         const Expected want =
             Reference(contents, in.SearchString, false, '\t', in.Columns, in.SortColumn);
         std::vector<size_t> order(want.Printed.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             const int c = CompareSortKeys(want.Keys[a], want.Keys[b]);
             return in.SortOrder == 1 ? c > 0 : c < 0;
         });
         std::vector<std::string> sorted;
-        for (size_t i : order) sorted.push_back(want.Printed[i]);
+        for (size_t i : order)
+            sorted.push_back(want.Printed[i]);
         for (uint8_t cache : {0, 1}) {
             in.Cache = cache;
             in.ChunkSize = 50;

@@ -18,14 +18,16 @@ using test::ReadFile;
 using test::RecordingHost;
 using test::TempFolder;
 
-RunInput InputFor(const TempFolder& dir, std::vector<std::string> files, const std::string& search = "") {
+RunInput InputFor(const TempFolder& dir, std::vector<std::string> files,
+                  const std::string& search = "") {
     RunInput in;
     in.Files = std::move(files);
     in.LastFileIndex = static_cast<int32_t>(in.Files.size()) - 1;
     in.SearchString = search;
     in.SourceTitle = "logs";
     in.TempDir = dir.Path();
-    for (int n = 0; n < kPresetCount; ++n) in.PresetNames[n] = std::to_string(n);
+    for (int n = 0; n < kPresetCount; ++n)
+        in.PresetNames[n] = std::to_string(n);
     return in;
 }
 
@@ -47,11 +49,20 @@ TEST(SearchRunTest, StagesInOrderAndResultInMemory) {
     RecordingHost host;
     const RunOutcome out = ExecuteSearch(in, host);
 
-    EXPECT_EQ(host.Statuses, (std::vector<std::string>{"starting search..", "prepare search request..",
-                                                      "processing..", "printing..", "ready"}));
-    const std::vector<std::string> order{"status:starting search..", "clear", "status:prepare search request..",
-                                         "request", "status:processing..", "columns", "summary",
-                                         "status:printing..", "view:memory", "color", "status:ready"};
+    EXPECT_EQ(host.Statuses,
+              (std::vector<std::string>{"starting search..", "prepare search request..",
+                                        "processing..", "printing..", "ready"}));
+    const std::vector<std::string> order{"status:starting search..",
+                                         "clear",
+                                         "status:prepare search request..",
+                                         "request",
+                                         "status:processing..",
+                                         "columns",
+                                         "summary",
+                                         "status:printing..",
+                                         "view:memory",
+                                         "color",
+                                         "status:ready"};
     EXPECT_EQ(host.Calls, order);
     EXPECT_EQ(host.Request, "Searching records where may bee: \"ITEM\"");
     EXPECT_EQ(host.Summary, "2 Lines in logs found | using preset 1 (0) and search string");
@@ -128,7 +139,8 @@ TEST(SearchRunTest, SortIsReportedAndEmptyVisibleLinesDoNotStopIt) {
         EXPECT_EQ(host.ViewText, "\ta\n\tb\n");
         EXPECT_EQ(out.LinesCounter, 3);
         EXPECT_TRUE(host.Infos.empty());
-        EXPECT_NE(std::find(host.Statuses.begin(), host.Statuses.end(), "sorting.."), host.Statuses.end());
+        EXPECT_NE(std::find(host.Statuses.begin(), host.Statuses.end(), "sorting.."),
+                  host.Statuses.end());
         EXPECT_NE(out.ResultText.find("| sorted Ascending by column 1 ("), std::string::npos);
     }
 }
@@ -152,7 +164,8 @@ TEST(SearchRunTest, MissingFilesAreSkippedSilentlyUnreadableOnesWithAMessage) {
     TempFolder dir;
     const std::string folder = dir.Path() + "/sub";
     ::mkdir(folder.c_str(), 0700);
-    RunInput in = InputFor(dir, {dir.Path() + "/gone.log", "", folder, dir.Write("a.log", "line\n")});
+    RunInput in =
+        InputFor(dir, {dir.Path() + "/gone.log", "", folder, dir.Write("a.log", "line\n")});
     RecordingHost host;
     const RunOutcome out = ExecuteSearch(in, host);
     EXPECT_TRUE(out.Completed);
@@ -194,7 +207,8 @@ TEST(SearchRunTest, TempFileThatCannotBeMadeStopsTheRunAndReturnsToReady) {
 TEST(SearchRunTest, CancelEndsLikeAFailureAndRemovesTheTempFile) {
     TempFolder dir;
     std::string big;
-    for (int i = 0; i < 20000; ++i) big += "2026\tITEM\tline " + std::to_string(i) + "\n";
+    for (int i = 0; i < 20000; ++i)
+        big += "2026\tITEM\tline " + std::to_string(i) + "\n";
     RunInput in = InputFor(dir, {dir.Write("a.log", big)});
     in.Cache = 1;
     in.ChunkSize = 4096;

@@ -19,19 +19,22 @@ std::string Upper(std::string s) {
 std::vector<uint32_t> SortedOrder(const std::vector<std::string>& keys, bool descending,
                                   std::vector<std::string>& folded) {
     folded.clear();
-    for (const auto& k : keys) folded.push_back(Upper(k));
+    for (const auto& k : keys)
+        folded.push_back(Upper(k));
     std::vector<SortEntry> entries;
     for (size_t i = 0; i < folded.size(); ++i)
         entries.push_back(MakeSortEntry(folded[i], static_cast<uint32_t>(i)));
     SortEntries(entries, descending);
     std::vector<uint32_t> order;
-    for (const SortEntry& e : entries) order.push_back(e.Index);
+    for (const SortEntry& e : entries)
+        order.push_back(e.Index);
     return order;
 }
 
 std::vector<std::string> SortKeys(const std::vector<std::string>& keys, bool descending) {
     std::vector<std::string> folded, out;
-    for (uint32_t i : SortedOrder(keys, descending, folded)) out.push_back(keys[i]);
+    for (uint32_t i : SortedOrder(keys, descending, folded))
+        out.push_back(keys[i]);
     return out;
 }
 
@@ -81,14 +84,16 @@ TEST(SortTest, RandomKeysGiveAStablePermutationInKeyOrder) {
         std::vector<std::string> keys(1 + rng() % 3000);
         for (auto& k : keys) {
             const int len = rng() % 12;
-            for (int i = 0; i < len; ++i) k += "aAbB_\xC0z9"[rng() % 8];
+            for (int i = 0; i < len; ++i)
+                k += "aAbB_\xC0z9"[rng() % 8];
         }
         for (bool descending : {false, true}) {
             std::vector<std::string> folded;
             const std::vector<uint32_t> order = SortedOrder(keys, descending, folded);
             std::vector<uint32_t> sorted = order;
             std::sort(sorted.begin(), sorted.end());
-            for (size_t i = 0; i < sorted.size(); ++i) ASSERT_EQ(sorted[i], i);
+            for (size_t i = 0; i < sorted.size(); ++i)
+                ASSERT_EQ(sorted[i], i);
             for (size_t i = 1; i < order.size(); ++i) {
                 int c = CompareSortKeys(keys[order[i - 1]], keys[order[i]]);
                 if (descending) c = -c;
@@ -105,7 +110,8 @@ TEST(SortTest, AdversarialInputsStayFast) {
     // Patterns that drive a middle-pivot quicksort to quadratic time.
     std::vector<std::string> keys;
     const int n = 200000;
-    for (int i = 0; i < n; ++i) keys.push_back(std::to_string(i % 2 ? n - i : i));
+    for (int i = 0; i < n; ++i)
+        keys.push_back(std::to_string(i % 2 ? n - i : i));
     std::vector<std::string> folded;
     const auto order = SortedOrder(keys, false, folded);
     ASSERT_EQ(order.size(), keys.size());

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/TabSearch.h"
 #include "engine/StatusText.h"
+#include "engine/TabSearch.h"
 
 namespace tallyrook {
 namespace {
@@ -53,7 +53,8 @@ TEST(TabSearchTest, SnapshotAndWriteBackStayWithTheTab) {
     EXPECT_EQ(tab.LinesCounter, 2);
     EXPECT_EQ(tab.MaxColumn, 1);
     EXPECT_EQ(tab.RequestText, "Getting all records:");
-    EXPECT_EQ(tab.ResultText, "2 Lines in a.log found | using preset 3 (2) | sorted Ascending by column 1 ()");
+    EXPECT_EQ(tab.ResultText,
+              "2 Lines in a.log found | using preset 3 (2) | sorted Ascending by column 1 ()");
     EXPECT_EQ(tab.SortColumn, kNoSort);
     EXPECT_EQ(tab.SortOrder, kNoSort);
     EXPECT_EQ(state.TabStates[0].ResultText, "Waiting for search..");

@@ -14,7 +14,8 @@ namespace {
 
 ColumnMask Cols(std::initializer_list<int> columns) {
     ColumnMask m = 0;
-    for (int c : columns) m |= ColumnMask{1} << c;
+    for (int c : columns)
+        m |= ColumnMask{1} << c;
     return m;
 }
 
@@ -33,7 +34,8 @@ class VisibleTextTest : public ::testing::TestWithParam<VisibleCase> {};
 TEST_P(VisibleTextTest, BuildsVisibleTextCountAndKey) {
     const VisibleCase& c = GetParam();
     std::string out(std::string_view(c.line).size() + 1, '?');
-    const LineColumns cols = MakeVisibleText(c.line, c.separator, c.columns, c.sortColumn, out.data());
+    const LineColumns cols =
+        MakeVisibleText(c.line, c.separator, c.columns, c.sortColumn, out.data());
     EXPECT_EQ(std::string(out.data(), cols.VisibleLength), c.visible) << c.line;
     EXPECT_EQ(cols.SeparatorCount, c.separators) << c.line;
     if (c.key) {
@@ -55,25 +57,25 @@ const std::string k40Visible = ManyFields(32);
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, VisibleTextTest,
-    ::testing::Values(
-        VisibleCase{"a\tb\tc", '\t', Cols({0, 2}), -1, "a\tc", 2, nullptr},
-        VisibleCase{"a\tb\tc", '\t', Cols({1}), -1, "\tb", 2, nullptr},
-        VisibleCase{"a\t\tc", '\t', Cols({0, 2}), -1, "a\tc", 2, nullptr},
-        VisibleCase{"a\tb\tc", '\t', kAllColumns, -1, "a\tb\tc", 2, nullptr},
-        VisibleCase{"a\tb\tc", '\t', 0, -1, "", 2, nullptr},
-        VisibleCase{"abc", '\t', Cols({1, 2}), -1, "", 0, nullptr},
-        VisibleCase{"abc", '\t', Cols({0}), -1, "abc", 0, nullptr},
-        VisibleCase{"a,b;c", ',', Cols({1}), -1, ",b;c", 1, nullptr},
-        // No separator: the whole line is column 0.
-        VisibleCase{"a\tb", '\0', Cols({0}), -1, "a\tb", 0, nullptr},
-        // Columns from 32 on are never shown but still counted.
-        VisibleCase{k40.c_str(), '\t', kAllColumns, -1, k40Visible.c_str(), 39, nullptr},
-        VisibleCase{k40.c_str(), '\t', Cols({31}), -1, "\tf31", 39, nullptr},
-        // Keys: the column's bytes without separators, empty when missing.
-        VisibleCase{"a\tbee\tc", '\t', Cols({0}), 1, "a", 2, "bee"},
-        VisibleCase{"a\tbee\tc", '\t', Cols({0}), 0, "a", 2, "a"},
-        VisibleCase{"a\tbee", '\t', Cols({0}), 5, "a", 1, ""},
-        VisibleCase{k40.c_str(), '\t', Cols({0}), 31, "f0", 39, "f31"}));
+    ::testing::Values(VisibleCase{"a\tb\tc", '\t', Cols({0, 2}), -1, "a\tc", 2, nullptr},
+                      VisibleCase{"a\tb\tc", '\t', Cols({1}), -1, "\tb", 2, nullptr},
+                      VisibleCase{"a\t\tc", '\t', Cols({0, 2}), -1, "a\tc", 2, nullptr},
+                      VisibleCase{"a\tb\tc", '\t', kAllColumns, -1, "a\tb\tc", 2, nullptr},
+                      VisibleCase{"a\tb\tc", '\t', 0, -1, "", 2, nullptr},
+                      VisibleCase{"abc", '\t', Cols({1, 2}), -1, "", 0, nullptr},
+                      VisibleCase{"abc", '\t', Cols({0}), -1, "abc", 0, nullptr},
+                      VisibleCase{"a,b;c", ',', Cols({1}), -1, ",b;c", 1, nullptr},
+                      // No separator: the whole line is column 0.
+                      VisibleCase{"a\tb", '\0', Cols({0}), -1, "a\tb", 0, nullptr},
+                      // Columns from 32 on are never shown but still counted.
+                      VisibleCase{k40.c_str(), '\t', kAllColumns, -1, k40Visible.c_str(), 39,
+                                  nullptr},
+                      VisibleCase{k40.c_str(), '\t', Cols({31}), -1, "\tf31", 39, nullptr},
+                      // Keys: the column's bytes without separators, empty when missing.
+                      VisibleCase{"a\tbee\tc", '\t', Cols({0}), 1, "a", 2, "bee"},
+                      VisibleCase{"a\tbee\tc", '\t', Cols({0}), 0, "a", 2, "a"},
+                      VisibleCase{"a\tbee", '\t', Cols({0}), 5, "a", 1, ""},
+                      VisibleCase{k40.c_str(), '\t', Cols({0}), 31, "f0", 39, "f31"}));
 
 struct NamesCase {
     std::string line;
@@ -112,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NamesCase{"2020-01-31 10:00:00\tname:Ann\tcount:5", {"2020-0", "name", "count"}, 2},
         NamesCase{"a\tb\tc\tabcdefgh", {"a\t", "b\t", "c\t", "abcde"}, 3},
-        NamesCase{"ab\t\tIP:10.0.0.1\t:x", {"ab\t", "\t", "IP", ""}, 3},
-        NamesCase{"", {}, 0},
+        NamesCase{"ab\t\tIP:10.0.0.1\t:x", {"ab\t", "\t", "IP", ""}, 3}, NamesCase{"", {}, 0},
         // A line that begins with the separator: names move one column left.
         NamesCase{"\tone\ttwo", {"\tone\t", "two"}, 1},
         NamesCase{ManyFields(40), FortyNames(), 39}));
@@ -163,11 +164,13 @@ TEST(SummaryTest, Lines) {
     in.SortColumn = 3;
     in.SortOrder = 1;
     EXPECT_EQ(BuildSummary(in),
-              "1 Lines found | using preset 3 (COIN) and search string | sorted Descending by column 3 (count)");
+              "1 Lines found | using preset 3 (COIN) and search string | sorted Descending by "
+              "column 3 (count)");
     in.SortOrder = 0;
     in.SortColumn = 4;
     EXPECT_EQ(BuildSummary(in),
-              "1 Lines found | using preset 3 (COIN) and search string | sorted Ascending by column 4 ()");
+              "1 Lines found | using preset 3 (COIN) and search string | sorted Ascending by "
+              "column 4 ()");
     in.SortOrder = kNoSort;
     EXPECT_EQ(BuildSummary(in), "1 Lines found | using preset 3 (COIN) and search string");
 }

@@ -2,9 +2,12 @@
 // holding millions of lines; it scrolls, types and finds on its own and
 // saves a picture of the screen after each stage.
 //
-//   resultview_demo OUT-PREFIX [LINES]     (e.g. under xvfb-run -a)
+//   resultview_demo OUT-PREFIX [LINES]                 (e.g. under xvfb-run -a)
+//   resultview_demo OUT-PREFIX --corpus DIR TERM FIND  (the engine's result of
+//                                                       TERM over the logs in DIR)
 //
-// Writes OUT-PREFIX-1-loaded.png, -2-typed.png and -3-found.png.
+// Writes OUT-PREFIX-1-loaded.png, -2-typed.png and -3-found.png, then saves
+// the edited result to OUT-PREFIX-result.txt.
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -23,6 +26,9 @@
 #include <vector>
 
 #include "GameLines.h"
+#include "engine/ResultLines.h"
+#include "engine/SearchRun.h"
+#include "sources/FolderListing.h"
 #include "ui/ResultView.h"
 
 using tallyrook::ui::ResultView;
@@ -41,6 +47,27 @@ void Key(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) 
     QApplication::sendEvent(target, &press);
 }
 
+// Keeps the engine's result as the window would.
+class KeepResult : public tallyrook::SearchHost {
+  public:
+    std::shared_ptr<const tallyrook::ResultLines> Result;
+    void ClearView() override {}
+    void ShowRequestLabel(const std::string&) override {}
+    void ShowSummaryLabel(const std::string& text) override { std::printf("%s\n", text.c_str()); }
+    void LoadViewFromResult(std::shared_ptr<const tallyrook::ResultLines> r) override {
+        Result = r;
+    }
+    void LoadViewFromFile(const std::string&) override {}
+    void OpenInTextViewer(const std::string&) override {}
+    void SetSearchBoxColor(tallyrook::SearchBoxColor) override {}
+    void ShowInfo(const std::string& t) override { std::printf("%s\n", t.c_str()); }
+    void ReportError(const std::string& t) override { std::printf("%s\n", t.c_str()); }
+    void ChangeStatus(const std::string&) override {}
+    void ColumnsChanged(
+        int32_t, const std::array<tallyrook::ColumnName, tallyrook::kColumnCount>&) override {}
+    void Progress(uint64_t, uint64_t) override {}
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +77,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString prefix = QString::fromLocal8Bit(argv[1]);
-    const size_t lines = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 3000000;
+    const bool corpus = argc > 5 && std::string(argv[2]) == "--corpus";
+    std::shared_ptr<const tallyrook::ResultLines> result;
+    QString findText = QStringLiteral("Жрец_4242");
+    if (corpus) {
+        tallyrook::RunInput in;
+        in.Files = tallyrook::FolderSource(argv[3], false).Files;
+        in.LastFileIndex = static_cast<int32_t>(in.Files.size()) - 1;
+        in.SearchString = argv[4];
+        in.Cache = 0;
+        KeepResult host;
+        const auto t0 = std::chrono::steady_clock::now();
+        tallyrook::ExecuteSearch(in, host);
+        std::printf("search took %.2f s\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        result = host.Result;
+        findText = QString::fromLocal8Bit(argv[5]);
+    } else {
+        result =
+            tallyrook::bench::GameLines(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 3000000);
+    }
+    const size_t lines = result ? result->LineCount() : 0;
 
     QWidget window;
     window.setWindowTitle("Tallyrook : result view check");
@@ -73,7 +120,6 @@ int main(int argc, char** argv) {
     window.show();
     window.activateWindow();  // no window manager under Xvfb to do it
 
-    auto result = tallyrook::bench::GameLines(lines);
     const auto start = std::chrono::steady_clock::now();
     view->setResult(result);
     view->viewport()->repaint();
@@ -116,12 +162,22 @@ int main(int argc, char** argv) {
         {300, [&] { shoot("2-typed"); }},
         {100,
          [&] {
-             findBox->setText(QStringLiteral("Жрец_4242"));
+             findBox->setText(findText);
              findButton->click();
              findButton->click();
          }},
         {300, [&] { shoot("3-found"); }},
-        {100, [&] { app.quit(); }},
+        {100,
+         [&] {
+             const QString path = prefix + "-result.txt";
+             const auto t0 = std::chrono::steady_clock::now();
+             const QString error = view->saveTo(path);
+             std::printf(
+                 "saved %s in %.2f s: %s\n", qPrintable(path),
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                 error.isEmpty() ? "ok" : qPrintable(error));
+             app.quit();
+         }},
     };
     int delay = 0;
     for (const auto& [wait, action] : script) {

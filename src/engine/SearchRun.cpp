@@ -245,7 +245,8 @@ bool Run::Merge(const ChunkDone& done) {
         }
         if (sorting_) {
             auto keys = std::make_unique<char[]>(chunk.Keys.size() + 1);
-            std::memcpy(keys.get(), chunk.Keys.data(), chunk.Keys.size());
+            // Keys that are all empty leave the buffer without memory to copy from.
+            if (!chunk.Keys.empty()) std::memcpy(keys.get(), chunk.Keys.data(), chunk.Keys.size());
             const size_t count = chunk.KeyStarts.size();
             for (size_t i = 0; i < count; ++i) {
                 const uint32_t b = chunk.KeyStarts[i];

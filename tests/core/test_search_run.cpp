@@ -145,6 +145,24 @@ TEST(SearchRunTest, SortIsReportedAndEmptyVisibleLinesDoNotStopIt) {
     }
 }
 
+TEST(SearchRunTest, SortByAColumnThatNoLineHasKeepsTheScanOrder) {
+    // Every key is empty, so a chunk's key bytes are empty too: nothing to copy
+    // (the sanitizer build caught a copy from no memory at all here).
+    TempFolder dir;
+    RunInput in = InputFor(dir, {dir.Write("a.log", "b\tx\na\ty\nc\n")});
+    in.SortColumn = 5;
+    for (uint8_t order : {0, 1}) {
+        for (uint8_t cache : {0, 1}) {
+            in.SortOrder = order;
+            in.Cache = cache;
+            RecordingHost host;
+            const RunOutcome out = ExecuteSearch(in, host);
+            EXPECT_TRUE(out.Completed);
+            EXPECT_EQ(host.ViewText, "b\tx\na\ty\nc\n") << int(order) << " " << int(cache);
+        }
+    }
+}
+
 TEST(SearchRunTest, WidestLineRenamesColumnsOnlyWhenNotFirstInItsFile) {
     TempFolder dir;
     RunInput in = InputFor(dir, {dir.Write("a.log", "a\tb\nname:x\tcount:1\tIP:1\n")});

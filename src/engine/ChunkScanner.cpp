@@ -102,7 +102,7 @@ ChunkScanner::ChunkScanner(size_t blockSize)
 
 bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings& settings,
                         ChunkOutput& out, const std::atomic<bool>* cancel,
-                        std::atomic<uint64_t>* progress) {
+                        std::atomic<uint64_t>* progress, uint64_t fileSize) {
     settings_ = &settings;
     out_ = &out;
     out.Clear();
@@ -125,7 +125,8 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
             out.Error = errno;
             return false;
         }
-        bool eof = n == 0;
+        bool eof =
+            n == 0 || (static_cast<size_t>(n) < blockSize_ - carry && readPos + n >= fileSize);
         readPos += n;
         out.BytesRead += n;
         if (progress) progress->fetch_add(n, std::memory_order_relaxed);

@@ -52,9 +52,12 @@ class ChunkScanner {
     explicit ChunkScanner(size_t blockSize = kDefaultBlockSize);
 
     // Scans [begin, end) of the open file; end = UINT64_MAX reads to the end.
+    // fileSize: the size the file had when opened; a short read at or past it
+    // is taken as the end, which saves a read per small file.
     // Returns false on a read error (out.Error) or a cancel.
     bool Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings& settings, ChunkOutput& out,
-              const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress);
+              const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress,
+              uint64_t fileSize = UINT64_MAX);
 
   private:
     // Handles complete lines in [base, base + len); lines starting at or past

@@ -60,8 +60,10 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
 
     std::mutex mutex;
     std::condition_variable workerWake, mergerWake;
-    size_t nextTask = 0;  // next task a worker takes
-    size_t merged = 0;    // tasks merged so far
+    size_t nextTask = 0;        // next task a worker takes
+    size_t merged = 0;          // tasks merged so far
+    size_t awaited = SIZE_MAX;  // the task the merger sleeps on, if it does
+    size_t idleWorkers = 0;     // workers sleeping until the window moves
     std::atomic<bool> stop{false};
 
     auto worker = [&] {
@@ -70,9 +72,11 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
             size_t t;
             {
                 std::unique_lock<std::mutex> lock(mutex);
+                ++idleWorkers;
                 workerWake.wait(lock, [&] {
                     return stop.load() || nextTask >= tasks_.size() || nextTask < merged + window;
                 });
+                --idleWorkers;
                 if (stop.load() || nextTask >= tasks_.size()) return;
                 t = nextTask++;
             }
@@ -92,17 +96,21 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
                 } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
                     slot.Done.NotRegular = true;
                 } else {
-                    if (task.Begin == 0) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-                    slot.Done.Completed = scanner.Scan(fd, task.Begin, task.End, settings_,
-                                                       slot.Output, &stop, &bytesRead_);
+                    if (task.Begin == 0 && files_[task.File].Size >= (uint64_t{1} << 20))
+                        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+                    slot.Done.Completed =
+                        scanner.Scan(fd, task.Begin, task.End, settings_, slot.Output, &stop,
+                                     &bytesRead_, static_cast<uint64_t>(st.st_size));
                 }
                 if (fd >= 0) ::close(fd);
             }
+            bool wake;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 slot.Ready = true;
+                wake = awaited == t;  // hand-overs of small files stay cheap
             }
-            mergerWake.notify_one();
+            if (wake) mergerWake.notify_one();
         }
     };
 
@@ -116,7 +124,9 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
         {
             std::unique_lock<std::mutex> lock(mutex);
             while (!slot.Ready) {
+                awaited = t;
                 mergerWake.wait_for(lock, std::chrono::milliseconds(100));
+                awaited = SIZE_MAX;
                 if (!slot.Ready) {
                     lock.unlock();
                     ok = tick();
@@ -128,12 +138,14 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
         if (!ok) break;
         if (!__atomic_load_n(&dropped_[slot.Done.File], __ATOMIC_RELAXED)) ok = merge(slot.Done);
         if (ok) ok = tick();
+        bool wake;
         {
             std::lock_guard<std::mutex> lock(mutex);
             slot.Ready = false;
             ++merged;
+            wake = idleWorkers > 0;
         }
-        workerWake.notify_all();
+        if (wake) workerWake.notify_all();
     }
     {
         std::lock_guard<std::mutex> lock(mutex);

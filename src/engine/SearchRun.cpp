@@ -32,11 +32,10 @@ std::string Reason(int err) {
     return std::strerror(err);
 }
 
-// Writes LF-ended lines to fd with CR LF line ends.
+// Writes LF-ended lines to fd with CR LF line ends, in large writes.
 class CrLfWriter {
   public:
     bool Write(int fd, const char* data, size_t n) {
-        buffer_.clear();
         const char* end = data + n;
         while (data < end) {
             const char* nl = static_cast<const char*>(std::memchr(data, '\n', end - data));
@@ -47,12 +46,14 @@ class CrLfWriter {
             dst[len + 1] = '\n';
             buffer_.Grow(len + 2);
             data = nl + 1;
-            if (buffer_.size() >= (size_t{1} << 20)) {
-                if (!WriteAll(fd, buffer_.data(), buffer_.size())) return false;
-                buffer_.clear();
-            }
+            if (buffer_.size() >= (size_t{1} << 20) && !Flush(fd)) return false;
         }
-        return WriteAll(fd, buffer_.data(), buffer_.size());
+        return true;
+    }
+    bool Flush(int fd) {
+        const bool ok = WriteAll(fd, buffer_.data(), buffer_.size());
+        buffer_.clear();
+        return ok;
     }
 
   private:
@@ -103,7 +104,7 @@ bool WriteResult(int fd, const ResultLines& lines) {
     CrLfWriter writer;
     for (const ResultLines::Segment& seg : lines.Segments())
         if (!writer.Write(fd, seg.Bytes.get(), seg.Size)) return false;
-    return true;
+    return writer.Flush(fd);
 }
 
 class Run {
@@ -116,6 +117,8 @@ class Run {
     std::string ReadSample() const;
     bool Merge(const ChunkDone& done);
     bool Tick();
+    bool FlushStream();
+    bool FlushTemp();
     bool Sort();
     void Print();
     void Finish();
@@ -136,6 +139,8 @@ class Run {
     std::vector<int64_t> keptInFile_;
     ScanPipeline* pipeline_ = nullptr;
     CrLfWriter crlf_;
+    ByteBuffer streamed_;  // printed text not yet handed to a streaming host
+    Clock::time_point lastStreamed_ = Clock::now();
     std::shared_ptr<ResultLines> result_ = std::make_shared<ResultLines>();
     std::vector<std::unique_ptr<char[]>> keyStore_;
     std::vector<SortEntry> entries_;
@@ -190,12 +195,30 @@ std::string Run::ReadSample() const {
     return {};
 }
 
+bool Run::FlushStream() {
+    lastStreamed_ = Clock::now();
+    if (streamed_.empty()) return true;
+    const bool ok = host_.AppendResult(streamed_.data(), streamed_.size());
+    streamed_.clear();
+    if (!ok) cancelled_ = true;  // the output was closed: nobody reads any more
+    return ok;
+}
+
+bool Run::FlushTemp() {
+    if (crlf_.Flush(temp_.Fd)) return true;
+    host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " + Reason(errno));
+    failed_ = true;
+    return false;
+}
+
 bool Run::Tick() {
     if (in_.Cancel && in_.Cancel->load()) {
         cancelled_ = true;
         return false;
     }
     const auto now = Clock::now();
+    // What was found so far reaches a terminal within a tenth of a second.
+    if (now - lastStreamed_ >= std::chrono::milliseconds(100) && !FlushStream()) return false;
     if (now - lastProgress_ >= std::chrono::milliseconds(200)) {
         lastProgress_ = now;
         host_.Progress(pipeline_->BytesRead(), pipeline_->TotalBytes());
@@ -229,9 +252,10 @@ bool Run::Merge(const ChunkDone& done) {
     keptInFile_[done.File] += chunk.Kept;
 
     if (!chunk.Text.empty()) {
-        if (stream_ && !host_.AppendResult(chunk.Text.data(), chunk.Text.size())) {
-            cancelled_ = true;  // the output was closed: nobody reads any more
-            return false;
+        if (stream_) {
+            // Many small pieces (small files, rare hits) go out together.
+            streamed_.Append(chunk.Text.data(), chunk.Text.size());
+            if (streamed_.size() >= (size_t{256} << 10) && !FlushStream()) return false;
         }
         if (disk_) {
             if (!crlf_.Write(temp_.Fd, chunk.Text.data(), chunk.Text.size())) {
@@ -376,11 +400,12 @@ RunOutcome Run::Execute() {
     pipeline_ = &pipeline;
     const bool scanned =
         pipeline.Run([this](const ChunkDone& d) { return Merge(d); }, [this] { return Tick(); });
+    const bool flushed = scanned && FlushStream() && (!disk_ || FlushTemp());
     out_.BytesRead = pipeline.BytesRead();
     host_.Progress(pipeline.BytesRead(), pipeline.TotalBytes());
     pipeline_ = nullptr;
 
-    if (!scanned || failed_) {
+    if (!flushed || failed_) {
         out_.Cancelled = cancelled_;
         out_.HadErrors = out_.HadErrors || failed_;
         RemoveTemp();

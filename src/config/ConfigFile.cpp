@@ -25,6 +25,14 @@ class LineWriter {
     std::string& out_;
 };
 
+// The reader ends a line at LF, drops every CR and ends the file at a byte 1A.
+// A text holding one of them would not read back as written, and the lines
+// after it would be cut or misread (a name with a line end could even set a
+// later key): such a text is written empty.
+std::string_view Storable(std::string_view text) {
+    return text.find_first_of("\r\n\x1a") == std::string_view::npos ? text : std::string_view();
+}
+
 }  // namespace
 
 std::string PresetNameKey(int preset) {
@@ -45,7 +53,7 @@ std::string FormatSettingsFile(const StoredSettings& values) {
     for (int n = 0; n < kPresetCount; ++n) {
         w.Blank();
         w.Line("//SET " + std::to_string(n) + ":");
-        w.Setting(PresetNameKey(n), values.PresetNames[n]);
+        w.Setting(PresetNameKey(n), Storable(values.PresetNames[n]));
         for (int c = 0; c < kColumnCount; ++c)
             w.Setting(PresetColumnKey(n, c), FlagText(values.PresetColumns[n][c] != 0));
     }
@@ -57,12 +65,15 @@ std::string FormatSettingsFile(const StoredSettings& values) {
     w.Setting(kKeyBackgroundColor, ColorText(values.BackgroundColor));
     w.Setting(kKeyFontSize, std::to_string(values.FontSize));
     w.Setting(kKeySelectedSet, std::to_string(values.SelectedSet));
-    w.Setting(kKeyLastDir, values.LastDir);
-    w.Setting(kKeySeparator, std::string_view(&values.Separator, 1));
+    w.Setting(kKeyLastDir, Storable(values.LastDir));
+    // A separator that cannot be stored is written as none, the zero byte.
+    const char separator =
+        Storable(std::string_view(&values.Separator, 1)).empty() ? '\0' : values.Separator;
+    w.Setting(kKeySeparator, std::string_view(&separator, 1));
     w.Setting(kKeyCacheType, std::to_string(values.CacheType));
     w.Setting(kKeyCaseSensitivity, FlagText(values.CaseSensitivity));
     for (const auto& [key, value] : values.Extra)
-        w.Setting(key, value);
+        w.Setting(key, Storable(value));
     return out;
 }
 

@@ -53,6 +53,9 @@ struct StoredSettings {
 };
 
 // The complete file: 295 lines, each ended by CR LF, then the extra settings.
+// Texts are written byte for byte, except that a text holding CR, LF or a byte
+// 1A, which the reader could not take back, is written empty, and such a
+// separator as none.
 std::string FormatSettingsFile(const StoredSettings& values);
 
 // Formats the values and replaces the file at `path` atomically.

@@ -90,6 +90,31 @@ TEST(ConfigFileWriter, ExtraSettingsFollowTheFixedLines) {
     EXPECT_EQ(FindConfigValue(table, "Theme"), "a=b");
 }
 
+TEST(ConfigFileWriter, TextsTheReaderCannotTakeBackAreWrittenEmpty) {
+    // A folder name may hold a line end or a byte 1A. Written as it stands,
+    // it cut the file there (1A) or split its line, and a line end inside a
+    // preset name could set a later key before its own line did.
+    for (const std::string& bad : {"\n"s, "\r"s, "\x1a"s}) {
+        SCOPED_TRACE(static_cast<int>(bad[0]));
+        StoredSettings values = MixedValues();
+        values.LastDir = "/srv/logs" + bad + "CacheType=7";
+        values.PresetNames[1] = "ip" + bad + "CaseSensitivity=-1";
+        values.Separator = bad[0];
+        values.Extra = {{"Theme", "dark" + bad}};
+        const std::string text = FormatSettingsFile(values);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 296);
+        const ConfigTable table = ParseConfigText(text);
+        EXPECT_EQ(FindConfigValue(table, "LastDir"), "");
+        EXPECT_EQ(FindConfigValue(table, "Name1"), "");
+        EXPECT_EQ(FindConfigValue(table, "Separator"), "");
+        EXPECT_EQ(FindConfigValue(table, "Theme"), "");
+        // Everything after them reads back as written.
+        EXPECT_EQ(FindConfigValue(table, "Name2"), "COIN");
+        EXPECT_EQ(FindConfigValue(table, "CacheType"), "0");
+        EXPECT_EQ(FindConfigValue(table, "CaseSensitivity"), "0");
+    }
+}
+
 struct ReaderCase {
     const char* what;
     std::string text;

@@ -111,7 +111,8 @@ measure "$BYTES" "TALLYROOK_THREADS=1 $S --count '' ${FILES[*]}"
 row "every line counted, one thread" ours "$(ours_count "$S --count '' ${FILES[*]}")"
 awk -v a="$MED" -v b="$base" 'BEGIN {printf "   speed %.0f%% of read+memchr\n", (a > 0 ? 100 * b / a : 0)}'
 measure "$BYTES" "TALLYROOK_THREADS=1 $S --count Ann ${FILES[*]}"
-row "one term, one thread" ours "$n_ours"; echo
+row "one term, one thread" ours "$(ours_count "$S --count Ann ${FILES[*]}")"
+echo
 
 echo
 echo "memory: result bytes of the frequent-term run"

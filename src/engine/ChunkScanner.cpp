@@ -107,6 +107,17 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
     out_ = &out;
     out.Clear();
     inLongLine_ = false;
+    endOfFileHit_ = false;
+    // Scans that look at every line find a byte 1A in the same pass as the
+    // line ends; the others look for it in each block as it is read.
+    const bool anchored =
+        settings.Matcher && settings.Matcher->HasTerms() && !settings.Matcher->Anchors().empty();
+#if defined(__x86_64__)
+    everyLineAvx2_ = !anchored && CpuHasAvx2();
+#else
+    everyLineAvx2_ = false;
+#endif
+    const bool lateEnd = everyLineAvx2_;
 
     // Reading starts one byte early so that a line starting exactly at `begin` is seen as such.
     uint64_t readPos = begin ? begin - 1 : 0;
@@ -130,7 +141,7 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
         readPos += n;
         out.BytesRead += n;
         if (progress) progress->fetch_add(n, std::memory_order_relaxed);
-        if (const char* stop = n ? FindByte(buf + carry, kEndOfFile, n) : nullptr) {
+        if (const char* stop = n && !lateEnd ? FindByte(buf + carry, kEndOfFile, n) : nullptr) {
             // The file ends here. Whether that ends the file for the stretches
             // after this one depends on who owns the line holding the byte: a
             // line starting at or past `end` belongs to the next stretch,
@@ -147,6 +158,10 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
         if (skipping) {
             // The line in progress at `begin` belongs to the stretch before.
             const char* nl = FindByte(buf, '\n', dataLen);
+            if (lateEnd && FindByte(buf, kEndOfFile, nl ? nl - buf : dataLen)) {
+                out.FileEnded = true;  // inside the line of the stretch before
+                return true;
+            }
             if (!nl) {
                 if (eof) return true;
                 bufStart += dataLen;
@@ -159,9 +174,17 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
 
         if (inLongLine_) {
             const char* nl = FindByte(buf + start, '\n', dataLen - start);
-            const size_t stop = nl ? nl - buf : dataLen;
+            size_t stop = nl ? nl - buf : dataLen;
+            const char* fileEnd =
+                lateEnd ? FindByte(buf + start, kEndOfFile, stop - start) : nullptr;
+            if (fileEnd) stop = fileEnd - buf;
             if (!longLineFull_)
                 longLineFull_ = !GatherLineText(buf + start, stop - start, longLine_);
+            if (fileEnd) {
+                FinishLongLine();
+                out.FileEnded = true;
+                return true;
+            }
             if (!nl && !eof) {
                 bufStart += dataLen;
                 carry = 0;
@@ -185,6 +208,10 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
                     ? static_cast<size_t>(std::min<uint64_t>(limit - start, regionEnd - start))
                     : 0;
             if (!ScanLines(buf + start, regionEnd - start, startLimit)) return true;
+            if (endOfFileHit_) {
+                out.FileEnded = true;
+                return true;
+            }
         }
         if (eof) return true;
         if (end != UINT64_MAX && bufStart + regionEnd >= end) return true;
@@ -194,7 +221,15 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
         if (partial > blockSize_ / 2) {
             inLongLine_ = true;
             longLine_.clear();
-            longLineFull_ = !GatherLineText(buf + regionEnd, partial, longLine_);
+            const char* fileEnd =
+                lateEnd ? FindByte(buf + regionEnd, kEndOfFile, partial) : nullptr;
+            longLineFull_ = !GatherLineText(
+                buf + regionEnd, fileEnd ? fileEnd - (buf + regionEnd) : partial, longLine_);
+            if (fileEnd) {
+                FinishLongLine();
+                out.FileEnded = true;
+                return true;
+            }
             bufStart += dataLen;
             carry = 0;
             continue;
@@ -211,7 +246,7 @@ bool ChunkScanner::ScanLines(const char* base, size_t len, size_t startLimit) {
     const LineMatcher* matcher = settings_->Matcher;
     const bool anchored = matcher && matcher->HasTerms() && !matcher->Anchors().empty();
 #if defined(__x86_64__)
-    if (!anchored && CpuHasAvx2()) return ScanEveryLineAvx2(base, len, startLimit);
+    if (everyLineAvx2_) return ScanEveryLineAvx2(base, len, startLimit);
 #endif
     const RegionMarks marks = FindRegionMarks(base, len);
     nextNul_ = marks.FirstNul;
@@ -265,6 +300,7 @@ __attribute__((target("avx2"))) bool ChunkScanner::ScanEveryLineAvx2(const char*
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i fileEnd = _mm256_set1_epi8(kEndOfFile);
     // Only counting, and every line kept: no need to look at the lines' text.
     const bool countAll =
         settings_->CountOnly && !(settings_->Matcher && settings_->Matcher->HasTerms());
@@ -278,11 +314,14 @@ __attribute__((target("avx2"))) bool ChunkScanner::ScanEveryLineAvx2(const char*
         const uint32_t next = (nl >> 1) | (base[i + 32] == '\n' ? 0x80000000u : 0u);
         uint32_t marks =
             (crs & ~next) | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, zero)));
+        uint32_t stops = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, fileEnd)));
         if (len - i < 32) {
             const uint32_t valid = (uint32_t{1} << (len - i)) - 1;
             nl &= valid;
             marks &= valid;
+            stops &= valid;
         }
+        if (stops) nl &= (uint32_t{1} << __builtin_ctz(stops)) - 1;  // lines before the 1A
         while (nl) {
             const unsigned k = static_cast<unsigned>(__builtin_ctz(nl));
             const uint32_t before = (uint32_t{1} << k) - 1;
@@ -305,6 +344,16 @@ __attribute__((target("avx2"))) bool ChunkScanner::ScanEveryLineAvx2(const char*
             marks &= ~((uint32_t{2} << k) - 1);
             lineStart = lineEnd + 1;
             nl &= nl - 1;
+        }
+        if (stops) {
+            // A byte 1A ends the file: the line it stands in ends there too.
+            if (lineStart >= startLimit) return false;
+            const size_t stop = i + __builtin_ctz(stops);
+            scratch_.clear();
+            GatherLineText(base + lineStart, stop - lineStart, scratch_);
+            if (!scratch_.empty()) KeepLine(std::string_view(scratch_.data(), scratch_.size()));
+            endOfFileHit_ = true;
+            return true;
         }
         special = special || marks != 0;
     }

@@ -83,6 +83,8 @@ class ChunkScanner {
     std::vector<size_t> anchorHits_;
 
     // A line too long for the buffer: its first bytes, gathered as it streams past.
+    bool everyLineAvx2_ = false;  // lines and 1A bytes found in one pass
+    bool endOfFileHit_ = false;   // that pass met a byte 1A
     bool inLongLine_ = false;
     bool longLineFull_ = false;
     std::string longLine_;

@@ -14,7 +14,9 @@ demo() {
     echo "\$ tallyrook-search $*"
     "$bin" "$@" | head -n 8 || true
 }
-demo 'ITEM&drop!bot' samples --columns 0,2,4,5 --sort 4:desc
-demo -i 'ann' samples -r --columns 0,2,3 --count
-demo '1.168.31.169' samples -r --columns 0,2,3,4
+logs=(samples/*.log samples/archive/*.log)
+demo 'ITEM&drop!bot' "${logs[@]}" --columns 0,2,4,5 --sort 4:desc
+demo -i 'ann' "${logs[@]}" --columns 0,2,3 --count
+demo '1.168.31.169' "${logs[@]}" --columns 0,2,3,4
 demo '&COIN' samples/coins.log --sort 5:desc --columns 0,3,4,5
+demo '' samples/archive -r --columns 0,2 --count

@@ -1,6 +1,7 @@
 #include "engine/ResultLines.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,47 +46,84 @@ std::string_view ResultLines::Line(size_t index) const {
     return {seg.Bytes.get() + begin, end - begin - 1};
 }
 
+namespace {
+
+// Drops every CR from the bytes in place; returns the new length.
+size_t RemoveCarriageReturns(char* p, size_t n) {
+    char* cr = static_cast<char*>(std::memchr(p, '\r', n));
+    if (!cr) return n;
+    char* out = cr;
+    const char* in = cr + 1;
+    const char* end = p + n;
+    while (in < end) {
+        const char* next = static_cast<const char*>(std::memchr(in, '\r', end - in));
+        const char* stop = next ? next : end;
+        std::memmove(out, in, stop - in);
+        out += stop - in;
+        in = next ? next + 1 : end;
+    }
+    return out - p;
+}
+
+}  // namespace
+
 bool ResultLines::LoadFile(const std::string& path, ResultLines& out, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "Cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    // Segments stay below 4 GiB so that 32-bit line starts suffice.
+    struct stat st;
+    uint64_t remaining = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    // Segments stay below 4 GiB so that 32-bit line starts suffice. Each is
+    // read straight into its own memory: no copy of the whole file is made.
     constexpr size_t kSegment = size_t{1} << 30;
-    std::string pending;
-    std::vector<char> block(size_t{1} << 20);
-    std::string text;
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(fd, block.data(), block.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = "Cannot read " + path + ": " + std::strerror(errno);
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        // Result files hold no CR inside a line: every CR is part of a line end.
-        const char* p = block.data();
-        const char* end = p + n;
-        while (p < end) {
-            const char* cr = static_cast<const char*>(std::memchr(p, '\r', end - p));
-            const char* stop = cr ? cr : end;
-            text.append(p, stop);
-            p = cr ? cr + 1 : end;
-        }
-        if (text.size() >= kSegment) {
-            const size_t cut = text.rfind('\n');
-            if (cut != std::string::npos) {
-                out.AppendText(std::string_view(text).substr(0, cut + 1));
-                text.erase(0, cut + 1);
+    std::string carry;  // the unfinished last line of the segment before
+    bool eof = false;
+    while (!eof) {
+        const size_t want = static_cast<size_t>(
+            std::max<uint64_t>(std::min<uint64_t>(remaining, kSegment), size_t{1} << 16));
+        Segment seg;
+        seg.Bytes.reset(new char[carry.size() + want + 1]);
+        char* buf = seg.Bytes.get();
+        std::memcpy(buf, carry.data(), carry.size());
+        size_t len = carry.size();
+        carry.clear();
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::read(fd, buf + len + got, want - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = "Cannot read " + path + ": " + std::strerror(errno);
+                ::close(fd);
+                return false;
             }
+            if (n == 0) {
+                eof = true;
+                break;
+            }
+            got += static_cast<size_t>(n);
         }
+        remaining -= std::min<uint64_t>(remaining, got);
+        // Result files hold no CR inside a line: every CR is part of a line end.
+        len = RemoveCarriageReturns(buf + len, got) + len;
+        if (!eof) {
+            const char* last = static_cast<const char*>(memrchr(buf, '\n', len));
+            const size_t keep = last ? last - buf + 1 : 0;
+            carry.assign(buf + keep, len - keep);
+            len = keep;
+        } else if (len && buf[len - 1] != '\n') {
+            buf[len++] = '\n';
+        }
+        seg.Size = len;
+        for (size_t pos = 0; pos < len;) {
+            seg.Starts.push_back(static_cast<uint32_t>(pos));
+            pos = static_cast<const char*>(std::memchr(buf + pos, '\n', len - pos)) - buf + 1;
+        }
+        out.Append(std::move(seg));
     }
     ::close(fd);
-    if (ok) out.AppendText(text);
-    return ok;
+    return true;
 }
 
 }  // namespace tallyrook

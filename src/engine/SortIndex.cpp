@@ -10,14 +10,39 @@ unsigned char Upper(unsigned char c) {
     return static_cast<unsigned char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 32 : 0));
 }
 
-bool EntryLess(const SortEntry& a, const SortEntry& b) {
+// Orders two entries whose keys agree on their first `skip` bytes and whose
+// prefixes hold the 8 bytes after those.
+bool EntryLess(const SortEntry& a, const SortEntry& b, size_t skip) {
     if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
-    const uint32_t common = std::min(a.Length, b.Length);
-    if (common > 8) {
-        const int c = std::memcmp(a.Key + 8, b.Key + 8, common - 8);
+    const size_t common = std::min(a.Length, b.Length);
+    if (common > skip + 8) {
+        const int c = std::memcmp(a.Key + skip + 8, b.Key + skip + 8, common - skip - 8);
         if (c != 0) return c < 0;
     }
     return a.Length < b.Length;
+}
+
+uint64_t PrefixAt(const char* key, size_t length, size_t from) {
+    uint64_t prefix = 0;
+    for (size_t i = from; i < from + 8; ++i)
+        prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(key[i]) : 0);
+    return prefix;
+}
+
+// How many leading bytes every key shares (timestamps share their date, say).
+size_t CommonPrefix(const std::vector<SortEntry>& entries) {
+    if (entries.empty()) return 0;
+    const SortEntry& first = entries.front();
+    size_t common = first.Length;
+    for (const SortEntry& e : entries) {
+        size_t i = 0;
+        const size_t n = std::min<size_t>(common, e.Length);
+        while (i < n && e.Key[i] == first.Key[i])
+            ++i;
+        common = i;
+        if (common == 0) break;
+    }
+    return common;
 }
 
 }  // namespace
@@ -33,11 +58,8 @@ int CompareSortKeys(std::string_view a, std::string_view b) {
 }
 
 SortEntry MakeSortEntry(std::string_view foldedKey, uint32_t index) {
-    uint64_t prefix = 0;
-    const size_t n = std::min<size_t>(foldedKey.size(), 8);
-    for (size_t i = 0; i < 8; ++i)
-        prefix = (prefix << 8) | (i < n ? static_cast<unsigned char>(foldedKey[i]) : 0);
-    return SortEntry{prefix, foldedKey.data(), static_cast<uint32_t>(foldedKey.size()), index};
+    return SortEntry{PrefixAt(foldedKey.data(), foldedKey.size(), 0), foldedKey.data(),
+                     static_cast<uint32_t>(foldedKey.size()), index};
 }
 
 namespace {
@@ -74,8 +96,13 @@ void RadixSortPrefixes(std::vector<SortEntry>& entries, bool descending) {
 void SortEntries(std::vector<SortEntry>& entries, bool descending) {
     // Keys hold no zero byte (a line's text ends at its first one), so the
     // zero padding of a short prefix orders it before any longer key.
-    auto less = [descending](const SortEntry& a, const SortEntry& b) {
-        return descending ? EntryLess(b, a) : EntryLess(a, b);
+    // Bytes every key shares decide nothing: the prefixes start after them.
+    const size_t skip = CommonPrefix(entries);
+    if (skip > 0)
+        for (SortEntry& e : entries)
+            e.Prefix = PrefixAt(e.Key, e.Length, skip);
+    auto less = [descending, skip](const SortEntry& a, const SortEntry& b) {
+        return descending ? EntryLess(b, a, skip) : EntryLess(a, b, skip);
     };
     if (entries.size() < 64) {
         std::stable_sort(entries.begin(), entries.end(), less);
@@ -85,9 +112,9 @@ void SortEntries(std::vector<SortEntry>& entries, bool descending) {
     // Entries of equal prefix whose keys run on past it still need ordering.
     for (size_t i = 0; i < entries.size();) {
         size_t j = i + 1;
-        bool longer = entries[i].Length > 8;
+        bool longer = entries[i].Length > skip + 8;
         while (j < entries.size() && entries[j].Prefix == entries[i].Prefix) {
-            longer = longer || entries[j].Length > 8;
+            longer = longer || entries[j].Length > skip + 8;
             ++j;
         }
         if (longer && j - i > 1) std::stable_sort(entries.begin() + i, entries.begin() + j, less);

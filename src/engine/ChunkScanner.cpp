@@ -166,6 +166,9 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
                 if (eof) return true;
                 bufStart += dataLen;
                 carry = 0;
+                // No line starts inside this stretch: the rest of that long
+                // line is the stretch before's to read, not every stretch's.
+                if (end != UINT64_MAX && bufStart >= end) return true;
                 continue;
             }
             start = nl - buf + 1;

@@ -238,5 +238,28 @@ TEST(ScanTest, SortedRunsMatchReferenceStableSort) {
     }
 }
 
+TEST(ScanTest, LongLineWithoutEndIsReadOnceNotOncePerChunk) {
+    // Every chunk inside a long line used to read on to that line's end, so a
+    // file without line ends was read about once per chunk: quadratic.
+    TempFolder dir;
+    const std::string bytes = std::string(1 << 20, 'x') + "\nlast line\n";
+    RunInput in;
+    in.Files = {dir.Write("long.log", bytes)};
+    in.LastFileIndex = 0;
+    in.TempDir = dir.Path();
+    in.Cache = 0;
+    in.ChunkSize = 16 << 10;
+    in.BlockSize = 4 << 10;
+    for (unsigned threads : {1u, 2u}) {
+        in.Threads = threads;
+        RecordingHost host;
+        const RunOutcome got = ExecuteSearch(in, host);
+        EXPECT_EQ(host.ViewText, std::string(4096, 'x') + "\nlast line\n");
+        // The chunk that owns the line reads all of it and every other chunk
+        // its own stretch and a block more: about twice the file, not 32 times.
+        EXPECT_LT(got.BytesRead, 3 * bytes.size()) << threads << " threads";
+    }
+}
+
 }  // namespace
 }  // namespace tallyrook

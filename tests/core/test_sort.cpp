@@ -106,6 +106,35 @@ TEST(SortTest, RandomKeysGiveAStablePermutationInKeyOrder) {
     }
 }
 
+TEST(SortTest, KeysSharingALongBeginningSortLikeTheReference) {
+    // Timestamps share their date; some keys end inside the shared part or
+    // right at its end, and ties run on past the first eight bytes after it.
+    std::mt19937 rng(3);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 5000; ++i) {
+        std::string k = "2026-03-14 0";
+        const int kind = rng() % 10;
+        if (kind == 0) k = k.substr(0, rng() % k.size());
+        if (kind > 1)
+            k += std::to_string(rng() % 3) + ":" + std::to_string(rng() % 60) + ":" +
+                 std::to_string(rng() % 7);
+        if (kind > 5) k += "\tplayer" + std::string(1, "aAbB"[rng() % 4]);
+        keys.push_back(k);
+    }
+    for (bool descending : {false, true}) {
+        std::vector<size_t> want(keys.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            want[i] = i;
+        std::stable_sort(want.begin(), want.end(), [&](size_t a, size_t b) {
+            const int c = CompareSortKeys(keys[a], keys[b]);
+            return descending ? c > 0 : c < 0;
+        });
+        std::vector<std::string> folded;
+        const std::vector<uint32_t> got = SortedOrder(keys, descending, folded);
+        ASSERT_EQ(std::vector<size_t>(got.begin(), got.end()), want) << "descending " << descending;
+    }
+}
+
 TEST(SortTest, AdversarialInputsStayFast) {
     // Patterns that drive a middle-pivot quicksort to quadratic time.
     std::vector<std::string> keys;

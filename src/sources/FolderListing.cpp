@@ -16,6 +16,7 @@ struct Entry {
     std::string Name;
     bool IsDir = false;
     bool IsFile = false;
+    int Error = 0;  // why its kind could not be told, when it could not
 };
 
 // Entries of one folder in name order, with their kinds after following links.
@@ -37,6 +38,10 @@ bool ReadFolder(const std::string& folder, std::vector<Entry>& entries,
         if (::stat(path.c_str(), &st) == 0) {
             e.IsDir = S_ISDIR(st.st_mode);
             e.IsFile = S_ISREG(st.st_mode);
+        } else if (errno != ENOENT) {
+            // A link to nothing (or an entry gone since) is no file; a link
+            // loop or a path too long to open is a file that cannot be read.
+            e.Error = errno;
         }
         entries.push_back(std::move(e));
     }
@@ -71,8 +76,12 @@ std::vector<std::string> FileSearch(const std::string& folder,
     std::vector<Entry> entries;
     const std::string base = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
     if (!ReadFolder(WithoutTrailingSlash(base), entries, problems)) return files;
-    for (const Entry& e : entries)
-        if (e.IsFile) files.push_back(base + e.Name);
+    for (const Entry& e : entries) {
+        if (e.IsFile)
+            files.push_back(base + e.Name);
+        else if (e.Error && problems)
+            problems->push_back({base + e.Name, std::strerror(e.Error)});
+    }
     return files;
 }
 
@@ -119,6 +128,8 @@ void SubDirSearch(const std::string& folder, std::vector<std::string>& list,
             enter(path);
         else if (e.IsFile)
             list.push_back(path);
+        else if (e.Error && problems)
+            problems->push_back({path, std::strerror(e.Error)});
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Lists the log files of a source: the files of one folder, or of a whole
 // folder tree. Only regular files are listed (links to files are followed);
-// FIFOs, sockets and devices never are, so a scan cannot hang on one.
+// FIFOs, sockets and devices never are, so a scan cannot hang on one. A
+// folder that cannot be read, and an entry whose kind cannot be told (a link
+// loop, a path too long to open), is a problem; a link to nothing is passed
+// over like a file that does not exist.
 // Entries come in name order, so that the same folder gives the same run.
 
 #include <string>

@@ -6,6 +6,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "TestSupport.h"
 #include "sources/FolderListing.h"
 #include "sources/SampleLine.h"
@@ -82,6 +85,32 @@ TEST(ListingTest, EmptyAndUnlistableFolders) {
     EXPECT_TRUE(missing.Files.empty());
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].Path, dir.Path() + "/nope");
+}
+
+TEST(ListingTest, EntriesWhoseKindCannotBeToldAreProblems) {
+    // A link that points to itself used to vanish from the listing without a word.
+    TempFolder dir;
+    dir.Write("a.log", "x");
+    dir.Write("sub/b.log", "x");
+    ::symlink("self.log", (dir.Path() + "/self.log").c_str());
+    ::symlink("loop.log", (dir.Path() + "/sub/loop.log").c_str());
+    ::symlink("nowhere", (dir.Path() + "/dangling.log").c_str());
+    ::symlink("nothing", (dir.Path() + "/.hidden.log").c_str());
+
+    std::vector<ListingProblem> problems;
+    EXPECT_EQ(Relative(dir, FileSearch(dir.Path() + "/", &problems)),
+              (std::vector<std::string>{"a.log"}));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].Path, dir.Path() + "/self.log");
+    EXPECT_EQ(problems[0].Reason, std::strerror(ELOOP));
+
+    problems.clear();
+    std::vector<std::string> list;
+    SubDirSearch(dir.Path(), list, &problems);
+    EXPECT_EQ(Relative(dir, list), (std::vector<std::string>{"a.log", "sub/b.log"}));
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].Path, dir.Path() + "/self.log");
+    EXPECT_EQ(problems[1].Path, dir.Path() + "/sub/loop.log");
 }
 
 TEST(ListingTest, VeryDeepTree) {

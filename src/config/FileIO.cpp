@@ -87,7 +87,8 @@ SaveReport WriteFileAtomically(const std::string& path, std::string_view bytes) 
 
 FileRead ReadWholeFile(const std::string& path) {
     FileRead result;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a FIFO would wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return result;
         result.State = FileRead::Status::Failed;
@@ -95,8 +96,21 @@ FileRead ReadWholeFile(const std::string& path) {
         return result;
     }
     struct stat info {};
-    if (fstat(fd, &info) == 0 && info.st_size > 0)
-        result.Bytes.reserve(static_cast<size_t>(info.st_size));
+    const int statError = fstat(fd, &info) == 0 ? 0 : errno;
+    if (statError != 0 || !S_ISREG(info.st_mode)) {
+        // A FIFO may never be written to and a device may never end: only a
+        // regular file is read.
+        close(fd);
+        result.State = FileRead::Status::Failed;
+        if (statError != 0)
+            result.Message = OutputMessage(path, statError);
+        else if (S_ISDIR(info.st_mode))
+            result.Message = OutputMessage(path, EISDIR);
+        else
+            result.Message = "I/O error\n" + path + ": not a regular file";
+        return result;
+    }
+    if (info.st_size > 0) result.Bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);

@@ -35,6 +35,9 @@ struct FileRead {
 };
 
 // Missing covers a path where no file exists (also when a folder on the way is missing).
+// Only a regular file is read: a folder, a FIFO, a socket or a device fails
+// ("not a regular file" where no error number fits), so a read never waits
+// for a writer or runs on without end.
 FileRead ReadWholeFile(const std::string& path);
 
 }  // namespace tallyrook

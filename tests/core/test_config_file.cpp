@@ -184,6 +184,22 @@ TEST(ConfigFileReader, ReadsFilesAndTellsMissingFromFailed) {
     EXPECT_TRUE(failed.Table.Values.empty());
 }
 
+TEST(ConfigFileReader, OnlyRegularFilesAreRead) {
+    // A FIFO kept the read waiting for a writer for ever, and a device such as
+    // /dev/zero was read without end until memory ran out.
+    TempFolder folder;
+    const std::string fifo = folder.Path() + "/fifo.cfg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = folder.Path() + "/zero.cfg";
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    for (const std::string& path : {fifo, zero}) {
+        const ConfigRead read = ReadConfigFile(path);
+        EXPECT_EQ(read.State, FileRead::Status::Failed) << path;
+        EXPECT_EQ(read.Message, "I/O error\n" + path + ": not a regular file");
+        EXPECT_TRUE(read.Table.Values.empty());
+    }
+}
+
 // A failed save leaves the old file as it was and no temporary file behind.
 class ConfigAtomicSave : public ::testing::Test {
   protected:

@@ -182,10 +182,11 @@ std::string Run::ReadSample() const {
     // The first bytes of the first readable file tell which terms and bytes
     // are rare in this text.
     constexpr size_t kSample = 256 * 1024;
+    std::string sample(kSample, '\0');
     for (const ScanFile& file : files_) {
+        if (file.Size < 4096) continue;  // too short to tell: not even opened
         const int fd = ::open(file.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
-        std::string sample(kSample, '\0');
         const ssize_t n = ::pread(fd, sample.data(), sample.size(), 0);
         ::close(fd);
         if (n < 4096) continue;

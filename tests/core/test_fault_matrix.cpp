@@ -1,0 +1,604 @@
+// The command-line search and the run under bad input and faults: files that
+// cannot be read or change during the scan, odd contents, special entries,
+// deep and wide trees, a temporary folder that takes no file or runs full,
+// huge search strings and bad option values. Every case must end without a
+// crash or a hang, print exactly the lines the files hold, name the file and
+// the reason of every problem, and exit with 0 (found), 1 (none) or 2 (error).
+// The cases too big for a unit test are in scripts/fault_matrix.sh.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "TestSupport.h"
+#include "engine/SearchRun.h"
+
+namespace tallyrook {
+namespace {
+
+using test::ReadFile;
+using test::RecordingHost;
+using test::TempFolder;
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// What the child sets up before it becomes tallyrook-search.
+struct ChildSetup {
+    std::vector<std::string> env;
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    bool ignoreFileSizeSignal = false;
+};
+
+CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& setup = {}) {
+    TempFolder io;
+    const std::string outPath = io.Path() + "/out", errPath = io.Path() + "/err";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        FILE* o = std::freopen(outPath.c_str(), "w", stdout);
+        FILE* e = std::freopen(errPath.c_str(), "w", stderr);
+        (void)o;
+        (void)e;
+        for (const std::string& kv : setup.env)
+            ::putenv(const_cast<char*>(kv.c_str()));
+        if (setup.ignoreFileSizeSignal) ::signal(SIGXFSZ, SIG_IGN);
+        if (setup.fileSizeLimit != RLIM_INFINITY) {
+            const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> argv{const_cast<char*>(TALLYROOK_SEARCH_BIN)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TALLYROOK_SEARCH_BIN, argv.data());
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    CliRun run;
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The lines of a file by the reading rules, one byte at a time: LF ends a
+// line, 1A ends the file, CRs are dropped, a zero byte ends a line's text,
+// at most 4096 bytes a line; empty lines are left out.
+std::string ExpectedOutput(const std::string& bytes) {
+    std::string out, text;
+    bool pending = false, ended = false;
+    auto finish = [&] {
+        if (!text.empty()) out += text + "\n";
+        text.clear();
+        pending = ended = false;
+    };
+    for (char c : bytes) {
+        if (c == '\x1A') break;
+        if (c == '\n') {
+            finish();
+            continue;
+        }
+        pending = true;
+        if (c == '\r' || ended) continue;
+        if (c == '\0' || text.size() == 4096) {
+            ended = true;
+            continue;
+        }
+        text += c;
+    }
+    if (pending) finish();
+    return out;
+}
+
+// Lines of the form "<prefix> <n>", each ended by LF.
+std::string NumberedLines(const std::string& prefix, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += prefix + " " + std::to_string(i) + "\n";
+    return s;
+}
+
+// ---- Files that cannot be read ----
+
+TEST(FaultMatrixTest, FileWithoutReadRightIsNamedAndSkipped) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads files of any mode; ReadErrorIsNamedAndTheRunGoesOn covers it";
+    TempFolder dir;
+    dir.Write("good.log", "good line\n");
+    const std::string locked = dir.Write("locked.log", "secret line\n");
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+
+    CliRun run = RunCli({"line", locked});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Has(run.err, "Cannot open " + locked + ": Permission denied")) << run.err;
+    EXPECT_EQ(run.out, "");
+
+    run = RunCli({"line", dir.Path()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Has(run.err, "Cannot open " + locked + ": Permission denied")) << run.err;
+    EXPECT_EQ(run.out, "good line\n");
+}
+
+TEST(FaultMatrixTest, ReadErrorIsNamedAndTheRunGoesOn) {
+    // /proc/self/mem is a regular file whose first page cannot be read: the
+    // read fails with an input/output error, for root too.
+    TempFolder dir;
+    dir.Write("a.log", "first line\n");
+    dir.Write("c.log", "last line\n");
+    const std::string bad = dir.Path() + "/b.log";
+    ASSERT_EQ(::symlink("/proc/self/mem", bad.c_str()), 0);
+    for (const char* cache : {"memory", "disk"}) {
+        CliRun run =
+            RunCli({"line", dir.Path(), "--cache", cache}, {{"TALLYROOK_TEMP_DIR=" + dir.Path()}});
+        EXPECT_EQ(run.status, 2) << cache;
+        EXPECT_TRUE(Has(run.err, "Cannot read " + bad + ": Input/output error")) << run.err;
+        EXPECT_EQ(run.out, "first line\nlast line\n") << cache;
+    }
+    const CliRun run = RunCli({"line", bad});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Has(run.err, "Cannot read " + bad + ": Input/output error")) << run.err;
+    EXPECT_EQ(dir.Names().size(), 3u) << "a temporary file was left behind";
+}
+
+TEST(FaultMatrixTest, FolderThatCannotBeListedInsideATree) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root lists folders of any mode; PathsTooLongToOpenAreNamed covers it";
+    TempFolder dir;
+    dir.Write("a.log", "top line\n");
+    dir.Write("closed/b.log", "hidden line\n");
+    dir.Write("open/c.log", "open line\n");
+    const std::string closed = dir.Path() + "/closed";
+    ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
+    const CliRun run = RunCli({"line", dir.Path(), "-r"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Has(run.err, "Cannot list " + closed + ": Permission denied")) << run.err;
+    EXPECT_EQ(run.out, "top line\nopen line\n");
+}
+
+// ---- Files that change between the listing and the scan ----
+// (Files that change while they are read: scripts/fault_matrix.sh.)
+
+TEST(FaultMatrixTest, FilesChangedBetweenListingAndScan) {
+    const std::string first = NumberedLines("first", 400);
+    const std::string second = NumberedLines("second", 50);
+    const std::string added = NumberedLines("added", 30);
+    const size_t half = first.find('\n', first.size() / 2) + 1;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& a, const std::string& b)> change;
+        std::string printed;
+        const char* error;  // a part of the one message expected, or none
+    };
+    const Case cases[] = {
+        // A file that no longer exists is passed over without a word.
+        {"second removed", [](auto&, auto& b) { ::unlink(b.c_str()); }, first, nullptr},
+        {"second emptied", [](auto&, auto& b) { ::truncate(b.c_str(), 0); }, first, nullptr},
+        {"first cut in half", [&](auto& a, auto&) { ::truncate(a.c_str(), half); },
+         first.substr(0, half) + second, nullptr},
+        {"first grown",
+         [&](auto& a, auto&) { std::ofstream(a, std::ios::app | std::ios::binary) << added; },
+         first + added + second, nullptr},
+        {"second replaced by a FIFO",
+         [](auto&, auto& b) {
+             ::unlink(b.c_str());
+             ::mkfifo(b.c_str(), 0600);
+         },
+         first, ": not a regular file"},
+        {"second replaced by a folder",
+         [](auto&, auto& b) {
+             ::unlink(b.c_str());
+             ::mkdir(b.c_str(), 0700);
+         },
+         first, ": Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        // The listing, as the command line makes it before the run.
+        RunInput in;
+        in.Files = {dir.Write("a.log", first), dir.Write("b.log", second)};
+        in.LastFileIndex = 1;
+        in.TempDir = dir.Path();
+        in.ChunkSize = 64;
+        in.BlockSize = 32;
+        c.change(in.Files[0], in.Files[1]);
+        for (uint8_t cache : {0, 1}) {
+            in.Cache = cache;
+            RecordingHost host;
+            const RunOutcome out = ExecuteSearch(in, host);
+            EXPECT_TRUE(out.Completed);
+            EXPECT_EQ(host.ViewText, c.printed) << int(cache);
+            EXPECT_EQ(out.LinesCounter, std::count(c.printed.begin(), c.printed.end(), '\n'));
+            if (c.error) {
+                ASSERT_EQ(host.Errors.size(), 1u);
+                EXPECT_EQ(host.Errors[0], "Cannot read " + in.Files[1] + c.error);
+            } else {
+                EXPECT_TRUE(host.Errors.empty()) << host.Errors[0];
+            }
+        }
+    }
+}
+
+// ---- Odd contents ----
+
+TEST(FaultMatrixTest, OddContentsPrintExactlyTheirLines) {
+    std::mt19937 rng(7);
+    std::string binary(1 << 20, '\0');
+    for (char& c : binary) {
+        const unsigned r = rng() % 16;
+        c = r < 4 ? '\0' : static_cast<char>(rng() % 256);
+        if (c == '\x1A') c = '\x1B';  // the first 1A would end the file at once
+    }
+    std::string withEnd = binary.substr(0, 5000);
+    withEnd[3000] = '\x1A';
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"3 MB line without a line end", std::string(3 << 20, 'x')},
+        {"long lines across the 4096-byte cap",
+         std::string(4095, 'a') + "\n" + std::string(4096, 'b') + "\r\n" + std::string(4097, 'c') +
+             "\r\n" + std::string(9000, 'd') + "\n" + std::string(4096, 'e') + '\0' + "tail\n"},
+        {"binary with many zero bytes", binary},
+        {"binary with a byte 1A", withEnd},
+        {"invalid UTF-8",
+         "\xC3\x28\tA\n\xA0\xA1\r\n\xF0\x28\x8C\xBC\xED\xA0\x80\n\xFF\xFE\n\xC0\xAF\n"},
+        {"empty file", ""},
+        {"only CR LF",
+         [] {
+             std::string s;
+             for (int i = 0; i < 5000; ++i)
+                 s += "\r\n";
+             return s;
+         }()},
+        {"lone CRs and a CR at the end", "a\rb\r\n\r\rc\r"},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = dir.Write("case.log", c.bytes);
+        const std::string want = ExpectedOutput(c.bytes);
+        for (const char* cache : {"memory", "disk"}) {
+            const CliRun run = RunCli({"", log, "--separator", "none", "--cache", cache},
+                                      {{"TALLYROOK_TEMP_DIR=" + dir.Path()}});
+            EXPECT_EQ(run.status, want.empty() ? 1 : 0) << cache;
+            EXPECT_TRUE(run.out == want) << cache << ": " << run.out.size() << " bytes printed, "
+                                         << want.size() << " expected";
+            EXPECT_FALSE(Has(run.err, "tallyrook-search:")) << run.err;
+        }
+    }
+    EXPECT_EQ(dir.Names().size(), 1u) << "a temporary file was left behind";
+}
+
+// ---- Entries that are not regular files; links; deep and wide trees ----
+
+void MakeSpecialEntries(const std::string& folder) {
+    ASSERT_EQ(::mkfifo((folder + "/fifo.log").c_str(), 0600), 0);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sock = folder + "/socket.log";
+    ASSERT_LT(sock.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sock.c_str());
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(s);
+    ASSERT_EQ(::symlink("/dev/zero", (folder + "/zero.log").c_str()), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod((folder + "/device.log").c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
+    }
+}
+
+TEST(FaultMatrixTest, FifosSocketsAndDevicesAreNeverRead) {
+    TempFolder dir;
+    dir.Write("a.log", "top line\n");
+    dir.Write("sub/b.log", "sub line\n");
+    MakeSpecialEntries(dir.Path());
+    MakeSpecialEntries(dir.Path() + "/sub");
+
+    CliRun run = RunCli({"line", dir.Path()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "top line\n");
+    EXPECT_FALSE(Has(run.err, "tallyrook-search:")) << run.err;
+    run = RunCli({"line", dir.Path(), "-r"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "top line\nsub line\n");
+    EXPECT_FALSE(Has(run.err, "tallyrook-search:")) << run.err;
+
+    // Named as a source, each is refused with its name and the reason.
+    std::vector<std::string> special{"fifo.log", "socket.log", "zero.log"};
+    if (::geteuid() == 0) special.push_back("device.log");
+    for (const std::string& name : special) {
+        const std::string path = dir.Path() + "/" + name;
+        run = RunCli({"line", path, dir.Path() + "/a.log"});
+        EXPECT_EQ(run.status, 2) << name;
+        EXPECT_TRUE(Has(run.err, "Cannot read " + path + ": not a regular file")) << run.err;
+        EXPECT_EQ(run.out, "top line\n") << name;
+
+        // Nor as a settings file: nothing is searched then.
+        run = RunCli({"--config", path, "line", dir.Path() + "/a.log"});
+        EXPECT_EQ(run.status, 2) << name;
+        EXPECT_TRUE(Has(run.err, path)) << run.err;
+        EXPECT_EQ(run.out, "") << name;
+    }
+}
+
+TEST(FaultMatrixTest, LinkCyclesEndAndBrokenLinksAreNamed) {
+    TempFolder dir;
+    dir.Write("a.log", "top line\n");
+    dir.Write("m/b.log", "inner line\n");
+    const std::string m = dir.Path() + "/m";
+    ASSERT_EQ(::symlink("..", (m + "/up").c_str()), 0);
+    ASSERT_EQ(::symlink(m.c_str(), (m + "/here").c_str()), 0);
+    CliRun run = RunCli({"line", dir.Path(), "-r"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "top line\ninner line\n");
+    EXPECT_FALSE(Has(run.err, "tallyrook-search:")) << run.err;
+
+    // A link that points to itself can be neither listed nor read.
+    const std::string self = m + "/self.log";
+    ASSERT_EQ(::symlink("self.log", self.c_str()), 0);
+    // A link to nothing is a file that does not exist: passed over.
+    ASSERT_EQ(::symlink("nowhere", (m + "/dangling.log").c_str()), 0);
+    struct Listing {
+        std::vector<std::string> args;
+        const char* out;
+    };
+    const Listing listings[] = {
+        {{"line", dir.Path(), "-r"}, "top line\ninner line\n"},
+        {{"line", m}, "inner line\n"},
+    };
+    for (const Listing& l : listings) {
+        run = RunCli(l.args);
+        EXPECT_EQ(run.status, 2) << l.args.size();
+        EXPECT_TRUE(Has(run.err, self + ": Too many levels of symbolic links")) << run.err;
+        EXPECT_FALSE(Has(run.err, "dangling")) << run.err;
+        EXPECT_EQ(run.out, l.out);
+    }
+}
+
+TEST(FaultMatrixTest, TreeAThousandLevelsDeep) {
+    TempFolder dir;
+    std::string rel;
+    for (int level = 1; level <= 1000; ++level) {
+        rel += "d/";
+        if (level == 500) dir.Write(rel + "middle.log", "middle line\n");
+    }
+    dir.Write(rel + "bottom.log", "bottom line\n");
+    const CliRun run = RunCli({"line", dir.Path(), "-r"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "bottom line\nmiddle line\n");
+}
+
+// A chain of folders made relative to each other, deeper than any path may be
+// long; removed the same way, since no path reaches its bottom.
+class DeepChain {
+  public:
+    DeepChain(const std::string& top, const std::string& name, int levels)
+        : top_(top), name_(name) {
+        int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < levels && fd >= 0; ++i) {
+            ::mkdirat(fd, name.c_str(), 0700);
+            const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+            if (i == 100) WriteAt(next, "shallow.log", "shallow line\n");
+            ::close(fd);
+            fd = next;
+            ++levels_;
+        }
+        WriteAt(fd, "deep.log", "deep line\n");
+        ::close(fd);
+    }
+    ~DeepChain() {
+        // Walk down keeping every folder open, then remove from the bottom up.
+        std::vector<int> fds{::open(top_.c_str(), O_RDONLY | O_DIRECTORY)};
+        for (int i = 0; i < levels_; ++i)
+            fds.push_back(::openat(fds.back(), name_.c_str(), O_RDONLY | O_DIRECTORY));
+        for (int i = levels_; i >= 0; --i) {
+            ::unlinkat(fds[i], "deep.log", 0);
+            ::unlinkat(fds[i], "shallow.log", 0);
+            if (i < levels_) ::unlinkat(fds[i], name_.c_str(), AT_REMOVEDIR);
+            ::close(fds[i]);
+        }
+    }
+
+  private:
+    static void WriteAt(int dirFd, const char* name, const std::string& text) {
+        const int fd = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0 && ::write(fd, text.data(), text.size()) >= 0) ::close(fd);
+    }
+    std::string top_, name_;
+    int levels_ = 0;
+};
+
+TEST(FaultMatrixTest, PathsTooLongToOpenAreNamed) {
+    TempFolder dir;
+    dir.Write("a.log", "top line\n");
+    const std::string name(30, 'n');
+    const DeepChain chain(dir.Path(), name, 1000);
+    const CliRun run = RunCli({"line", dir.Path(), "-r"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Has(run.err, "File name too long")) << run.err.substr(0, 300);
+    EXPECT_EQ(run.out, "top line\nshallow line\n");
+}
+
+TEST(FaultMatrixTest, FolderOfTenThousandFiles) {
+    TempFolder dir;
+    for (int i = 0; i < 10000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%05d.log", i);
+        dir.Write(name, "line of " + std::string(name) + "\n");
+    }
+    const CliRun run = RunCli({"--count", "line", dir.Path()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "10000 Lines in " + dir.Path() +
+                           " (10000files) found | using preset 1 (0) and search string\n");
+    const CliRun last = RunCli({"f09999", dir.Path()});
+    EXPECT_EQ(last.out, "line of f09999.log\n");
+}
+
+// ---- The temporary file ----
+
+TEST(FaultMatrixTest, TemporaryFolderThatTakesNoFile) {
+    TempFolder dir;
+    const std::string log = dir.Write("a.log", "some line\n");
+    std::string folder = dir.Path() + "/readonly";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0555), 0);
+    if (::geteuid() == 0) {
+        // Root writes into any folder; sysfs lets nobody create a file.
+        folder = "/sys";
+        if (::access(folder.c_str(), F_OK) != 0) GTEST_SKIP() << "no folder that refuses root";
+    }
+    const CliRun run = RunCli({"line", log, "--cache", "disk"}, {{"TALLYROOK_TEMP_DIR=" + folder}});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Has(run.err, "Error 4294967295")) << run.err;
+    EXPECT_TRUE(Has(run.err,
+                    "Cannot create the temporary file " + folder + "/Temp0.txt: Permission denied"))
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    // The memory cache needs no temporary file.
+    const CliRun memory =
+        RunCli({"line", log, "--cache", "memory"}, {{"TALLYROOK_TEMP_DIR=" + folder}});
+    EXPECT_EQ(memory.status, 0);
+    EXPECT_EQ(memory.out, "some line\n");
+}
+
+TEST(FaultMatrixTest, FullTemporaryFileStopsTheRunAndIsRemoved) {
+    TempFolder dir, temp;
+    const std::string log = dir.Write("a.log", NumberedLines("2026-01-01\tITEM\tline", 20000));
+    // A file size limit stands for a full disk: a write past it fails with
+    // EFBIG, as one on a full disk fails with ENOSPC.
+    const ChildSetup full{{"TALLYROOK_TEMP_DIR=" + temp.Path()}, 64 * 1024, true};
+    // Printed only at the end, so that the temporary file is the first to fill.
+    const std::vector<std::string> args[] = {
+        {"ITEM", log, "--cache", "disk", "--no-stream"},
+        {"ITEM", log, "--cache", "disk", "--sort", "2:desc", "--threads", "1"},
+    };
+    for (const auto& a : args) {
+        const CliRun run = RunCli(a, full);
+        EXPECT_EQ(run.status, 2) << a.back();
+        EXPECT_TRUE(Has(run.err, "Cannot write the temporary file " + temp.Path() +
+                                     "/Temp0.txt: File too large"))
+            << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(temp.Names().empty()) << "the temporary file was left behind";
+    }
+}
+
+// ---- Search strings and option values ----
+
+TEST(FaultMatrixTest, HugeSearchStrings) {
+    TempFolder dir;
+    std::string log;
+    for (int i = 0; i < 40; ++i)
+        log += "2026\tcoin " + std::to_string(i * 2500) + "\tname:p" + std::to_string(i) + "\n";
+    RunInput in;
+    in.Files = {dir.Write("a.log", log)};
+    in.LastFileIndex = 0;
+    in.TempDir = dir.Path();
+    in.Cache = 0;
+    struct Case {
+        const char* name;
+        std::string search;
+        int64_t kept;
+    };
+    std::string mayTerms, mustTerms, excludeTerms;
+    const char* const everywhere[] = {"coin", "2026", "name:p"};
+    for (int i = 0; i < 100000; ++i) {
+        mayTerms += "+coin " + std::to_string(i);
+        mustTerms += std::string("&") + everywhere[i % 3];
+        excludeTerms += "!name:q" + std::to_string(i);
+    }
+    const Case cases[] = {
+        // Every line's number stands among the may terms, some only as a beginning.
+        {"100,000 may terms", mayTerms, 40},
+        {"100,000 must terms", mustTerms, 40},
+        {"100,000 exclude terms", excludeTerms, 40},
+        {"one term of 1 MB", std::string(1 << 20, 'c'), 0},
+        {"1 MB exclude term", "coin!" + std::string(1 << 20, 'z'), 40},
+        {"1 MB of markers", std::string(1 << 20, '&'), 40},
+        // Pairs of quotes enclose empty terms; the last quote is left open.
+        {"1 MB of double quotes", "name:p1+" + std::string((1 << 20) + 1, '"'), 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        in.SearchString = c.search;
+        RecordingHost host;
+        const RunOutcome out = ExecuteSearch(in, host);
+        EXPECT_TRUE(out.Completed);
+        EXPECT_EQ(out.LinesCounter, c.kept);
+        EXPECT_TRUE(host.Errors.empty());
+    }
+    // The command line takes what the system passes: one argument of 100 KB.
+    std::string arg;
+    for (int i = 0; arg.size() < 100000; ++i)
+        arg += "+name:p" + std::to_string(i % 1000) + "x";
+    arg += "+p39";
+    const CliRun run = RunCli({"--count", arg, in.Files[0]});
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 200);
+    EXPECT_EQ(run.out.rfind("1 Lines", 0), 0u) << run.out;
+}
+
+TEST(FaultMatrixTest, BadColumnAndSortValuesAreUsageErrors) {
+    TempFolder dir;
+    const std::string log = dir.Write("a.log", "a\tb\n");
+    const std::vector<std::string> bad[] = {
+        {"--columns", "-3"},
+        {"--columns", "0,-1"},
+        {"--columns", "31-32"},
+        {"--columns", "32"},
+        {"--columns", "99999999999"},
+        {"--columns", "1,,2"},
+        {"--columns", "1,"},
+        {"--columns", "5-"},
+        {"--columns", "-"},
+        {"--columns", "0x5"},
+        {"--columns", " 5"},
+        {"--columns", "five"},
+        {"--columns=2-1"},
+        {"--sort", "-1"},
+        {"--sort", "32"},
+        {"--sort", "4294967296"},
+        {"--sort", "abc"},
+        {"--sort", ":desc"},
+        {"--sort", "1:"},
+        {"--sort", "1:down"},
+        {"--sort="},
+        {"--sort", "1:desc:asc"},
+        {"--sort", "255"},
+        {"--sort", "1.5"},
+    };
+    for (const auto& options : bad) {
+        std::vector<std::string> args{"a", log};
+        args.insert(args.end(), options.begin(), options.end());
+        const CliRun run = RunCli(args);
+        const std::string shown = options.back();
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_TRUE(Has(run.err, "tallyrook-search: bad ")) << shown << ": " << run.err;
+        EXPECT_TRUE(Has(run.err, "try 'tallyrook-search --help'")) << run.err;
+        EXPECT_EQ(run.out, "") << shown;
+    }
+}
+
+}  // namespace
+}  // namespace tallyrook

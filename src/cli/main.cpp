@@ -36,6 +36,9 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);  // a closed output shows up as EPIPE and ends the run
+    // A file size limit shows up as EFBIG, like a full disk: the run stops with
+    // a message and removes its temporary file instead of being killed.
+    ::signal(SIGXFSZ, SIG_IGN);
 
     CliOptions options;
     std::string error;

@@ -494,8 +494,12 @@ TEST(FaultMatrixTest, FullTemporaryFileStopsTheRunAndIsRemoved) {
         {"ITEM", log, "--cache", "disk", "--no-stream"},
         {"ITEM", log, "--cache", "disk", "--sort", "2:desc", "--threads", "1"},
     };
-    for (const auto& a : args) {
-        const CliRun run = RunCli(a, full);
+    // Without SIGXFSZ ignored, as a shell's file size limit leaves it: the
+    // write must fail all the same, not kill the run and leave the file behind.
+    const ChildSetup fullWithSignal{{"TALLYROOK_TEMP_DIR=" + temp.Path()}, 64 * 1024, false};
+    for (const auto& [a, setup] :
+         {std::pair(args[0], full), std::pair(args[1], full), std::pair(args[0], fullWithSignal)}) {
+        const CliRun run = RunCli(a, setup);
         EXPECT_EQ(run.status, 2) << a.back();
         EXPECT_TRUE(Has(run.err, "Cannot write the temporary file " + temp.Path() +
                                      "/Temp0.txt: File too large"))

@@ -1,0 +1,115 @@
+#pragma once
+// Shared pieces of the fuzz targets: a log file in memory that the engine can
+// open by path, a plain byte-by-byte reading of the line rules, and a report
+// that prints both sides of a difference before stopping the fuzzer.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallyrook::fuzz {
+
+// Prints the bytes with everything but plain ASCII escaped.
+inline std::string Show(std::string_view bytes) {
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out + "\"";
+}
+
+[[noreturn]] inline void Fail(const std::string& what) {
+    std::fprintf(stderr, "\n*** DIFFERENCE: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+#define FUZZ_CHECK(cond, detail)                                                    \
+    do {                                                                            \
+        if (!(cond)) ::tallyrook::fuzz::Fail(std::string(#cond) + "\n" + (detail)); \
+    } while (0)
+
+// One file held in memory for the whole fuzzing session, reached by a path
+// like any log file; each input replaces its content.
+class MemoryFile {
+  public:
+    MemoryFile() {
+        fd_ = ::memfd_create("tallyrook-fuzz.log", MFD_CLOEXEC);
+        if (fd_ < 0) std::abort();
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+    void Set(std::string_view bytes) {
+        if (::ftruncate(fd_, 0) != 0) std::abort();
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n <= 0) std::abort();
+            done += static_cast<size_t>(n);
+        }
+    }
+    const std::string& Path() const { return path_; }
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// The line rules read one byte at a time: a line ends at LF, a byte 1A ends
+// the file, a last line without LF still counts when any byte stands after
+// the last LF. The text of a line drops every CR, stops at the first zero byte
+// and keeps at most 4096 bytes.
+inline std::vector<std::string> NaiveLines(std::string_view file) {
+    std::vector<std::string> raw;
+    std::string current;
+    bool pending = false;
+    for (char c : file) {
+        if (c == '\x1A') break;
+        if (c == '\n') {
+            raw.push_back(current);
+            current.clear();
+            pending = false;
+        } else {
+            current += c;
+            pending = true;
+        }
+    }
+    if (pending) raw.push_back(current);
+
+    std::vector<std::string> lines;
+    for (const std::string& r : raw) {
+        std::string text;
+        for (char c : r) {
+            if (c == '\0') break;
+            if (c != '\r') text += c;
+        }
+        if (text.size() > 4096) text.resize(4096);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+inline std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        out.push_back(text.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+    return out;
+}
+
+}  // namespace tallyrook::fuzz

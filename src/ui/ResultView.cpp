@@ -164,6 +164,10 @@ QString ResultView::selectedText() const {
 void ResultView::setSelection(TextPos anchor, TextPos caret) {
     sel_ = {doc_.clamp(anchor), doc_.clamp(caret)};
     keptX_ = -1;
+    caretMoved();
+}
+
+void ResultView::caretMoved() {
     doc_.closeTyping();
     ensureVisible(sel_.caret);
     restartBlink();

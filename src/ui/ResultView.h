@@ -152,6 +152,8 @@ class ResultView : public QAbstractScrollArea {
     void ensureVisible(TextPos pos, bool centre = false);
     void restartBlink();
     void notifyCaret();
+    // After the caret or selection moved: scroll to it, redraw, tell listeners.
+    void caretMoved();
 
     int lineHeight_ = 1;
     qreal charWidth_ = 1;

@@ -282,12 +282,7 @@ void ResultView::moveCaret(TextPos pos, bool extend, bool keepColumn) {
     if (!keepColumn) keptX_ = -1;
     sel_.caret = doc_.clamp(pos);
     if (!extend) sel_.anchor = sel_.caret;
-    doc_.closeTyping();
-    ensureVisible(sel_.caret);
-    restartBlink();
-    viewport()->update();
-    emit selectionChanged();
-    notifyCaret();
+    caretMoved();
 }
 
 // ---- mouse

@@ -25,8 +25,12 @@ void TerminalHost::ShowRequestLabel(const std::string& text) {
 
 void TerminalHost::ShowSummaryLabel(const std::string& text) {
     const std::string line = text + "\n";
-    // With --count the summary is the output itself.
-    WriteAll(countOnly_ ? STDOUT_FILENO : STDERR_FILENO, line.data(), line.size());
+    // With --count the summary is the output itself, and failing to write it
+    // is failing to write the output.
+    if (countOnly_)
+        Write(line.data(), line.size());
+    else
+        WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
 void TerminalHost::ShowInfo(const std::string& text) {

@@ -42,6 +42,7 @@ struct ChildSetup {
     std::vector<std::string> env;
     rlim_t fileSizeLimit = RLIM_INFINITY;
     bool ignoreFileSizeSignal = false;
+    const char* output = nullptr;  // standard output goes here instead
 };
 
 CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& setup = {}) {
@@ -50,7 +51,7 @@ CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& setup = {}
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        FILE* o = std::freopen(outPath.c_str(), "w", stdout);
+        FILE* o = std::freopen(setup.output ? setup.output : outPath.c_str(), "w", stdout);
         FILE* e = std::freopen(errPath.c_str(), "w", stderr);
         (void)o;
         (void)e;
@@ -506,6 +507,24 @@ TEST(FaultMatrixTest, FullTemporaryFileStopsTheRunAndIsRemoved) {
             << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(temp.Names().empty()) << "the temporary file was left behind";
+    }
+}
+
+// ---- Standard output and error ----
+
+TEST(FaultMatrixTest, OutputThatCannotBeWritten) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    TempFolder dir;
+    const std::string log = dir.Write("a.log", "a line\nanother line\n");
+    // With --count the summary is the output: a full disk there was ignored.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"line", log},
+                                                 {"--count", "line", log},
+                                                 {"--sort", "0", "line", log}}) {
+        ChildSetup full;
+        full.output = "/dev/full";
+        const CliRun run = RunCli(args, full);
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_TRUE(Has(run.err, "cannot write the output: No space left on device")) << run.err;
     }
 }
 

@@ -1,5 +1,6 @@
 // tallyrook-search: the search engine without a window, for scripts and benchmarks.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,24 @@ constexpr int kExitFound = 0;
 constexpr int kExitNone = 1;
 constexpr int kExitError = 2;
 
+// A standard stream closed by the caller would hand its number to the first
+// file this run opens, and what is printed would land in that file: the
+// summary inside the temporary result file, then printed as a result line.
+// Each closed one is held by /dev/null instead: the input and the output
+// opened for reading only, so that writing the result fails as it should; the
+// error output for writing, which nobody reads.
+void HoldClosedStandardStreams() {
+    const int modes[] = {O_RDONLY, O_RDONLY, O_WRONLY};
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int held = ::open("/dev/null", modes[fd]);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
 int UsageError(const std::string& message) {
     PrintError(message);
     PrintError("try 'tallyrook-search --help'");
@@ -35,6 +54,7 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
     ::signal(SIGPIPE, SIG_IGN);  // a closed output shows up as EPIPE and ends the run
     // A file size limit shows up as EFBIG, like a full disk: the run stops with
     // a message and removes its temporary file instead of being killed.

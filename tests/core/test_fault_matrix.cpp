@@ -43,6 +43,7 @@ struct ChildSetup {
     rlim_t fileSizeLimit = RLIM_INFINITY;
     bool ignoreFileSizeSignal = false;
     const char* output = nullptr;  // standard output goes here instead
+    int closed = -1;               // a standard stream closed before the start
 };
 
 CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& setup = {}) {
@@ -57,6 +58,7 @@ CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& setup = {}
         (void)e;
         for (const std::string& kv : setup.env)
             ::putenv(const_cast<char*>(kv.c_str()));
+        if (setup.closed >= 0) ::close(setup.closed);
         if (setup.ignoreFileSizeSignal) ::signal(SIGXFSZ, SIG_IGN);
         if (setup.fileSizeLimit != RLIM_INFINITY) {
             const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
@@ -525,6 +527,32 @@ TEST(FaultMatrixTest, OutputThatCannotBeWritten) {
         const CliRun run = RunCli(args, full);
         EXPECT_EQ(run.status, 2) << args[0];
         EXPECT_TRUE(Has(run.err, "cannot write the output: No space left on device")) << run.err;
+    }
+}
+
+TEST(FaultMatrixTest, ClosedStandardStreams) {
+    // A closed stream's number went to the first file opened: the summary was
+    // written into the temporary result file and printed as a result line,
+    // and with the output closed the result vanished into that file, exit 0.
+    TempFolder dir, temp;
+    const std::string log = dir.Write("a.log", "a line\nanother line\n");
+    const std::vector<std::string> env{"TALLYROOK_TEMP_DIR=" + temp.Path()};
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"line", log, "--no-stream"},
+          {"line", log, "--sort", "0"},
+          {"line", log}}) {
+        ChildSetup noErrors{env};
+        noErrors.closed = STDERR_FILENO;
+        CliRun run = RunCli(args, noErrors);
+        EXPECT_EQ(run.status, 0) << args.back();
+        EXPECT_EQ(run.out, "a line\nanother line\n") << args.back();
+
+        ChildSetup noOutput{env};
+        noOutput.closed = STDOUT_FILENO;
+        run = RunCli(args, noOutput);
+        EXPECT_EQ(run.status, 2) << args.back();
+        EXPECT_TRUE(Has(run.err, "cannot write the output: Bad file descriptor")) << run.err;
+        EXPECT_TRUE(temp.Names().empty()) << "a temporary file was left behind";
     }
 }
 

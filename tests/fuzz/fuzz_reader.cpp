@@ -112,6 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!got.ColumnNamesChanged && !countOnly) FUZZ_CHECK(got.MaxColumn == maxColumn, where);
     FUZZ_CHECK(tempDir.Names().empty(), where + "\na temporary file was left behind");
+    // Reading stays linear: each chunk reads its own stretch and at most a
+    // block more, and the lines that run past a chunk's end are read once more
+    // by the chunk that owns them.
+    const uint64_t chunks = bytes.size() / chunkSize + 1;
+    FUZZ_CHECK(got.BytesRead <= 2 * bytes.size() + chunks * (block + 1),
+               where + "\n" + std::to_string(got.BytesRead) + " bytes read");
 
     // The sample line that names the columns, read by the same rules.
     std::string sample, error;

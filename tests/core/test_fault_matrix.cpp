@@ -308,9 +308,9 @@ void MakeSpecialEntries(const std::string& folder) {
     ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ::close(s);
     ASSERT_EQ(::symlink("/dev/zero", (folder + "/zero.log").c_str()), 0);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::mknod((folder + "/device.log").c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
-    }
+    // A device node of its own (the one of /dev/zero) where the system lets
+    // this process make one.
+    ::mknod((folder + "/device.log").c_str(), S_IFCHR | 0600, makedev(1, 5));
 }
 
 TEST(FaultMatrixTest, FifosSocketsAndDevicesAreNeverRead) {
@@ -331,7 +331,7 @@ TEST(FaultMatrixTest, FifosSocketsAndDevicesAreNeverRead) {
 
     // Named as a source, each is refused with its name and the reason.
     std::vector<std::string> special{"fifo.log", "socket.log", "zero.log"};
-    if (::geteuid() == 0) special.push_back("device.log");
+    if (::access((dir.Path() + "/device.log").c_str(), F_OK) == 0) special.push_back("device.log");
     for (const std::string& name : special) {
         const std::string path = dir.Path() + "/" + name;
         run = RunCli({"line", path, dir.Path() + "/a.log"});

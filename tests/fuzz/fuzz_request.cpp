@@ -5,6 +5,7 @@
 // sample of text; bit 2: the finders get byte counts of the line), the search
 // string, a zero byte, then the line.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -74,6 +75,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t zero = rest.find('\0');
     const std::string search = rest.substr(0, zero);
     const std::string line = zero == std::string::npos ? std::string() : rest.substr(zero + 1);
+
+    // One term read from any position, also past the end.
+    for (size_t from = 0; from <= search.size() + 2;
+         from = from < 40 ? from + 1 : std::max(from + 1, search.size() - 1)) {
+        size_t pos = from, refPos = from;
+        TermKind kind;
+        int refKind;
+        std::string word, refWord;
+        GetSearchWord(search, pos, kind, word);
+        RefGetSearchWord(search, refPos, refKind, refWord);
+        FUZZ_CHECK(pos == refPos && static_cast<int>(kind) == refKind && word == refWord,
+                   "search " + Show(search) + " from " + std::to_string(from) + ": word " +
+                       Show(word) + " kind " + std::to_string(static_cast<int>(kind)) + " pos " +
+                       std::to_string(pos) + ", the rules give " + Show(refWord) + " kind " +
+                       std::to_string(refKind) + " pos " + std::to_string(refPos));
+    }
 
     const SearchRequest request = ParseRequest(search, caseSensitive);
     const RefRequest ref = RefParse(search, caseSensitive);

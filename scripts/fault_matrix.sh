@@ -5,7 +5,7 @@
 # the 1 GiB corpus, files that grow or shrink during the scan, and a temporary
 # file on a full file system. Each case prints what it saw; the script fails
 # when a case crashed, hung, printed a wrong line or ended with the wrong
-# status; a case marked OPEN is a known fault that is not fixed yet. Figures
+# status. Figures
 # are wall-clock times on this machine, for the reader only.
 #
 #   scripts/fault_matrix.sh                   uses build/ (built when missing)
@@ -150,7 +150,6 @@ fi
 cat "$corpus"/server_00[0-3].log >"$work/full.log"
 search "" "$work/full.log" --threads 2 --separator none
 mv "$work/out" "$work/full.out"
-cut_seen=0
 for delay in 0.2 0.3 0.4 0.5 0.6; do
     cp "$work/full.log" "$work/shrink.log"
     (
@@ -159,21 +158,21 @@ for delay in 0.2 0.3 0.4 0.5 0.6; do
     ) &
     search "" "$work/shrink.log" --threads 2 --separator none
     wait
+    got=$(wc -l <"$work/out")
     size=$(stat -c %s "$work/out")
+    if grep -q "became shorter during the search" "$work/err"; then seen="named the cut"; else seen="no message"; fi
     if [ "$status" != 0 ] && [ "$status" != 2 ]; then
         fail "truncated after ${delay} s: exit $status: $(head -c 300 "$work/err")"
     elif ! cmp -s -n "$size" "$work/out" "$work/full.out"; then
-        cut_seen=$((cut_seen + 1))
+        fail "truncated after ${delay} s: a cut line or a gap was printed ($seen, exit $status)"
+    elif [ "$status" = 2 ] && [ "$seen" = "named the cut" ]; then
+        pass "truncated after ${delay} s: the first $got lines, whole and in order, then: $(grep -o 'Cannot read.*' "$work/err" | sed "s|$work/||"), exit 2"
+    elif [ "$status" = 0 ] && cmp -s "$work/out" "$work/full.out"; then
+        pass "truncated after ${delay} s: the scan had ended, all $got lines, exit 0"
+    else
+        fail "truncated after ${delay} s: $got lines, exit $status, $seen: $(head -c 300 "$work/err")"
     fi
 done
-if [ "$cut_seen" = 0 ]; then
-    pass "truncated while read (5 runs): only whole lines, the file's first ones, in order"
-else
-    # Left open: the scan takes the unfinished line where its read met the new
-    # end as a last line, other chunks may already hold lines past the cut,
-    # and nothing tells the user that the file shrank under the run.
-    echo "  OPEN  truncated while read: in $cut_seen of 5 runs a cut line or a gap was printed without a message (no crash, no hang, exit $status)"
-fi
 rm -f "$work/grow.log" "$work/shrink.log" "$work/full.log" "$work/full.out"
 no_temp_left
 

@@ -95,6 +95,8 @@ void ChunkOutput::Clear() {
     FileEnded = false;
     Error = 0;
     BytesRead = 0;
+    ReadEnd = 0;
+    EndedEarly = false;
 }
 
 ChunkScanner::ChunkScanner(size_t blockSize)
@@ -139,7 +141,10 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
         bool eof =
             n == 0 || (static_cast<size_t>(n) < blockSize_ - carry && readPos + n >= fileSize);
         readPos += n;
+        out.ReadEnd = readPos;
         out.BytesRead += n;
+        // Stretches after this one start past the file's end now.
+        if (eof && end != UINT64_MAX && readPos < end) out.EndedEarly = true;
         if (progress) progress->fetch_add(n, std::memory_order_relaxed);
         if (const char* stop = n && !lateEnd ? FindByte(buf + carry, kEndOfFile, n) : nullptr) {
             // The file ends here. Whether that ends the file for the stretches
@@ -193,14 +198,17 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
                 carry = 0;
                 continue;
             }
+            if (!nl && bufStart + dataLen > fileSize) longLine_.clear();  // still being written
             FinishLongLine();
             start = nl ? stop + 1 : dataLen;
         }
 
         const char* lastNl = FindLastNewline(buf + start, dataLen - start);
         size_t regionEnd = lastNl ? lastNl - buf + 1 : start;
-        if (eof && regionEnd < dataLen) {
-            buf[dataLen] = '\n';  // the last line has no line end of its own
+        // The last line has no line end of its own. Past the size the file had
+        // when listed it is a line still being written, and is left out.
+        if (eof && regionEnd < dataLen && bufStart + dataLen <= fileSize) {
+            buf[dataLen] = '\n';
             regionEnd = dataLen + 1;
         }
         if (regionEnd > start) {

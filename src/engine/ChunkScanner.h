@@ -42,6 +42,8 @@ struct ChunkOutput {
     bool FileEnded = false;      // a byte 1A ended the file in this chunk
     int Error = 0;               // errno of a failed read
     uint64_t BytesRead = 0;
+    uint64_t ReadEnd = 0;     // file offset just past the last byte read
+    bool EndedEarly = false;  // the file ended before the stretch did
 
     void Clear();
 };
@@ -52,8 +54,10 @@ class ChunkScanner {
     explicit ChunkScanner(size_t blockSize = kDefaultBlockSize);
 
     // Scans [begin, end) of the open file; end = UINT64_MAX reads to the end.
-    // fileSize: the size the file had when opened; a short read at or past it
-    // is taken as the end, which saves a read per small file.
+    // fileSize: the size the file had when listed; a short read at or past it
+    // is taken as the end, which saves a read per small file. A last line
+    // without a line end that runs past it is one still being written: it is
+    // left out.
     // Returns false on a read error (out.Error) or a cancel.
     bool Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings& settings, ChunkOutput& out,
               const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress,

@@ -85,22 +85,28 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
             slot.Output.Clear();
             slot.Done = ChunkDone{};
             slot.Done.File = task.File;
+            slot.Done.Begin = task.Begin;
             slot.Done.Output = &slot.Output;
             if (!__atomic_load_n(&dropped_[task.File], __ATOMIC_RELAXED)) {
                 // O_NONBLOCK: a FIFO that slipped into the list must not hang the scan.
-                const int fd = ::open(files_[task.File].Path.c_str(),
-                                      O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+                const ScanFile& file = files_[task.File];
+                const int fd =
+                    ::open(file.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
                 struct stat st;
                 if (fd < 0) {
                     slot.Done.OpenError = errno;
                 } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
                     slot.Done.NotRegular = true;
+                } else if (file.Inode && (static_cast<uint64_t>(st.st_ino) != file.Inode ||
+                                          static_cast<uint64_t>(st.st_dev) != file.Device)) {
+                    slot.Done.Replaced = true;
                 } else {
-                    if (task.Begin == 0 && files_[task.File].Size >= (uint64_t{1} << 20))
+                    if (task.Begin == 0 && file.Size >= (uint64_t{1} << 20))
                         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-                    slot.Done.Completed =
-                        scanner.Scan(fd, task.Begin, task.End, settings_, slot.Output, &stop,
-                                     &bytesRead_, static_cast<uint64_t>(st.st_size));
+                    slot.Done.Completed = scanner.Scan(fd, task.Begin, task.End, settings_,
+                                                       slot.Output, &stop, &bytesRead_, file.Size);
+                    // Tells whether bytes already read lie past the file's end now.
+                    if (::fstat(fd, &st) == 0) slot.Done.SizeAfter = st.st_size;
                 }
                 if (fd >= 0) ::close(fd);
             }

@@ -17,13 +17,20 @@ namespace tallyrook {
 struct ScanFile {
     std::string Path;
     uint64_t Size = 0;
+    // Identity of the listed file; a chunk that opens another file under the
+    // same path (rotated away and made anew) is not scanned. 0: not checked.
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
 };
 
 struct ChunkDone {
     size_t File = 0;
-    int OpenError = 0;        // errno when the file could not be opened
-    bool NotRegular = false;  // opened, but not a regular file
-    bool Completed = true;    // false: read error (Output.Error) or stop
+    uint64_t Begin = 0;               // offset of the chunk in its file
+    int OpenError = 0;                // errno when the file could not be opened
+    bool NotRegular = false;          // opened, but not a regular file
+    bool Replaced = false;            // another file than the listed one stands at the path
+    uint64_t SizeAfter = UINT64_MAX;  // the file's size once the chunk was scanned
+    bool Completed = true;            // false: read error (Output.Error) or stop
     const ChunkOutput* Output = nullptr;
 };
 

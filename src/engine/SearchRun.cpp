@@ -137,6 +137,7 @@ class Run {
 
     std::vector<ScanFile> files_;
     std::vector<int64_t> keptInFile_;
+    std::vector<uint64_t> readEnd_;  // per file: past the last byte read so far, 0: none read
     ScanPipeline* pipeline_ = nullptr;
     CrLfWriter crlf_;
     ByteBuffer streamed_;  // printed text not yet handed to a streaming host
@@ -172,9 +173,11 @@ bool Run::PlanFiles() {
             out_.HadErrors = true;
             continue;
         }
-        files_.push_back({path, static_cast<uint64_t>(st.st_size)});
+        files_.push_back({path, static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_dev),
+                          static_cast<uint64_t>(st.st_ino)});
     }
     keptInFile_.assign(files_.size(), 0);
+    readEnd_.assign(files_.size(), 0);
     return true;
 }
 
@@ -229,10 +232,24 @@ bool Run::Tick() {
 
 bool Run::Merge(const ChunkDone& done) {
     const std::string& path = files_[done.File].Path;
+    // Its first chunk read nothing yet: a file removed or replaced now is one
+    // that changed before the search reached it.
+    const bool started = done.Begin > 0;
     if (done.OpenError) {
         pipeline_->DropFile(done.File);
-        if (done.OpenError == ENOENT) return true;  // removed since the listing
-        host_.ReportError("Cannot open " + path + ": " + Reason(done.OpenError));
+        if (done.OpenError == ENOENT && !started) return true;  // removed since the listing
+        host_.ReportError(done.OpenError == ENOENT
+                              ? "Cannot read " + path +
+                                    " to its end: it was removed during the search"
+                              : "Cannot open " + path + ": " + Reason(done.OpenError));
+        out_.HadErrors = true;
+        return true;
+    }
+    if (done.Replaced) {
+        pipeline_->DropFile(done.File);
+        host_.ReportError("Cannot read " + path +
+                          (started ? " to its end: it was replaced during the search"
+                                   : ": it was replaced since the search began"));
         out_.HadErrors = true;
         return true;
     }
@@ -243,6 +260,17 @@ bool Run::Merge(const ChunkDone& done) {
         return true;
     }
     const ChunkOutput& chunk = *done.Output;
+    readEnd_[done.File] = std::max(readEnd_[done.File], chunk.ReadEnd);
+    if (done.Completed && done.SizeAfter < readEnd_[done.File]) {
+        // Bytes already read lie past the file's new end: it was cut while it
+        // was read. This chunk may end in a line cut short, so its lines are
+        // left out with the rest of the file.
+        pipeline_->DropFile(done.File);
+        host_.ReportError("Cannot read " + path +
+                          " to its end: it became shorter during the search");
+        out_.HadErrors = true;
+        return true;
+    }
 
     out_.LinesCounter += chunk.Kept;
     if (chunk.MaxSeparators > out_.MaxColumn) {
@@ -291,6 +319,8 @@ bool Run::Merge(const ChunkDone& done) {
         }
     } else if (chunk.FileEnded) {
         pipeline_->DropFile(done.File);  // a byte 1A ends the file
+    } else if (chunk.EndedEarly) {
+        pipeline_->DropFile(done.File);  // the chunks after this one lie past the end
     }
     return true;
 }

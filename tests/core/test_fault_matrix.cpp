@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <utility>
 
 #include "TestSupport.h"
 #include "engine/SearchRun.h"
@@ -235,6 +236,111 @@ TEST(FaultMatrixTest, FilesChangedBetweenListingAndScan) {
             if (c.error) {
                 ASSERT_EQ(host.Errors.size(), 1u);
                 EXPECT_EQ(host.Errors[0], "Cannot read " + in.Files[1] + c.error);
+            } else {
+                EXPECT_TRUE(host.Errors.empty()) << host.Errors[0];
+            }
+        }
+    }
+}
+
+// Changes the file at the moment the first printed lines arrive. The first
+// chunk is merged by then, and with one thread at most three more were taken
+// (the merge window of 2 threads + 2), so the chunks from the fifth on are
+// sure to be opened after the change.
+class ChangingHost : public RecordingHost {
+  public:
+    std::function<void()> Change;
+    std::string Streamed;
+    bool StreamsResult() const override { return true; }
+    bool AppendResult(const char* data, size_t size) override {
+        if (Change) std::exchange(Change, nullptr)();
+        Streamed.append(data, size);
+        return true;
+    }
+};
+
+TEST(FaultMatrixTest, FilesChangedDuringTheScan) {
+    // 4 MB of lines in eight chunks of 512 KiB (large enough for the small
+    // merge window), read 64 KiB at a time.
+    const std::string lines = NumberedLines("2026-03-14 02:46:24\tS01\tITEM\tline", 100000);
+    const size_t kChunk = 512 << 10;
+    ASSERT_GT(lines.size(), 7 * kChunk);
+    const size_t lateCut = lines.find('\n', 7 * kChunk + kChunk / 2) + 1;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+        std::vector<std::string> errors;  // one of these ends the one message expected
+        size_t exactly;  // 0: some whole lines of the file's first ones are printed
+    };
+    const Case cases[] = {
+        {"removed",
+         [](auto& p) { ::unlink(p.c_str()); },
+         {" to its end: it was removed during the search"},
+         0},
+        {"cut inside the printed lines",
+         [](auto& p) { ::truncate(p.c_str(), 1000); },
+         {" to its end: it became shorter during the search"},
+         0},
+        {"rotated away and made anew",
+         [](auto& p) {
+             ::rename(p.c_str(), (p + ".1").c_str());
+             std::ofstream(p, std::ios::binary) << NumberedLines("new", 100000);
+         },
+         // Between the two steps there is no file at the path.
+         {" to its end: it was replaced during the search",
+          " to its end: it was removed during the search"},
+         0},
+        // The part not read yet is cut off at a line end: what is printed is
+        // the file as it is now, and nothing needs saying.
+        {"cut past the printed lines",
+         [&](auto& p) { ::truncate(p.c_str(), lateCut); },
+         {},
+         lateCut},
+        {"appended to",
+         [](auto& p) {
+             std::ofstream(p, std::ios::app | std::ios::binary) << NumberedLines("added", 20000);
+         },
+         {},
+         SIZE_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint8_t cache : {0, 1}) {
+            SCOPED_TRACE(int(cache));
+            TempFolder dir;
+            RunInput in;
+            in.Files = {dir.Write("a.log", lines)};
+            in.LastFileIndex = 0;
+            in.TempDir = dir.Path();
+            in.Threads = 1;
+            in.ChunkSize = kChunk;
+            in.BlockSize = 64 << 10;
+            in.Cache = cache;
+            ChangingHost host;
+            host.Change = [&] { c.change(in.Files[0]); };
+            const RunOutcome out = ExecuteSearch(in, host);
+            EXPECT_TRUE(out.Completed);
+            if (c.exactly == SIZE_MAX) {
+                const std::string now = ReadFile(in.Files[0]);
+                EXPECT_EQ(now.compare(0, host.Streamed.size(), host.Streamed), 0);
+                EXPECT_GE(host.Streamed.size(), lines.size());
+            } else if (c.exactly) {
+                // Compared as a whole: a diff of megabytes of lines would take gigabytes.
+                EXPECT_EQ(host.Streamed.size(), c.exactly);
+                EXPECT_TRUE(host.Streamed == lines.substr(0, c.exactly));
+            } else {
+                // Whole lines, the file's first ones, in order, and not all of them.
+                EXPECT_LT(host.Streamed.size(), lines.size());
+                EXPECT_GE(host.Streamed.size(), kChunk);
+                EXPECT_EQ(lines.compare(0, host.Streamed.size(), host.Streamed), 0);
+                EXPECT_EQ(host.Streamed.back(), '\n');
+            }
+            if (!c.errors.empty()) {
+                ASSERT_EQ(host.Errors.size(), 1u);
+                EXPECT_TRUE(std::any_of(c.errors.begin(), c.errors.end(), [&](auto& e) {
+                    return host.Errors[0] == "Cannot read " + in.Files[0] + e;
+                })) << host.Errors[0];
+                EXPECT_TRUE(out.HadErrors);
             } else {
                 EXPECT_TRUE(host.Errors.empty()) << host.Errors[0];
             }

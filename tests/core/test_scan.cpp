@@ -1,12 +1,15 @@
 // The scan against a plainly written reference of the same rules, over many
 // random files, block sizes, chunk sizes, thread counts and both caches.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
 
 #include "TestSupport.h"
+#include "engine/ChunkScanner.h"
 #include "engine/RequestLanguage.h"
 #include "engine/SearchRun.h"
 #include "engine/SortIndex.h"
@@ -258,6 +261,41 @@ TEST(ScanTest, LongLineWithoutEndIsReadOnceNotOncePerChunk) {
         // The chunk that owns the line reads all of it and every other chunk
         // its own stretch and a block more: about twice the file, not 32 times.
         EXPECT_LT(got.BytesRead, 3 * bytes.size()) << threads << " threads";
+    }
+}
+
+TEST(ScanTest, LastLineWithoutEndPastTheListedSizeIsOneStillBeingWritten) {
+    // A log grows while it is read: a last line without its line end that
+    // runs past the size the file had when listed is half written.
+    const std::string longTail(3000, 'y');  // gathered piecemeal with 1 KiB blocks
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint64_t listed;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"ends at the listed size", "one\ntwo", 7, "one\ntwo\n"},
+        {"grown, last line ended", "one\ntwo\nthree\n", 7, "one\ntwo\nthree\n"},
+        {"grown, last line half written", "one\ntwo\nthr", 7, "one\ntwo\n"},
+        {"grown inside the listed last line", "one\ntwo and m", 7, "one\n"},
+        {"long line half written", "one\n" + longTail, 4, "one\n"},
+        {"long line listed whole", "one\n" + longTail, 3004,
+         "one\n" + std::string(3000, 'y') + "\n"},
+        {"not known", "one\ntwo", UINT64_MAX, "one\ntwo\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string path = dir.Write("grow.log", c.bytes);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ScanSettings settings;
+        ChunkOutput out;
+        ChunkScanner scanner(1024);
+        EXPECT_TRUE(scanner.Scan(fd, 0, UINT64_MAX, settings, out, nullptr, nullptr, c.listed));
+        ::close(fd);
+        EXPECT_EQ(std::string(out.Text.data(), out.Text.size()), c.printed);
     }
 }
 

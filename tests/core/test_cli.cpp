@@ -4,45 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "CliRunner.h"
 #include "TestSupport.h"
 
 namespace tallyrook {
 namespace {
 
+using test::CliRun;
+using test::RunCli;
 using test::TempFolder;
-
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    TempFolder io;
-    const std::string outPath = io.Path() + "/out", errPath = io.Path() + "/err";
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        FILE* o = std::freopen(outPath.c_str(), "w", stdout);
-        FILE* e = std::freopen(errPath.c_str(), "w", stderr);
-        (void)o;
-        (void)e;
-        for (const std::string& kv : env)
-            ::putenv(const_cast<char*>(kv.c_str()));
-        std::vector<char*> argv{const_cast<char*>(TALLYROOK_SEARCH_BIN)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(TALLYROOK_SEARCH_BIN, argv.data());
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    CliRun run;
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    run.out = test::ReadFile(outPath);
-    run.err = test::ReadFile(errPath);
-    return run;
-}
 
 const char kLog[] =
     "2026-01-01 10:00:00\tITEM\tname:Ann\tdrop\r\n"
@@ -178,7 +148,8 @@ TEST(CliTest, HelpGoesToStandardOutput) {
 TEST(CliTest, UnwritableTempFolderIsAnError) {
     TempFolder dir;
     const std::string log = dir.Write("a.log", kLog);
-    const CliRun run = RunCli({"ITEM", log}, {"TALLYROOK_TEMP_DIR=" + dir.Path() + "/missing"});
+    const CliRun run =
+        RunCli({"ITEM", log}, {.env = {"TALLYROOK_TEMP_DIR=" + dir.Path() + "/missing"}});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Error 4294967295"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("missing/Temp0.txt"), std::string::npos) << run.err;

@@ -23,63 +23,19 @@
 #include <random>
 #include <utility>
 
+#include "CliRunner.h"
 #include "TestSupport.h"
 #include "engine/SearchRun.h"
 
 namespace tallyrook {
 namespace {
 
+using test::ChildSetup;
+using test::CliRun;
 using test::ReadFile;
 using test::RecordingHost;
+using test::RunCli;
 using test::TempFolder;
-
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-// What the child sets up before it becomes tallyrook-search.
-struct ChildSetup {
-    std::vector<std::string> env;
-    rlim_t fileSizeLimit = RLIM_INFINITY;
-    bool ignoreFileSizeSignal = false;
-    const char* output = nullptr;  // standard output goes here instead
-    int closed = -1;               // a standard stream closed before the start
-};
-
-CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& setup = {}) {
-    TempFolder io;
-    const std::string outPath = io.Path() + "/out", errPath = io.Path() + "/err";
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        FILE* o = std::freopen(setup.output ? setup.output : outPath.c_str(), "w", stdout);
-        FILE* e = std::freopen(errPath.c_str(), "w", stderr);
-        (void)o;
-        (void)e;
-        for (const std::string& kv : setup.env)
-            ::putenv(const_cast<char*>(kv.c_str()));
-        if (setup.closed >= 0) ::close(setup.closed);
-        if (setup.ignoreFileSizeSignal) ::signal(SIGXFSZ, SIG_IGN);
-        if (setup.fileSizeLimit != RLIM_INFINITY) {
-            const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        std::vector<char*> argv{const_cast<char*>(TALLYROOK_SEARCH_BIN)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(TALLYROOK_SEARCH_BIN, argv.data());
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    CliRun run;
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    return run;
-}
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

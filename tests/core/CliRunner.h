@@ -39,6 +39,10 @@ inline CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& set
         FILE* e = std::freopen(errPath.c_str(), "w", stderr);
         (void)o;
         (void)e;
+        // A temporary folder of its own unless the test names one: the
+        // default place depends on who runs the tests and where.
+        const std::string tempDir = "TALLYROOK_TEMP_DIR=" + io.Path();
+        ::putenv(const_cast<char*>(tempDir.c_str()));
         for (const std::string& kv : setup.env)
             ::putenv(const_cast<char*>(kv.c_str()));
         if (setup.closed >= 0) ::close(setup.closed);

@@ -146,13 +146,14 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
         // Stretches after this one start past the file's end now.
         if (eof && end != UINT64_MAX && readPos < end) out.EndedEarly = true;
         if (progress) progress->fetch_add(n, std::memory_order_relaxed);
+        bool endMark = false;  // a byte 1A ends the data read
         if (const char* stop = n && !lateEnd ? FindByte(buf + carry, kEndOfFile, n) : nullptr) {
             // The file ends here. Whether that ends the file for the stretches
             // after this one depends on who owns the line holding the byte: a
             // line starting at or past `end` belongs to the next stretch,
             // which will see the byte itself.
             n = stop - (buf + carry);
-            eof = true;
+            eof = endMark = true;
             const char* nl = FindLastNewline(buf, stop - buf);
             out.FileEnded =
                 nl ? bufStart + (nl - buf) + 1 < end : skipping || inLongLine_ || bufStart < end;
@@ -198,7 +199,8 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
                 carry = 0;
                 continue;
             }
-            if (!nl && bufStart + dataLen > fileSize) longLine_.clear();  // still being written
+            if (!nl && !endMark && bufStart + dataLen > fileSize)
+                longLine_.clear();  // still being written
             FinishLongLine();
             start = nl ? stop + 1 : dataLen;
         }
@@ -206,8 +208,11 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
         const char* lastNl = FindLastNewline(buf + start, dataLen - start);
         size_t regionEnd = lastNl ? lastNl - buf + 1 : start;
         // The last line has no line end of its own. Past the size the file had
-        // when listed it is a line still being written, and is left out.
-        if (eof && regionEnd < dataLen && bufStart + dataLen <= fileSize) {
+        // when listed, and not ended by a byte 1A, it is a line still being
+        // written, and is left out.
+        if (eof && regionEnd < dataLen &&
+            (bufStart + dataLen <= fileSize || endMark ||
+             (lateEnd && FindByte(buf + regionEnd, kEndOfFile, dataLen - regionEnd)))) {
             buf[dataLen] = '\n';
             regionEnd = dataLen + 1;
         }

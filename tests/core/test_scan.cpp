@@ -283,6 +283,9 @@ TEST(ScanTest, LastLineWithoutEndPastTheListedSizeIsOneStillBeingWritten) {
         {"long line listed whole", "one\n" + longTail, 3004,
          "one\n" + std::string(3000, 'y') + "\n"},
         {"not known", "one\ntwo", UINT64_MAX, "one\ntwo\n"},
+        // A byte 1A ends the file, and so the line, wherever it stands.
+        {"grown, last line ended by 1A", "one\ntwo\nthree\x1A", 7, "one\ntwo\nthree\n"},
+        {"long line ended by 1A", "one\n" + longTail + "\x1Az", 4, "one\n" + longTail + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,12 +293,20 @@ TEST(ScanTest, LastLineWithoutEndPastTheListedSizeIsOneStillBeingWritten) {
         const std::string path = dir.Write("grow.log", c.bytes);
         const int fd = ::open(path.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
-        ScanSettings settings;
-        ChunkOutput out;
-        ChunkScanner scanner(1024);
-        EXPECT_TRUE(scanner.Scan(fd, 0, UINT64_MAX, settings, out, nullptr, nullptr, c.listed));
+        // Every line looked at (one pass finds line ends and 1A), or only the
+        // lines holding a term (1A looked for in each block as it is read).
+        const LineMatcher everyLine(ParseRequest("", true));
+        const LineMatcher withTerm(ParseRequest("+o+y+e", true));
+        for (const LineMatcher* matcher : {&everyLine, &withTerm}) {
+            ScanSettings settings;
+            settings.Matcher = matcher;
+            ChunkOutput out;
+            ChunkScanner scanner(1024);
+            EXPECT_TRUE(scanner.Scan(fd, 0, UINT64_MAX, settings, out, nullptr, nullptr, c.listed));
+            EXPECT_EQ(std::string(out.Text.data(), out.Text.size()), c.printed)
+                << (matcher == &everyLine ? "every line" : "with a term");
+        }
         ::close(fd);
-        EXPECT_EQ(std::string(out.Text.data(), out.Text.size()), c.printed);
     }
 }
 

@@ -6,6 +6,10 @@
 // Input: block byte, two chunk bytes, a knobs byte (bits 0-1 threads, bit 2
 // case-sensitive, bit 3 disk cache, bits 4-5 sample line number, bit 6 no
 // separator, bit 7 count only), the search string, a zero byte, then the file.
+// The chunk bytes also give the size a grown file had when it was listed.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +19,8 @@
 #include "../core/TestSupport.h"
 #include "FuzzSupport.h"
 #include "ReferenceRules.h"
+#include "engine/ChunkScanner.h"
+#include "engine/RequestLanguage.h"
 #include "engine/SearchRun.h"
 #include "sources/SampleLine.h"
 
@@ -118,6 +124,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t chunks = bytes.size() / chunkSize + 1;
     FUZZ_CHECK(got.BytesRead <= 2 * bytes.size() + chunks * (block + 1),
                where + "\n" + std::to_string(got.BytesRead) + " bytes read");
+
+    // The same file as one that grew after it was listed: a last line with
+    // neither a line end nor a byte 1A after it is one still being written.
+    if (!bytes.empty()) {
+        const uint64_t listed = (data[1] + 256u * data[2]) % bytes.size();
+        std::vector<std::string> grown = lines;
+        if (bytes.find('\x1A') == std::string::npos && bytes.back() != '\n' && !grown.empty())
+            grown.pop_back();
+        std::string want;
+        for (const std::string& text : grown) {
+            if (text.empty() || (hasTerms && !RefKeeps(ref, text, caseSensitive))) continue;
+            int32_t separators = 0;
+            want += AllColumns(text, '\t', separators) + "\n";
+        }
+        const LineMatcher matcher(ParseRequest(search, caseSensitive));
+        ScanSettings settings;
+        settings.Matcher = &matcher;
+        ChunkOutput out;
+        ChunkScanner scanner(block);
+        const int fd = ::open(file.Path().c_str(), O_RDONLY);
+        FUZZ_CHECK(fd >= 0, where);
+        FUZZ_CHECK(scanner.Scan(fd, 0, UINT64_MAX, settings, out, nullptr, nullptr, listed), where);
+        ::close(fd);
+        const std::string printedGrown(out.Text.data(), out.Text.size());
+        FUZZ_CHECK(printedGrown == want, where + "\nlisted at " + std::to_string(listed) +
+                                             " bytes, printed " + Show(printedGrown) +
+                                             "\nthe rules print " + Show(want));
+    }
 
     // The sample line that names the columns, read by the same rules.
     std::string sample, error;

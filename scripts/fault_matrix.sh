@@ -101,9 +101,9 @@ rm -f "$work/binary.log"
 
 echo "3. Standard output closed after one line of the 1 GiB corpus"
 t=$(now)
-search --count "" "$corpus"
+timeout 300 "$bin" "" "$corpus" 2>/dev/null | wc -l >"$work/out"
 full=$(since "$t")
-echo "        a whole run over the corpus (--count): ${full} s, $(cut -d' ' -f1 "$work/out") lines"
+echo "        a whole run over the corpus, every line printed to a pipe: ${full} s, $(cat "$work/out") lines"
 for cache in memory disk; do
     t=$(now)
     set +e

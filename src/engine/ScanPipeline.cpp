@@ -28,7 +28,8 @@ ScanPipeline::ScanPipeline(const std::vector<ScanFile>& files, const ScanSetting
       settings_(settings),
       threads_(threads ? threads : 1),
       blockSize_(blockSize),
-      dropped_(files.size()) {
+      dropped_(files.size()),
+      open_(std::make_unique<OpenFile[]>(files.size())) {
     const uint64_t kChunkSize = std::max<uint64_t>(chunkSize, 1);
     for (size_t f = 0; f < files_.size(); ++f) {
         const uint64_t size = files_[f].Size;
@@ -38,8 +39,41 @@ ScanPipeline::ScanPipeline(const std::vector<ScanFile>& files, const ScanSetting
         do {
             const uint64_t end = size - begin > kChunkSize ? begin + kChunkSize : UINT64_MAX;
             tasks_.push_back({f, begin, end});
+            ++open_[f].Pending;
             begin = end;
         } while (begin != UINT64_MAX);
+    }
+}
+
+ScanPipeline::~ScanPipeline() {
+    // Files whose chunks were not all scanned (a stop) are still open.
+    for (size_t f = 0; f < files_.size(); ++f)
+        if (open_[f].Fd >= 0) ::close(open_[f].Fd);
+}
+
+void ScanPipeline::Open(size_t f) {
+    OpenFile& of = open_[f];
+    const ScanFile& file = files_[f];
+    // O_NONBLOCK: a FIFO that slipped into the list must not hang the scan.
+    of.Fd = ::open(file.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st;
+    if (of.Fd < 0) {
+        of.OpenError = errno;
+    } else if (::fstat(of.Fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        of.NotRegular = true;
+    } else {
+        if (file.Size >= (uint64_t{1} << 20)) ::posix_fadvise(of.Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        return;
+    }
+    if (of.Fd >= 0) ::close(of.Fd);
+    of.Fd = -1;
+}
+
+void ScanPipeline::ChunkDoneWith(size_t f) {
+    OpenFile& of = open_[f];
+    if (of.Pending.fetch_sub(1, std::memory_order_acq_rel) == 1 && of.Fd >= 0) {
+        ::close(of.Fd);
+        of.Fd = -1;
     }
 }
 
@@ -85,31 +119,22 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
             slot.Output.Clear();
             slot.Done = ChunkDone{};
             slot.Done.File = task.File;
-            slot.Done.Begin = task.Begin;
             slot.Done.Output = &slot.Output;
             if (!__atomic_load_n(&dropped_[task.File], __ATOMIC_RELAXED)) {
-                // O_NONBLOCK: a FIFO that slipped into the list must not hang the scan.
-                const ScanFile& file = files_[task.File];
-                const int fd =
-                    ::open(file.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-                struct stat st;
-                if (fd < 0) {
-                    slot.Done.OpenError = errno;
-                } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-                    slot.Done.NotRegular = true;
-                } else if (file.Inode && (static_cast<uint64_t>(st.st_ino) != file.Inode ||
-                                          static_cast<uint64_t>(st.st_dev) != file.Device)) {
-                    slot.Done.Replaced = true;
-                } else {
-                    if (task.Begin == 0 && file.Size >= (uint64_t{1} << 20))
-                        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-                    slot.Done.Completed = scanner.Scan(fd, task.Begin, task.End, settings_,
+                OpenFile& of = open_[task.File];
+                std::call_once(of.Opened, [&] { Open(task.File); });
+                slot.Done.OpenError = of.OpenError;
+                slot.Done.NotRegular = of.NotRegular;
+                if (of.Fd >= 0) {
+                    const ScanFile& file = files_[task.File];
+                    slot.Done.Completed = scanner.Scan(of.Fd, task.Begin, task.End, settings_,
                                                        slot.Output, &stop, &bytesRead_, file.Size);
                     // Tells whether bytes already read lie past the file's end now.
-                    if (::fstat(fd, &st) == 0) slot.Done.SizeAfter = st.st_size;
+                    struct stat st;
+                    if (::fstat(of.Fd, &st) == 0) slot.Done.SizeAfter = st.st_size;
                 }
-                if (fd >= 0) ::close(fd);
             }
+            ChunkDoneWith(task.File);
             bool wake;
             {
                 std::lock_guard<std::mutex> lock(mutex);

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,18 +19,12 @@ namespace tallyrook {
 struct ScanFile {
     std::string Path;
     uint64_t Size = 0;
-    // Identity of the listed file; a chunk that opens another file under the
-    // same path (rotated away and made anew) is not scanned. 0: not checked.
-    uint64_t Device = 0;
-    uint64_t Inode = 0;
 };
 
 struct ChunkDone {
     size_t File = 0;
-    uint64_t Begin = 0;               // offset of the chunk in its file
     int OpenError = 0;                // errno when the file could not be opened
     bool NotRegular = false;          // opened, but not a regular file
-    bool Replaced = false;            // another file than the listed one stands at the path
     uint64_t SizeAfter = UINT64_MAX;  // the file's size once the chunk was scanned
     bool Completed = true;            // false: read error (Output.Error) or stop
     const ChunkOutput* Output = nullptr;
@@ -38,6 +34,7 @@ class ScanPipeline {
   public:
     ScanPipeline(const std::vector<ScanFile>& files, const ScanSettings& settings, unsigned threads,
                  uint64_t chunkSize = kDefaultChunkSize, size_t blockSize = kDefaultBlockSize);
+    ~ScanPipeline();
 
     // Calls merge for every chunk in order; merge returns false to stop the
     // scan. tick runs at least every 100 ms on the calling thread (progress,
@@ -57,12 +54,26 @@ class ScanPipeline {
         uint64_t End;
     };
 
+    // A file is opened once, by the first chunk that gets to it, and read by
+    // all its chunks through the same descriptor: a file renamed or removed
+    // during the scan is still read to its end.
+    struct OpenFile {
+        std::once_flag Opened;
+        int Fd = -1;
+        int OpenError = 0;
+        bool NotRegular = false;
+        std::atomic<uint32_t> Pending{0};  // its chunks not done yet; the last one closes it
+    };
+    void Open(size_t file);
+    void ChunkDoneWith(size_t file);
+
     const std::vector<ScanFile>& files_;
     const ScanSettings& settings_;
     unsigned threads_;
     size_t blockSize_;
     std::vector<Task> tasks_;
     std::vector<uint8_t> dropped_;
+    std::unique_ptr<OpenFile[]> open_;
     std::atomic<uint64_t> bytesRead_{0};
     uint64_t totalBytes_ = 0;
 };

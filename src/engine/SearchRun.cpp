@@ -173,8 +173,7 @@ bool Run::PlanFiles() {
             out_.HadErrors = true;
             continue;
         }
-        files_.push_back({path, static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_dev),
-                          static_cast<uint64_t>(st.st_ino)});
+        files_.push_back({path, static_cast<uint64_t>(st.st_size)});
     }
     keptInFile_.assign(files_.size(), 0);
     readEnd_.assign(files_.size(), 0);
@@ -232,24 +231,10 @@ bool Run::Tick() {
 
 bool Run::Merge(const ChunkDone& done) {
     const std::string& path = files_[done.File].Path;
-    // Its first chunk read nothing yet: a file removed or replaced now is one
-    // that changed before the search reached it.
-    const bool started = done.Begin > 0;
     if (done.OpenError) {
         pipeline_->DropFile(done.File);
-        if (done.OpenError == ENOENT && !started) return true;  // removed since the listing
-        host_.ReportError(done.OpenError == ENOENT
-                              ? "Cannot read " + path +
-                                    " to its end: it was removed during the search"
-                              : "Cannot open " + path + ": " + Reason(done.OpenError));
-        out_.HadErrors = true;
-        return true;
-    }
-    if (done.Replaced) {
-        pipeline_->DropFile(done.File);
-        host_.ReportError("Cannot read " + path +
-                          (started ? " to its end: it was replaced during the search"
-                                   : ": it was replaced since the search began"));
+        if (done.OpenError == ENOENT) return true;  // removed since the listing
+        host_.ReportError("Cannot open " + path + ": " + Reason(done.OpenError));
         out_.HadErrors = true;
         return true;
     }

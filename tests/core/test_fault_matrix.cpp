@@ -225,39 +225,29 @@ TEST(FaultMatrixTest, FilesChangedDuringTheScan) {
     struct Case {
         const char* name;
         std::function<void(const std::string& path)> change;
-        std::vector<std::string> errors;  // one of these ends the one message expected
-        size_t exactly;  // 0: some whole lines of the file's first ones are printed
+        const char* error;  // the end of the one message expected, or none
+        size_t exactly;     // 0: some whole lines of the file's first ones are printed
     };
     const Case cases[] = {
-        {"removed",
-         [](auto& p) { ::unlink(p.c_str()); },
-         {" to its end: it was removed during the search"},
-         0},
-        {"cut inside the printed lines",
-         [](auto& p) { ::truncate(p.c_str(), 1000); },
-         {" to its end: it became shorter during the search"},
-         0},
+        // The file once opened is read to its end, whatever its name now.
+        {"removed", [](auto& p) { ::unlink(p.c_str()); }, nullptr, lines.size()},
+        {"cut inside the printed lines", [](auto& p) { ::truncate(p.c_str(), 1000); },
+         " to its end: it became shorter during the search", 0},
         {"rotated away and made anew",
          [](auto& p) {
              ::rename(p.c_str(), (p + ".1").c_str());
              std::ofstream(p, std::ios::binary) << NumberedLines("new", 100000);
          },
-         // Between the two steps there is no file at the path.
-         {" to its end: it was replaced during the search",
-          " to its end: it was removed during the search"},
-         0},
+         nullptr, lines.size()},
         // The part not read yet is cut off at a line end: what is printed is
         // the file as it is now, and nothing needs saying.
-        {"cut past the printed lines",
-         [&](auto& p) { ::truncate(p.c_str(), lateCut); },
-         {},
+        {"cut past the printed lines", [&](auto& p) { ::truncate(p.c_str(), lateCut); }, nullptr,
          lateCut},
         {"appended to",
          [](auto& p) {
              std::ofstream(p, std::ios::app | std::ios::binary) << NumberedLines("added", 20000);
          },
-         {},
-         SIZE_MAX},
+         nullptr, SIZE_MAX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,11 +281,9 @@ TEST(FaultMatrixTest, FilesChangedDuringTheScan) {
                 EXPECT_EQ(lines.compare(0, host.Streamed.size(), host.Streamed), 0);
                 EXPECT_EQ(host.Streamed.back(), '\n');
             }
-            if (!c.errors.empty()) {
+            if (c.error) {
                 ASSERT_EQ(host.Errors.size(), 1u);
-                EXPECT_TRUE(std::any_of(c.errors.begin(), c.errors.end(), [&](auto& e) {
-                    return host.Errors[0] == "Cannot read " + in.Files[0] + e;
-                })) << host.Errors[0];
+                EXPECT_EQ(host.Errors[0], "Cannot read " + in.Files[0] + c.error);
                 EXPECT_TRUE(out.HadErrors);
             } else {
                 EXPECT_TRUE(host.Errors.empty()) << host.Errors[0];

@@ -13,10 +13,10 @@
 # build-fuzz/findings/TARGET/ and stops the run (exit status 1).
 #
 # The machine is shared with benchmarks: fuzzing runs under nice as one
-# process (libFuzzer's default; -jobs would fork workers that a pause does not
-# reach), in slices of at most a minute, and pauses while the file
+# process, in slices of at most a minute, and pauses while the file
 # /tmp/tallyrook-bench.lock exists (checked before each slice and every few
-# seconds during one). Only fuzzing time counts towards SECONDS.
+# seconds during one, which then ends early). Only fuzzing time counts
+# towards SECONDS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -70,32 +70,32 @@ run_target() {
         wait_for_quiet
         local part=$((want - done_s))
         [ "$part" -gt "$slice" ] && part=$slice
-        local start paused=0
+        local start
         start=$(date +%s)
         nice -n 19 "$bin" "$corpus" "$seeds" -max_total_time="$part" -max_len="$(max_len "$t")" \
             -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
             -artifact_prefix="$found/" >"$log.slice" 2>&1 &
-        local pid=$!
-        # Pause the fuzzer while a benchmark runs.
+        local pid=$! interrupted=0
+        # A benchmark that starts ends the slice: a stopped fuzzer would count
+        # the pause into the time of the input it was running, and report it as
+        # slow or as a hang.
         while kill -0 "$pid" 2>/dev/null; do
             if [ -e "$lock" ]; then
-                local p0
-                p0=$(date +%s)
-                kill -STOP "$pid" 2>/dev/null || true
-                while [ -e "$lock" ]; do sleep 5; done
-                kill -CONT "$pid" 2>/dev/null || true
-                paused=$((paused + $(date +%s) - p0))
+                interrupted=1
+                kill -INT "$pid" 2>/dev/null || true
+                break
             fi
             sleep 2
         done
         wait "$pid" || status=$?
+        [ "$interrupted" = 1 ] && status=0
         cat "$log.slice" >>"$log"
         local n
         n=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log.slice" | grep -o '[0-9]*$' || true)
         # A slice that stopped on a fault prints no final statistics.
         [ -n "$n" ] || n=$(grep -o '^#[0-9]*' "$log.slice" | tail -1 | tr -d '#' || true)
         runs=$((runs + ${n:-0}))
-        done_s=$((done_s + $(date +%s) - start - paused))
+        done_s=$((done_s + $(date +%s) - start))
         [ "$status" -ne 0 ] && break
     done
     local findings

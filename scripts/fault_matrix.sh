@@ -2,7 +2,8 @@
 # The cases of the command-line search's fault matrix that are too big for the
 # unit tests (tests/core/test_fault_matrix.cpp holds the rest): a 100 MB line
 # without a line end, a large binary file, an output closed after one line of
-# the 1 GiB corpus, files that grow or shrink during the scan, and a temporary
+# the 1 GiB corpus, files that grow, shrink or are rotated away during the
+# scan, and a temporary
 # file on a full file system. Each case prints what it saw; the script fails
 # when a case crashed, hung, printed a wrong line or ended with the wrong
 # status. Figures
@@ -120,7 +121,7 @@ for cache in memory disk; do
 done
 no_temp_left
 
-echo "4. Files that grow or shrink during the scan"
+echo "4. Files that grow, shrink or are rotated away during the scan"
 cat "$corpus"/server_00[0-3].log >"$work/grow.log"
 before=$(wc -l <"$work/grow.log")
 # A writer appending about 40 MB a second, as a busy server might at most.
@@ -172,6 +173,22 @@ for delay in 0.2 0.3 0.4 0.5 0.6; do
     else
         fail "truncated after ${delay} s: $got lines, exit $status, $seen: $(head -c 300 "$work/err")"
     fi
+done
+for delay in 0.1 0.3; do
+    cp "$work/full.log" "$work/rotate.log"
+    (
+        sleep "$delay"
+        mv "$work/rotate.log" "$work/rotate.log.1"
+        echo "a new log" >"$work/rotate.log"
+    ) &
+    search "" "$work/rotate.log" --threads 2 --separator none
+    wait
+    if [ "$status" = 0 ] && cmp -s "$work/out" "$work/full.out"; then
+        pass "rotated away after ${delay} s: the whole file as opened, $(wc -l <"$work/out") lines, exit 0"
+    else
+        fail "rotated away after ${delay} s: exit $status, $(wc -l <"$work/out") lines: $(head -c 300 "$work/err")"
+    fi
+    rm -f "$work/rotate.log" "$work/rotate.log.1"
 done
 rm -f "$work/grow.log" "$work/shrink.log" "$work/full.log" "$work/full.out"
 no_temp_left

@@ -3,11 +3,10 @@
 # unit tests (tests/core/test_fault_matrix.cpp holds the rest): a 100 MB line
 # without a line end, a large binary file, an output closed after one line of
 # the 1 GiB corpus, files that grow, shrink or are rotated away during the
-# scan, and a temporary
-# file on a full file system. Each case prints what it saw; the script fails
-# when a case crashed, hung, printed a wrong line or ended with the wrong
-# status. Figures
-# are wall-clock times on this machine, for the reader only.
+# scan, and a temporary file on a full file system. Each case prints what it
+# saw; the script fails when a case crashed, hung, printed a wrong line or
+# ended with the wrong status. Figures are wall-clock times on this machine,
+# for the reader only.
 #
 #   scripts/fault_matrix.sh                   uses build/ (built when missing)
 #   BUILD_DIR=build-rel scripts/fault_matrix.sh

@@ -119,6 +119,7 @@ class Run {
     bool Tick();
     bool FlushStream();
     bool FlushTemp();
+    void ReportTempWriteError();  // after a failed write, with errno still its reason
     bool Sort();
     void Print();
     void Finish();
@@ -207,9 +208,13 @@ bool Run::FlushStream() {
     return ok;
 }
 
+void Run::ReportTempWriteError() {
+    host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " + Reason(errno));
+}
+
 bool Run::FlushTemp() {
     if (crlf_.Flush(temp_.Fd)) return true;
-    host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " + Reason(errno));
+    ReportTempWriteError();
     failed_ = true;
     return false;
 }
@@ -273,8 +278,7 @@ bool Run::Merge(const ChunkDone& done) {
         }
         if (disk_) {
             if (!crlf_.Write(temp_.Fd, chunk.Text.data(), chunk.Text.size())) {
-                host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " +
-                                  Reason(errno));
+                ReportTempWriteError();
                 failed_ = true;
                 return false;
             }
@@ -302,10 +306,10 @@ bool Run::Merge(const ChunkDone& done) {
             host_.ReportError("Cannot read " + path + ": " + Reason(chunk.Error));
             out_.HadErrors = true;
         }
-    } else if (chunk.FileEnded) {
-        pipeline_->DropFile(done.File);  // a byte 1A ends the file
-    } else if (chunk.EndedEarly) {
-        pipeline_->DropFile(done.File);  // the chunks after this one lie past the end
+    } else if (chunk.FileEnded || chunk.EndedEarly) {
+        // A byte 1A, or the file's end, came in this chunk: the chunks after
+        // it hold nothing of the file (or bytes read before it was cut).
+        pipeline_->DropFile(done.File);
     }
     return true;
 }
@@ -332,8 +336,7 @@ bool Run::Sort() {
     if (disk_) {
         if (::ftruncate(temp_.Fd, 0) != 0 || ::lseek(temp_.Fd, 0, SEEK_SET) != 0 ||
             !WriteResult(temp_.Fd, *result_)) {
-            host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " +
-                              Reason(errno));
+            ReportTempWriteError();
             return false;
         }
         result_ = std::make_shared<ResultLines>();
@@ -357,8 +360,7 @@ void Run::Print() {
             return;
         }
         if (!WriteResult(temp_.Fd, *result_)) {
-            host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " +
-                              Reason(errno));
+            ReportTempWriteError();
             return;
         }
     }

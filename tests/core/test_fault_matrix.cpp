@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "CliRunner.h"
+#include "LineRules.h"
 #include "TestSupport.h"
 #include "engine/SearchRun.h"
 
@@ -41,32 +42,12 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// The lines of a file by the reading rules, one byte at a time: LF ends a
-// line, 1A ends the file, CRs are dropped, a zero byte ends a line's text,
-// at most 4096 bytes a line; empty lines are left out.
+// What the search prints for a file with every column shown and no
+// separator: the non-empty texts of the reading rules, each ended by LF.
 std::string ExpectedOutput(const std::string& bytes) {
-    std::string out, text;
-    bool pending = false, ended = false;
-    auto finish = [&] {
+    std::string out;
+    for (const std::string& text : test::NaiveLines(bytes))
         if (!text.empty()) out += text + "\n";
-        text.clear();
-        pending = ended = false;
-    };
-    for (char c : bytes) {
-        if (c == '\x1A') break;
-        if (c == '\n') {
-            finish();
-            continue;
-        }
-        pending = true;
-        if (c == '\r' || ended) continue;
-        if (c == '\0' || text.size() == 4096) {
-            ended = true;
-            continue;
-        }
-        text += c;
-    }
-    if (pending) finish();
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 
+#include "LineRules.h"
 #include "TestSupport.h"
 #include "engine/ChunkScanner.h"
 #include "engine/RequestLanguage.h"
@@ -17,7 +18,9 @@
 namespace tallyrook {
 namespace {
 
+using test::NaiveLines;
 using test::RecordingHost;
+using test::SplitLines;
 using test::TempFolder;
 
 struct Expected {
@@ -27,42 +30,12 @@ struct Expected {
     int32_t MaxColumn = 0;
 };
 
-// Lines of a file as the search reads them, one byte at a time.
-std::vector<std::string> ReferenceLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::string raw;
-    bool pending = false;
-    for (char c : bytes) {
-        if (c == 0x1A) break;
-        if (c == '\n') {
-            lines.push_back(raw);
-            raw.clear();
-            pending = false;
-            continue;
-        }
-        raw += c;
-        pending = true;
-    }
-    if (pending) lines.push_back(raw);
-    for (std::string& line : lines) {
-        std::string text;
-        for (char c : line) {
-            if (c == '\r') continue;
-            if (c == '\0') break;
-            text += c;
-        }
-        if (text.size() > 4096) text.resize(4096);
-        line = text;
-    }
-    return lines;
-}
-
 Expected Reference(const std::vector<std::string>& files, const std::string& search,
                    bool caseSensitive, char sep, ColumnMask columns, int sortColumn) {
     const SearchRequest request = ParseRequest(search, caseSensitive);
     Expected out;
     for (const std::string& bytes : files) {
-        for (const std::string& text : ReferenceLines(bytes)) {
+        for (const std::string& text : NaiveLines(bytes)) {
             if (text.empty()) continue;
             std::string hay = text;
             if (!caseSensitive)
@@ -122,17 +95,6 @@ std::string RandomFile(std::mt19937& rng) {
     return s;
 }
 
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t nl = text.find('\n', pos);
-        lines.push_back(text.substr(pos, nl - pos));
-        pos = nl + 1;
-    }
-    return lines;
-}
-
 struct RunConfig {
     unsigned threads;
     uint64_t chunk;
@@ -180,7 +142,7 @@ TEST(ScanTest, MatchesReferenceOnRandomFiles) {
                              << " cache " << int(cfg.cache));
                 ASSERT_TRUE(got.Completed);
                 ASSERT_EQ(got.LinesCounter, want.Kept);
-                ASSERT_EQ(Split(host.ViewText), want.Printed);
+                ASSERT_EQ(SplitLines(host.ViewText), want.Printed);
                 if (!got.ColumnNamesChanged) {
                     ASSERT_EQ(got.MaxColumn, want.MaxColumn);
                 }
@@ -236,7 +198,8 @@ TEST(ScanTest, SortedRunsMatchReferenceStableSort) {
             RecordingHost host;
             const RunOutcome got = ExecuteSearch(in, host);
             ASSERT_TRUE(got.Completed);
-            ASSERT_EQ(Split(host.ViewText), sorted) << "round " << round << " cache " << int(cache);
+            ASSERT_EQ(SplitLines(host.ViewText), sorted)
+                << "round " << round << " cache " << int(cache);
         }
     }
 }

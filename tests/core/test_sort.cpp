@@ -5,31 +5,14 @@
 #include <algorithm>
 #include <random>
 
+#include "SortReference.h"
 #include "engine/SortIndex.h"
 
 namespace tallyrook {
 namespace {
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c -= 32;
-    return s;
-}
-
-std::vector<uint32_t> SortedOrder(const std::vector<std::string>& keys, bool descending,
-                                  std::vector<std::string>& folded) {
-    folded.clear();
-    for (const auto& k : keys)
-        folded.push_back(Upper(k));
-    std::vector<SortEntry> entries;
-    for (size_t i = 0; i < folded.size(); ++i)
-        entries.push_back(MakeSortEntry(folded[i], static_cast<uint32_t>(i)));
-    SortEntries(entries, descending);
-    std::vector<uint32_t> order;
-    for (const SortEntry& e : entries)
-        order.push_back(e.Index);
-    return order;
-}
+using test::SortedOrder;
+using test::Upper;
 
 std::vector<std::string> SortKeys(const std::vector<std::string>& keys, bool descending) {
     std::vector<std::string> folded, out;

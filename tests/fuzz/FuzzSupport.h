@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the fuzz targets: a log file in memory that the engine can
-// open by path, a plain byte-by-byte reading of the line rules, and a report
+// open by path, the plain reading of the line rules, and a report
 // that prints both sides of a difference before stopping the fuzzer.
 
 #include <sys/mman.h>
@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "../core/LineRules.h"
 
 namespace tallyrook::fuzz {
 
@@ -66,50 +68,8 @@ class MemoryFile {
     std::string path_;
 };
 
-// The line rules read one byte at a time: a line ends at LF, a byte 1A ends
-// the file, a last line without LF still counts when any byte stands after
-// the last LF. The text of a line drops every CR, stops at the first zero byte
-// and keeps at most 4096 bytes.
-inline std::vector<std::string> NaiveLines(std::string_view file) {
-    std::vector<std::string> raw;
-    std::string current;
-    bool pending = false;
-    for (char c : file) {
-        if (c == '\x1A') break;
-        if (c == '\n') {
-            raw.push_back(current);
-            current.clear();
-            pending = false;
-        } else {
-            current += c;
-            pending = true;
-        }
-    }
-    if (pending) raw.push_back(current);
-
-    std::vector<std::string> lines;
-    for (const std::string& r : raw) {
-        std::string text;
-        for (char c : r) {
-            if (c == '\0') break;
-            if (c != '\r') text += c;
-        }
-        if (text.size() > 4096) text.resize(4096);
-        lines.push_back(text);
-    }
-    return lines;
-}
-
-inline std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) nl = text.size();
-        out.push_back(text.substr(pos, nl - pos));
-        pos = nl + 1;
-    }
-    return out;
-}
+using test::NaiveLines;
+using test::RawLines;
+using test::SplitLines;
 
 }  // namespace tallyrook::fuzz

@@ -25,22 +25,10 @@ namespace {
 // The lines of a settings file as the reader sees them: lines end at LF,
 // every CR is dropped, a byte 1A ends the file and a line "EOF!" ends the
 // readable part.
-std::vector<std::string> NaiveLines(const std::string& file) {
-    std::vector<std::string> lines;
-    std::string line;
-    bool pending = false;
-    for (char c : file) {
-        if (c == '\x1A') break;
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            pending = false;
-        } else {
-            if (c != '\r') line += c;
-            pending = true;
-        }
-    }
-    if (pending) lines.push_back(line);
+std::vector<std::string> SettingsLines(const std::string& file) {
+    std::vector<std::string> lines = RawLines(file);
+    for (std::string& line : lines)
+        std::erase(line, '\r');
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] == "EOF!") {
             lines.resize(i);
@@ -69,7 +57,7 @@ std::optional<std::string> NaiveValue(const std::vector<std::string>& lines,
 // Each key looked up once per input.
 class NaiveReader {
   public:
-    explicit NaiveReader(const std::string& file) : lines_(NaiveLines(file)) {}
+    explicit NaiveReader(const std::string& file) : lines_(SettingsLines(file)) {}
     const std::string& Value(const std::string& key) {
         auto it = cache_.find(key);
         if (it == cache_.end())

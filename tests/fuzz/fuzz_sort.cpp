@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/SortReference.h"
 #include "../core/TestSupport.h"
 #include "FuzzSupport.h"
 #include "engine/SearchRun.h"
@@ -80,18 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The sort alone, on keys stored as the scanner stores them (capitals).
-    std::vector<std::string> folded = keys;
-    for (std::string& k : folded)
-        for (char& c : k)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    std::vector<SortEntry> entries;
-    for (size_t i = 0; i < folded.size(); ++i)
-        entries.push_back(MakeSortEntry(folded[i], static_cast<uint32_t>(i)));
-    SortEntries(entries, descending);
-    std::vector<uint32_t> order;
-    for (const SortEntry& e : entries)
-        order.push_back(e.Index);
-    CheckOrder(keys, order, descending, where);
+    std::vector<std::string> folded;
+    CheckOrder(keys, test::SortedOrder(keys, descending, folded), descending, where);
 
     // A whole sorted run over the lines "key<TAB>number": the keys lose their
     // CRs and 1A bytes and end at their first tab.

@@ -27,6 +27,7 @@
 
 #include "GameLines.h"
 #include "engine/ResultLines.h"
+#include "engine/ResultStores.h"
 #include "engine/SearchRun.h"
 #include "sources/FolderListing.h"
 #include "ui/ResultView.h"
@@ -47,27 +48,6 @@ void Key(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) 
     QApplication::sendEvent(target, &press);
 }
 
-// Keeps the engine's result as the window would.
-class KeepResult : public tallyrook::SearchHost {
-  public:
-    std::shared_ptr<const tallyrook::ResultLines> Result;
-    void ClearView() override {}
-    void ShowRequestLabel(const std::string&) override {}
-    void ShowSummaryLabel(const std::string& text) override { std::printf("%s\n", text.c_str()); }
-    void LoadViewFromResult(std::shared_ptr<const tallyrook::ResultLines> r) override {
-        Result = r;
-    }
-    void LoadViewFromFile(const std::string&) override {}
-    void OpenInTextViewer(const std::string&) override {}
-    void SetSearchBoxColor(tallyrook::SearchBoxColor) override {}
-    void ShowInfo(const std::string& t) override { std::printf("%s\n", t.c_str()); }
-    void ReportError(const std::string& t) override { std::printf("%s\n", t.c_str()); }
-    void ChangeStatus(const std::string&) override {}
-    void ColumnsChanged(
-        int32_t, const std::array<tallyrook::ColumnName, tallyrook::kColumnCount>&) override {}
-    void Progress(uint64_t, uint64_t) override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,13 +65,15 @@ int main(int argc, char** argv) {
         in.Files = tallyrook::FolderSource(argv[3], false).Files;
         in.LastFileIndex = static_cast<int32_t>(in.Files.size()) - 1;
         in.SearchString = argv[4];
-        in.Cache = 0;
-        KeepResult host;
+        in.Cache = tallyrook::CacheType::Memory;
+        // Keeps the engine's result in memory, as the window does.
+        tallyrook::MemoryStore store;
         const auto t0 = std::chrono::steady_clock::now();
-        tallyrook::ExecuteSearch(in, host);
+        const tallyrook::RunOutcome out = tallyrook::ExecuteSearch(in, store);
         std::printf("search took %.2f s\n",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        result = host.Result;
+        std::printf("%s\n", out.ResultText.c_str());
+        result = store.Take();
         findText = QString::fromLocal8Bit(argv[5]);
     } else {
         result =

@@ -10,13 +10,14 @@
 #include <cstring>
 
 #include "cli/CliOptions.h"
-#include "cli/TerminalHost.h"
+#include "cli/TerminalSink.h"
 #include "config/Settings.h"
 #include "engine/SearchRun.h"
+#include "base/FileIO.h"
 #include "engine/TempFiles.h"
 #include "sources/FolderListing.h"
 #include "sources/SampleLine.h"
-#include "state/ColumnNames.h"
+#include "engine/ColumnNames.h"
 
 using namespace tallyrook;
 using namespace tallyrook::cli;
@@ -84,21 +85,24 @@ int main(int argc, char** argv) {
     const uint8_t preset =
         static_cast<uint8_t>(options.Preset.value_or(settings.SelectedSet) % kPresetCount);
     input.SelectedSet = preset;
-    input.PresetNames = settings.PresetNames;
+    input.PresetName = settings.PresetNames[preset];
     input.Columns = options.Columns.value_or(MaskOfRow(settings.PresetColumns[preset]));
     input.Separator = options.Separator.value_or(settings.Separator);
     input.CaseSensitive = options.CaseSensitive.value_or(settings.CaseSensitive);
-    input.Cache = options.Cache.value_or(settings.CacheType);
+    // Settings files may hold any number here: anything but 0 is the hard drive.
+    input.Cache = options.Cache.value_or(settings.CacheType) == 0 ? CacheType::Memory
+                                                                   : CacheType::Disk;
     if (options.SortColumn) {
         input.SortColumn = *options.SortColumn;
-        input.SortOrder = options.SortOrder;
+        input.Order = options.SortOrder == 1 ? SortOrder::Descending : SortOrder::Ascending;
     }
     input.Threads = options.Threads;
     input.CountOnly = options.Count;
     const char* tempDir = std::getenv("TALLYROOK_TEMP_DIR");
     input.TempDir = tempDir && *tempDir ? tempDir : DefaultTempDir();
 
-    TerminalHost host(options.Count, !options.NoStream);
+    TerminalSink sink(options.Count, !options.NoStream && !input.Sorting(), input.Cache,
+                      input.TempDir);
     bool listingProblems = false;
     std::string title;
     for (const std::string& source : options.Sources) {
@@ -125,13 +129,14 @@ int main(int argc, char** argv) {
     // Column names from the first line of the first file, as opening a source does.
     if (!input.Files.empty() && input.Separator != 0) {
         std::string sample;
-        if (ReadSampleLine(input.Files[0], 0, sample, error) == SampleStatus::Read)
+        Problem problem;
+        if (ReadSampleLine(input.Files[0], 0, sample, problem) == SampleStatus::Read)
             input.ColumnNames = ColumnNamesFromLine(sample, input.Separator).Names;
     }
 
-    const RunOutcome outcome = ExecuteSearch(input, host);
-    if (host.OutputClosed()) return outcome.LinesCounter > 0 ? kExitFound : kExitNone;
-    if (!outcome.Completed || outcome.HadErrors || host.HadErrors() || host.OutputFailed() ||
+    const RunOutcome outcome = ExecuteSearch(input, sink);
+    if (sink.OutputClosed()) return outcome.LinesCounter > 0 ? kExitFound : kExitNone;
+    if (!outcome.Completed || outcome.HadErrors || sink.HadErrors() || sink.OutputFailed() ||
         listingProblems)
         return kExitError;
     return outcome.LinesCounter > 0 ? kExitFound : kExitNone;

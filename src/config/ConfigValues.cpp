@@ -1,5 +1,7 @@
 #include "config/ConfigValues.h"
 
+#include "base/Ascii.h"
+
 #include <cstdio>
 
 namespace tallyrook {
@@ -15,10 +17,6 @@ int HexDigit(char ch) {
     if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
     if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
     return -1;
-}
-
-char AsciiLower(char ch) {
-    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

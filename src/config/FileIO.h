@@ -1,5 +1,6 @@
 #pragma once
-// Reading a whole file and replacing a file atomically, with errors as values.
+// The settings file's reports of reading a whole file and replacing a file
+// atomically: the messages the settings commands show.
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "engine/ChunkScanner.h"
 
+#include "base/Ascii.h"
 #include "engine/VisibleText.h"
 
 #include <unistd.h>
@@ -15,7 +16,7 @@
 namespace tallyrook {
 namespace {
 
-constexpr char kEndOfFile = 0x1A;
+constexpr char kEndOfFile = kEndOfFileByte;
 
 #if defined(__x86_64__)
 bool CpuHasAvx2() {
@@ -30,20 +31,6 @@ const char* FindByte(const char* p, char c, size_t n) {
 
 const char* FindLastNewline(const char* p, size_t n) {
     return static_cast<const char*>(memrchr(p, '\n', n));
-}
-
-// Appends the text bytes of raw line data to `text`: CRs are dropped, a zero
-// byte ends the text, and at most kMaxLineLength bytes are taken. Returns
-// false once the text can take no more.
-template <typename Out>
-bool GatherLineText(const char* p, size_t n, Out& text) {
-    for (size_t i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c == '\r') continue;
-        if (c == '\0' || text.size() >= kMaxLineLength) return false;
-        text.push_back(c);
-    }
-    return text.size() < kMaxLineLength;
 }
 
 }  // namespace
@@ -102,9 +89,10 @@ void ChunkOutput::Clear() {
 ChunkScanner::ChunkScanner(size_t blockSize)
     : blockSize_(std::max<size_t>(blockSize, 16)), buffer_(blockSize_ + 64) {}
 
-bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings& settings,
-                        ChunkOutput& out, const std::atomic<bool>* cancel,
-                        std::atomic<uint64_t>* progress, uint64_t fileSize) {
+bool ChunkScanner::Scan(ByteSource& source, uint64_t begin, uint64_t end,
+                        const ScanSettings& settings, ChunkOutput& out,
+                        const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress) {
+    const uint64_t fileSize = source.ListedSize();
     settings_ = &settings;
     out_ = &out;
     out.Clear();
@@ -130,10 +118,8 @@ bool ChunkScanner::Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings
 
     for (;;) {
         if (cancel && cancel->load(std::memory_order_relaxed)) return false;
-        ssize_t n;
-        do {
-            n = ::pread(fd, buf + carry, blockSize_ - carry, static_cast<off_t>(readPos));
-        } while (n < 0 && errno == EINTR);
+        uint64_t at = readPos;
+        ssize_t n = source.ReadNext(buf + carry, blockSize_ - carry, at);
         if (n < 0) {
             out.Error = errno;
             return false;
@@ -425,11 +411,7 @@ void ChunkScanner::KeepLine(std::string_view text) {
     if (settings_->SortColumn >= 0) {
         out.KeyStarts.push_back(static_cast<uint32_t>(out.Keys.size()));
         const std::string_view key = cols.SortKey;
-        char* k = out.Keys.Reserve(key.size());
-        for (size_t i = 0; i < key.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(key[i]);
-            k[i] = static_cast<char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 32 : 0));
-        }
+        AsciiUpperBlock(key.data(), out.Keys.Reserve(key.size()), key.size());
         out.Keys.Grow(key.size());
     }
 }

@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/ByteBuffer.h"
+#include "base/ByteBuffer.h"
+#include "engine/Columns.h"
 #include "engine/LineMatcher.h"
-#include "state/ProgramSettings.h"
+#include "sources/ByteSource.h"
+#include "sources/LineRules.h"
 
 namespace tallyrook {
 
-inline constexpr size_t kMaxLineLength = 4096;
 inline constexpr size_t kDefaultBlockSize = size_t{1} << 20;
 inline constexpr uint64_t kDefaultChunkSize = uint64_t{4} << 20;
 
@@ -53,15 +54,15 @@ class ChunkScanner {
     // blockSize: bytes read at a time (tests use tiny blocks to reach every edge).
     explicit ChunkScanner(size_t blockSize = kDefaultBlockSize);
 
-    // Scans [begin, end) of the open file; end = UINT64_MAX reads to the end.
-    // fileSize: the size the file had when listed; a short read at or past it
-    // is taken as the end, which saves a read per small file. A last line
-    // without a line end that runs past it is one still being written: it is
-    // left out.
+    // Scans [begin, end) of the source; end = UINT64_MAX reads to the end. A
+    // stream is only ever scanned whole, from 0 to its end.
+    // The size the source had when listed: a short read at or past it is taken
+    // as the end, which saves a read per small file. A last line without a
+    // line end that runs past it is one still being written: it is left out.
+    // A stream's end is its end: its last line is whole.
     // Returns false on a read error (out.Error) or a cancel.
-    bool Scan(int fd, uint64_t begin, uint64_t end, const ScanSettings& settings, ChunkOutput& out,
-              const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress,
-              uint64_t fileSize = UINT64_MAX);
+    bool Scan(ByteSource& source, uint64_t begin, uint64_t end, const ScanSettings& settings,
+              ChunkOutput& out, const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress);
 
   private:
     // Handles complete lines in [base, base + len); lines starting at or past

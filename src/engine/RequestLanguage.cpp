@@ -22,16 +22,6 @@ void AppendTermList(std::string& out, const std::vector<std::string>& terms) {
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) void FoldAsciiBlock(const char* src, char* dst,
-                                                                      size_t n) {
-    const auto* s = reinterpret_cast<const unsigned char*>(src);
-    auto* d = reinterpret_cast<unsigned char*>(dst);
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = s[i];
-        d[i] = c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0);
-    }
-}
-
 void GetSearchWord(std::string_view Text, size_t& Pos, TermKind& Kind, std::string& Word) {
     Word.clear();
     Kind = TermKind::May;
@@ -89,7 +79,7 @@ SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive) {
     while (pos <= searchString.size() && !searchString.empty()) {
         GetSearchWord(searchString, pos, kind, word);
         if (word.empty()) continue;
-        if (!caseSensitive) FoldAsciiBlock(word.data(), word.data(), word.size());
+        if (!caseSensitive) AsciiLowerBlock(word.data(), word.data(), word.size());
         switch (kind) {
             case TermKind::Must:
                 request.MustTerms.push_back(word);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Ascii.h"
+
 namespace tallyrook {
 
 enum class TermKind : int { May = 0, Must = 1, Quoted = 2, Exclude = 3 };
@@ -30,12 +32,5 @@ SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive);
 
 // The one-line description shown above the result.
 std::string DescribeRequest(const SearchRequest& request);
-
-// Folds the Latin capitals A..Z to a..z; nothing else has a case here.
-inline char FoldAscii(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return static_cast<char>(u + (static_cast<unsigned char>(u - 'A') < 26 ? 32 : 0));
-}
-void FoldAsciiBlock(const char* src, char* dst, size_t n);
 
 }  // namespace tallyrook

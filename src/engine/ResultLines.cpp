@@ -67,18 +67,27 @@ size_t RemoveCarriageReturns(char* p, size_t n) {
 
 }  // namespace
 
-bool ResultLines::LoadFile(const std::string& path, ResultLines& out, std::string& error) {
+bool ResultLines::LoadFile(const std::string& path, ResultLines& out, Problem& problem) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = "Cannot open " + path + ": " + std::strerror(errno);
+        problem = {ProblemKind::Open, path, errno};
         return false;
     }
+    int err = 0;
+    const bool ok = LoadFd(fd, out, err);
+    ::close(fd);
+    if (!ok) problem = {ProblemKind::Read, path, err};
+    return ok;
+}
+
+bool ResultLines::LoadFd(int fd, ResultLines& out, int& err) {
     struct stat st;
     uint64_t remaining = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     // Segments stay below 4 GiB so that 32-bit line starts suffice. Each is
     // read straight into its own memory: no copy of the whole file is made.
     constexpr size_t kSegment = size_t{1} << 30;
     std::string carry;  // the unfinished last line of the segment before
+    uint64_t offset = 0;
     bool eof = false;
     while (!eof) {
         const size_t want = static_cast<size_t>(
@@ -91,13 +100,13 @@ bool ResultLines::LoadFile(const std::string& path, ResultLines& out, std::strin
         carry.clear();
         size_t got = 0;
         while (got < want) {
-            const ssize_t n = ::read(fd, buf + len + got, want - got);
+            const ssize_t n = ::pread(fd, buf + len + got, want - got, static_cast<off_t>(offset));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                error = "Cannot read " + path + ": " + std::strerror(errno);
-                ::close(fd);
+                err = errno;
                 return false;
             }
+            offset += static_cast<uint64_t>(n);
             if (n == 0) {
                 eof = true;
                 break;
@@ -122,7 +131,6 @@ bool ResultLines::LoadFile(const std::string& path, ResultLines& out, std::strin
         }
         out.Append(std::move(seg));
     }
-    ::close(fd);
     return true;
 }
 

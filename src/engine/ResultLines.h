@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Problem.h"
+
 namespace tallyrook {
 
 class ResultLines {
@@ -38,7 +40,10 @@ class ResultLines {
     const std::vector<Segment>& Segments() const { return segments_; }
 
     // Reads a result file whose lines end in CR LF or LF.
-    static bool LoadFile(const std::string& path, ResultLines& out, std::string& error);
+    static bool LoadFile(const std::string& path, ResultLines& out, Problem& problem);
+    // The same from an open descriptor, read from its start whatever its
+    // offset; false with the errno on failure.
+    static bool LoadFd(int fd, ResultLines& out, int& err);
 
   private:
     std::vector<Segment> segments_;

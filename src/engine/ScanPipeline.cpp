@@ -1,9 +1,5 @@
 #include "engine/ScanPipeline.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -11,8 +7,17 @@
 #include <mutex>
 #include <thread>
 
+#include "sources/LogFile.h"
+
 namespace tallyrook {
 namespace {
+
+// What chunk results waiting to be merged may hold at most: enough to keep
+// every core busy, and no more for threads beyond the cores, so that asking
+// for many threads does not multiply the memory a run takes.
+uint64_t MergeBudget(unsigned cores) {
+    return std::max<uint64_t>(uint64_t{48} << 20, uint64_t{cores} * (uint64_t{16} << 20));
+}
 
 struct Slot {
     ChunkOutput Output;
@@ -27,10 +32,11 @@ ScanPipeline::ScanPipeline(const std::vector<ScanFile>& files, const ScanSetting
     : files_(files),
       settings_(settings),
       threads_(threads ? threads : 1),
+      chunkSize_(std::max<uint64_t>(chunkSize, 1)),
       blockSize_(blockSize),
       dropped_(files.size()),
       open_(std::make_unique<OpenFile[]>(files.size())) {
-    const uint64_t kChunkSize = std::max<uint64_t>(chunkSize, 1);
+    const uint64_t kChunkSize = chunkSize_;
     for (size_t f = 0; f < files_.size(); ++f) {
         const uint64_t size = files_[f].Size;
         totalBytes_ += size;
@@ -45,36 +51,21 @@ ScanPipeline::ScanPipeline(const std::vector<ScanFile>& files, const ScanSetting
     }
 }
 
-ScanPipeline::~ScanPipeline() {
-    // Files whose chunks were not all scanned (a stop) are still open.
-    for (size_t f = 0; f < files_.size(); ++f)
-        if (open_[f].Fd >= 0) ::close(open_[f].Fd);
-}
+// Files whose chunks were not all scanned (a stop) are closed with open_.
+ScanPipeline::~ScanPipeline() = default;
 
 void ScanPipeline::Open(size_t f) {
     OpenFile& of = open_[f];
-    const ScanFile& file = files_[f];
-    // O_NONBLOCK: a FIFO that slipped into the list must not hang the scan.
-    of.Fd = ::open(file.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    struct stat st;
-    if (of.Fd < 0) {
-        of.OpenError = errno;
-    } else if (::fstat(of.Fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        of.NotRegular = true;
-    } else {
-        if (file.Size >= (uint64_t{1} << 20)) ::posix_fadvise(of.Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return;
-    }
-    if (of.Fd >= 0) ::close(of.Fd);
-    of.Fd = -1;
+    OpenedLogFile opened = OpenLogFile(files_[f].Path, files_[f].Size);
+    of.Source = std::move(opened.Source);
+    of.Missing = opened.Missing;
+    of.Failed = !of.Source;
+    of.Trouble = std::move(opened.Trouble);
 }
 
 void ScanPipeline::ChunkDoneWith(size_t f) {
     OpenFile& of = open_[f];
-    if (of.Pending.fetch_sub(1, std::memory_order_acq_rel) == 1 && of.Fd >= 0) {
-        ::close(of.Fd);
-        of.Fd = -1;
-    }
+    if (of.Pending.fetch_sub(1, std::memory_order_acq_rel) == 1) of.Source.reset();
 }
 
 void ScanPipeline::DropFile(size_t file) {
@@ -86,8 +77,14 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
                        const std::function<bool()>& tick) {
     // Enough results may wait to keep every thread busy; many small files
     // need more of them, and their results are small.
-    const bool smallTasks = !tasks_.empty() && totalBytes_ / tasks_.size() < (uint64_t{256} << 10);
-    const size_t window = smallTasks ? 64 : threads_ * 2 + 2;
+    const uint64_t averageTask = tasks_.empty() ? 1 : std::max<uint64_t>(totalBytes_ / tasks_.size(), 1);
+    const bool smallTasks = averageTask < (uint64_t{256} << 10);
+    // A result holds at most about twice its chunk's bytes (text and keys).
+    const uint64_t perSlot = 2 * std::min(chunkSize_, std::max<uint64_t>(averageTask, 64 << 10));
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t wanted = smallTasks ? 64 : std::min(threads_, cores) * 2 + 2;
+    const size_t window =
+        std::max<size_t>(3, std::min<uint64_t>(wanted, MergeBudget(cores) / perSlot));
     std::vector<std::unique_ptr<Slot>> slots;
     for (size_t i = 0; i < window; ++i)
         slots.push_back(std::make_unique<Slot>());
@@ -123,15 +120,13 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
             if (!__atomic_load_n(&dropped_[task.File], __ATOMIC_RELAXED)) {
                 OpenFile& of = open_[task.File];
                 std::call_once(of.Opened, [&] { Open(task.File); });
-                slot.Done.OpenError = of.OpenError;
-                slot.Done.NotRegular = of.NotRegular;
-                if (of.Fd >= 0) {
-                    const ScanFile& file = files_[task.File];
-                    slot.Done.Completed = scanner.Scan(of.Fd, task.Begin, task.End, settings_,
-                                                       slot.Output, &stop, &bytesRead_, file.Size);
+                slot.Done.Missing = of.Missing;
+                slot.Done.OpenProblem = of.Failed && !of.Missing ? &of.Trouble : nullptr;
+                if (of.Source) {
+                    slot.Done.Completed = scanner.Scan(*of.Source, task.Begin, task.End, settings_,
+                                                       slot.Output, &stop, &bytesRead_);
                     // Tells whether bytes already read lie past the file's end now.
-                    struct stat st;
-                    if (::fstat(of.Fd, &st) == 0) slot.Done.SizeAfter = st.st_size;
+                    slot.Done.SizeAfter = of.Source->SizeNow();
                 }
             }
             ChunkDoneWith(task.File);

@@ -1,8 +1,8 @@
 #pragma once
 // Runs the chunk scans of a list of files on several threads and hands the
 // results back strictly in scan order, so the outcome equals that of one
-// thread. At most a fixed number of chunk results wait to be merged, which
-// keeps memory flat however large the result.
+// thread. The chunk results waiting to be merged are capped by bytes, which
+// keeps memory flat however large the result and however many threads run.
 
 #include <atomic>
 #include <cstdint>
@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Problem.h"
 #include "engine/ChunkScanner.h"
+#include "sources/ByteSource.h"
 
 namespace tallyrook {
 
@@ -23,9 +25,9 @@ struct ScanFile {
 
 struct ChunkDone {
     size_t File = 0;
-    int OpenError = 0;                // errno when the file could not be opened
-    bool NotRegular = false;          // opened, but not a regular file
-    uint64_t SizeAfter = UINT64_MAX;  // the file's size once the chunk was scanned
+    bool Missing = false;                  // the file is gone since it was listed
+    const Problem* OpenProblem = nullptr;  // why the file could not be opened
+    uint64_t SizeAfter = kUnknownSize;     // the file's size once the chunk was scanned
     bool Completed = true;            // false: read error (Output.Error) or stop
     const ChunkOutput* Output = nullptr;
 };
@@ -59,9 +61,10 @@ class ScanPipeline {
     // during the scan is still read to its end.
     struct OpenFile {
         std::once_flag Opened;
-        int Fd = -1;
-        int OpenError = 0;
-        bool NotRegular = false;
+        std::unique_ptr<ByteSource> Source;
+        bool Missing = false;
+        bool Failed = false;
+        Problem Trouble;
         std::atomic<uint32_t> Pending{0};  // its chunks not done yet; the last one closes it
     };
     void Open(size_t file);
@@ -70,6 +73,7 @@ class ScanPipeline {
     const std::vector<ScanFile>& files_;
     const ScanSettings& settings_;
     unsigned threads_;
+    uint64_t chunkSize_;
     size_t blockSize_;
     std::vector<Task> tasks_;
     std::vector<uint8_t> dropped_;

@@ -1,24 +1,21 @@
 #include "engine/SearchRun.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <thread>
 
-#include "engine/ByteBuffer.h"
+#include "engine/ColumnNames.h"
 #include "engine/LineMatcher.h"
 #include "engine/RequestLanguage.h"
 #include "engine/ResultLines.h"
+#include "engine/ResultStores.h"
 #include "engine/ScanPipeline.h"
 #include "engine/SortIndex.h"
 #include "engine/StatusText.h"
-#include "engine/TempFiles.h"
-#include "state/ColumnNames.h"
+#include "sources/LogFile.h"
 
 namespace tallyrook {
 namespace {
@@ -28,51 +25,10 @@ using Clock = std::chrono::steady_clock;
 // Segments of a sorted result stay below this size (32-bit line starts).
 constexpr size_t kSegmentLimit = size_t{1} << 30;
 
-std::string Reason(int err) {
-    return std::strerror(err);
-}
-
-// Writes LF-ended lines to fd with CR LF line ends, in large writes.
-class CrLfWriter {
-  public:
-    bool Write(int fd, const char* data, size_t n) {
-        const char* end = data + n;
-        while (data < end) {
-            const char* nl = static_cast<const char*>(std::memchr(data, '\n', end - data));
-            const size_t len = nl - data;
-            char* dst = buffer_.Reserve(len + 2);
-            std::memcpy(dst, data, len);
-            dst[len] = '\r';
-            dst[len + 1] = '\n';
-            buffer_.Grow(len + 2);
-            data = nl + 1;
-            if (buffer_.size() >= (size_t{1} << 20) && !Flush(fd)) return false;
-        }
-        return true;
-    }
-    bool Flush(int fd) {
-        const bool ok = WriteAll(fd, buffer_.data(), buffer_.size());
-        buffer_.clear();
-        return ok;
-    }
-
-  private:
-    ByteBuffer buffer_;
-};
-
-ResultLines::Segment CopySegment(const ChunkOutput& out) {
-    ResultLines::Segment seg;
-    seg.Size = out.Text.size();
-    seg.Bytes.reset(new char[seg.Size]);
-    std::memcpy(seg.Bytes.get(), out.Text.data(), seg.Size);
-    seg.Starts = out.Starts;
-    return seg;
-}
-
-// The lines of `source` in the order of `entries`.
-std::shared_ptr<ResultLines> Reorder(const ResultLines& source,
-                                     const std::vector<SortEntry>& entries) {
-    auto sorted = std::make_shared<ResultLines>();
+// Hands `source`'s lines to `sink` in the order of `entries`, one segment at a
+// time, each made for the sink to keep.
+bool EmitReordered(const ResultLines& source, const std::vector<SortEntry>& entries,
+                   RunSink& sink) {
     size_t i = 0;
     while (i < entries.size()) {
         size_t bytes = 0, j = i;
@@ -94,91 +50,74 @@ std::shared_ptr<ResultLines> Reorder(const ResultLines& source,
             at += line.size();
             seg.Bytes[at++] = '\n';
         }
-        sorted->Append(std::move(seg));
+        LineBatch batch{seg.Bytes.get(), seg.Size, seg.Starts.data(), seg.Starts.size(), &seg};
+        if (!sink.Lines(batch)) return false;
         i = j;
     }
-    return sorted;
+    return true;
 }
 
-bool WriteResult(int fd, const ResultLines& lines) {
-    CrLfWriter writer;
-    for (const ResultLines::Segment& seg : lines.Segments())
-        if (!writer.Write(fd, seg.Bytes.get(), seg.Size)) return false;
-    return writer.Flush(fd);
+bool EmitAll(const ResultLines& lines, RunSink& sink) {
+    for (const ResultLines::Segment& seg : lines.Segments()) {
+        LineBatch batch{seg.Bytes.get(), seg.Size, seg.Starts.data(), seg.Starts.size(), nullptr};
+        if (!sink.Lines(batch)) return false;
+    }
+    return true;
 }
 
 class Run {
   public:
-    Run(const RunInput& in, SearchHost& host) : in_(in), host_(host) {}
+    Run(const RunInput& in, RunSink& sink) : in_(in), sink_(sink) {}
     RunOutcome Execute();
 
   private:
-    bool PlanFiles();
+    void PlanFiles();
     std::string ReadSample() const;
     bool Merge(const ChunkDone& done);
     bool Tick();
-    bool FlushStream();
-    bool FlushTemp();
-    void ReportTempWriteError();  // after a failed write, with errno still its reason
-    bool Sort();
-    void Print();
-    void Finish();
-    void RemoveTemp();
+    void Report(const Problem& p) {
+        out_.HadErrors = true;
+        sink_.Report(p);
+    }
+    // After a sink said no: its failure is the run's, else its reader left.
+    void SinkStopped(const RunSink& sink);
+    bool SortAndEmit();
+    RunOutcome Fail();
 
     const RunInput& in_;
-    SearchHost& host_;
+    RunSink& sink_;
+    RunSink* target_ = &sink_;  // where the scan's lines go
+    std::unique_ptr<RunSink> collector_;  // a sorted run's lines before they are ordered
     RunOutcome out_;
-    bool sorting_ = false;
-    bool disk_ = false;
-    bool stream_ = false;
     bool cancelled_ = false;
     bool failed_ = false;
-    TempFile temp_;
-    bool tempHandedOver_ = false;
 
     std::vector<ScanFile> files_;
     std::vector<int64_t> keptInFile_;
     std::vector<uint64_t> readEnd_;  // per file: past the last byte read so far, 0: none read
     ScanPipeline* pipeline_ = nullptr;
-    CrLfWriter crlf_;
-    ByteBuffer streamed_;  // printed text not yet handed to a streaming host
-    Clock::time_point lastStreamed_ = Clock::now();
-    std::shared_ptr<ResultLines> result_ = std::make_shared<ResultLines>();
     std::vector<std::unique_ptr<char[]>> keyStore_;
     std::vector<SortEntry> entries_;
     uint32_t printed_ = 0;
     int64_t widestPosition_ = 0;
     std::string widestLine_;
-    Clock::time_point lastProgress_ = Clock::now();
 };
 
-bool Run::PlanFiles() {
-    if (in_.Files.empty()) return true;
+void Run::PlanFiles() {
+    if (in_.Files.empty()) return;
     const int32_t last =
         std::min<int32_t>(in_.LastFileIndex, static_cast<int32_t>(in_.Files.size()) - 1);
     for (int32_t f = 0; f <= last; ++f) {
         const std::string& path = in_.Files[f];
         if (path.empty()) continue;
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0) {
-            // A file that no longer exists is passed over without a word.
-            if (errno != ENOENT && errno != ENOTDIR) {
-                host_.ReportError("Cannot read " + path + ": " + Reason(errno));
-                out_.HadErrors = true;
-            }
-            continue;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            host_.ReportError("Cannot read " + path + ": " +
-                              (S_ISDIR(st.st_mode) ? Reason(EISDIR) : "not a regular file"));
-            out_.HadErrors = true;
-            continue;
-        }
-        files_.push_back({path, static_cast<uint64_t>(st.st_size)});
+        const LogFileInfo info = InspectLogFile(path);
+        // A file that no longer exists is passed over without a word.
+        if (info.State == LogFileInfo::Status::Failed) Report(info.Trouble);
+        if (info.State != LogFileInfo::Status::Found) continue;
+        files_.push_back({path, info.Size});
     }
     keptInFile_.assign(files_.size(), 0);
     readEnd_.assign(files_.size(), 0);
-    return true;
 }
 
 std::string Run::ReadSample() const {
@@ -188,10 +127,10 @@ std::string Run::ReadSample() const {
     std::string sample(kSample, '\0');
     for (const ScanFile& file : files_) {
         if (file.Size < 4096) continue;  // too short to tell: not even opened
-        const int fd = ::open(file.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) continue;
-        const ssize_t n = ::pread(fd, sample.data(), sample.size(), 0);
-        ::close(fd);
+        OpenedLogFile opened = OpenLogFile(file.Path, file.Size);
+        if (!opened.Source) continue;
+        uint64_t pos = 0;
+        const ssize_t n = opened.Source->ReadNext(sample.data(), sample.size(), pos);
         if (n < 4096) continue;
         sample.resize(n);
         return sample;
@@ -199,24 +138,13 @@ std::string Run::ReadSample() const {
     return {};
 }
 
-bool Run::FlushStream() {
-    lastStreamed_ = Clock::now();
-    if (streamed_.empty()) return true;
-    const bool ok = host_.AppendResult(streamed_.data(), streamed_.size());
-    streamed_.clear();
-    if (!ok) cancelled_ = true;  // the output was closed: nobody reads any more
-    return ok;
-}
-
-void Run::ReportTempWriteError() {
-    host_.ReportError("Cannot write the temporary file " + temp_.Path + ": " + Reason(errno));
-}
-
-bool Run::FlushTemp() {
-    if (crlf_.Flush(temp_.Fd)) return true;
-    ReportTempWriteError();
-    failed_ = true;
-    return false;
+void Run::SinkStopped(const RunSink& sink) {
+    if (const Problem* p = sink.Failure()) {
+        Report(*p);
+        failed_ = true;
+    } else {
+        cancelled_ = true;  // the output was closed: nobody reads any more
+    }
 }
 
 bool Run::Tick() {
@@ -224,29 +152,16 @@ bool Run::Tick() {
         cancelled_ = true;
         return false;
     }
-    const auto now = Clock::now();
-    // What was found so far reaches a terminal within a tenth of a second.
-    if (now - lastStreamed_ >= std::chrono::milliseconds(100) && !FlushStream()) return false;
-    if (now - lastProgress_ >= std::chrono::milliseconds(200)) {
-        lastProgress_ = now;
-        host_.Progress(pipeline_->BytesRead(), pipeline_->TotalBytes());
-    }
-    return true;
+    if (sink_.Progress(pipeline_->BytesRead(), pipeline_->TotalBytes())) return true;
+    SinkStopped(sink_);
+    return false;
 }
 
 bool Run::Merge(const ChunkDone& done) {
     const std::string& path = files_[done.File].Path;
-    if (done.OpenError) {
+    if (done.Missing || done.OpenProblem) {
         pipeline_->DropFile(done.File);
-        if (done.OpenError == ENOENT) return true;  // removed since the listing
-        host_.ReportError("Cannot open " + path + ": " + Reason(done.OpenError));
-        out_.HadErrors = true;
-        return true;
-    }
-    if (done.NotRegular) {
-        pipeline_->DropFile(done.File);
-        host_.ReportError("Cannot read " + path + ": not a regular file");
-        out_.HadErrors = true;
+        if (done.OpenProblem) Report(*done.OpenProblem);  // a file removed since the listing: no word
         return true;
     }
     const ChunkOutput& chunk = *done.Output;
@@ -256,9 +171,7 @@ bool Run::Merge(const ChunkDone& done) {
         // was read. This chunk may end in a line cut short, so its lines are
         // left out with the rest of the file.
         pipeline_->DropFile(done.File);
-        host_.ReportError("Cannot read " + path +
-                          " to its end: it became shorter during the search");
-        out_.HadErrors = true;
+        Report({ProblemKind::Shrunk, path, 0});
         return true;
     }
 
@@ -271,21 +184,13 @@ bool Run::Merge(const ChunkDone& done) {
     keptInFile_[done.File] += chunk.Kept;
 
     if (!chunk.Text.empty()) {
-        if (stream_) {
-            // Many small pieces (small files, rare hits) go out together.
-            streamed_.Append(chunk.Text.data(), chunk.Text.size());
-            if (streamed_.size() >= (size_t{256} << 10) && !FlushStream()) return false;
+        const LineBatch batch{chunk.Text.data(), chunk.Text.size(), chunk.Starts.data(),
+                              chunk.Starts.size(), nullptr};
+        if (!target_->Lines(batch)) {
+            SinkStopped(*target_);
+            return false;
         }
-        if (disk_) {
-            if (!crlf_.Write(temp_.Fd, chunk.Text.data(), chunk.Text.size())) {
-                ReportTempWriteError();
-                failed_ = true;
-                return false;
-            }
-        } else if (!stream_) {
-            result_->Append(CopySegment(chunk));
-        }
-        if (sorting_) {
+        if (collector_) {
             auto keys = std::make_unique<char[]>(chunk.Keys.size() + 1);
             // Keys that are all empty leave the buffer without memory to copy from.
             if (!chunk.Keys.empty()) std::memcpy(keys.get(), chunk.Keys.data(), chunk.Keys.size());
@@ -302,10 +207,7 @@ bool Run::Merge(const ChunkDone& done) {
 
     if (!done.Completed) {
         pipeline_->DropFile(done.File);
-        if (chunk.Error) {
-            host_.ReportError("Cannot read " + path + ": " + Reason(chunk.Error));
-            out_.HadErrors = true;
-        }
+        if (chunk.Error) Report({ProblemKind::Read, path, chunk.Error});
     } else if (chunk.FileEnded || chunk.EndedEarly) {
         // A byte 1A, or the file's end, came in this chunk: the chunks after
         // it hold nothing of the file (or bytes read before it was cut).
@@ -314,90 +216,75 @@ bool Run::Merge(const ChunkDone& done) {
     return true;
 }
 
-bool Run::Sort() {
-    host_.ChangeStatus(kStatusSorting);
-    if (disk_) {
-        auto loaded = std::make_shared<ResultLines>();
-        std::string error;
-        if (!ResultLines::LoadFile(temp_.Path, *loaded, error)) {
-            host_.ReportError(error);
+bool Run::SortAndEmit() {
+    sink_.Stage(RunStage::Sorting);
+    std::shared_ptr<ResultLines> lines;
+    if (auto* memory = dynamic_cast<MemoryStore*>(collector_.get())) {
+        lines = memory->Take();
+    } else {
+        auto* disk = static_cast<TempFileStore*>(collector_.get());
+        lines = std::make_shared<ResultLines>();
+        int err = 0;
+        // Read back through the descriptor it was written with, never by name.
+        if (!ResultLines::LoadFd(disk->File().Fd, *lines, err)) {
+            Report({ProblemKind::Read, disk->File().Path, err});
             return false;
         }
-        result_ = std::move(loaded);
     }
-    if (result_->LineCount() != entries_.size()) {
-        host_.ReportError("The result changed while it was sorted; it is shown unsorted.");
-        return true;
+    collector_.reset();  // a temporary file is not needed any more
+    if (!sink_.StartLines()) {
+        SinkStopped(sink_);
+        return false;
     }
-    SortEntries(entries_, in_.SortOrder == 1);
-    result_ = Reorder(*result_, entries_);
+    bool ok;
+    if (lines->LineCount() != entries_.size()) {
+        Report({ProblemKind::SortChanged, std::string(), 0});
+        ok = EmitAll(*lines, sink_);
+    } else {
+        SortEntries(entries_, in_.Order == SortOrder::Descending);
+        keyStore_.clear();
+        // Each sorted segment is made, handed over, and the lines read.
+        ok = EmitReordered(*lines, entries_, sink_);
+    }
     entries_ = {};
     keyStore_.clear();
-    if (disk_) {
-        if (::ftruncate(temp_.Fd, 0) != 0 || ::lseek(temp_.Fd, 0, SEEK_SET) != 0 ||
-            !WriteResult(temp_.Fd, *result_)) {
-            ReportTempWriteError();
-            return false;
-        }
-        result_ = std::make_shared<ResultLines>();
+    if (!ok || !sink_.EndLines()) {
+        SinkStopped(sink_);
+        return false;
     }
     return true;
 }
 
-void Run::Print() {
-    host_.ChangeStatus(kStatusPrinting);
-    if (!in_.UseNotepad) {
-        if (disk_)
-            host_.LoadViewFromFile(temp_.Path);
-        else
-            host_.LoadViewFromResult(result_);
-        return;
-    }
-    if (!disk_) {
-        std::string error;
-        if (!CreateTempResultFile(in_.TempDir, temp_, error)) {
-            host_.ShowInfo("Error 4294967295\n" + error);
-            return;
-        }
-        if (!WriteResult(temp_.Fd, *result_)) {
-            ReportTempWriteError();
-            return;
-        }
-    }
-    ::close(temp_.Fd);
-    temp_.Fd = -1;
-    tempHandedOver_ = true;
-    host_.OpenInTextViewer(temp_.Path);
-}
-
-void Run::RemoveTemp() {
-    if (temp_.Fd >= 0) ::close(temp_.Fd);
-    temp_.Fd = -1;
-    if (!temp_.Path.empty() && !tempHandedOver_) ::unlink(temp_.Path.c_str());
+RunOutcome Run::Fail() {
+    out_.Cancelled = cancelled_;
+    out_.HadErrors = out_.HadErrors || failed_;
+    out_.Completed = false;
+    collector_.reset();
+    sink_.Finish(out_);
+    return out_;
 }
 
 RunOutcome Run::Execute() {
-    host_.ChangeStatus(kStatusStarting);
-    host_.ClearView();
-    sorting_ = in_.SortColumn != kNoSort && in_.SortOrder != kNoSort && !in_.CountOnly;
-    disk_ = in_.Cache != 0 && !in_.CountOnly;
-    stream_ = host_.StreamsResult() && !sorting_;
+    sink_.Stage(RunStage::Starting);
+    const bool sorting = in_.Sorting();
 
-    host_.ChangeStatus(kStatusPreparing);
+    sink_.Stage(RunStage::Preparing);
     const SearchRequest request = ParseRequest(in_.SearchString, in_.CaseSensitive);
     out_.HasTerms = request.HasTerms();
     out_.RequestText = DescribeRequest(request);
-    host_.ShowRequestLabel(out_.RequestText);
+    sink_.Begin({out_.RequestText, out_.HasTerms});
 
-    host_.ChangeStatus(kStatusProcessing);
-    if (disk_) {
-        std::string error;
-        if (!CreateTempResultFile(in_.TempDir, temp_, error)) {
-            host_.ShowInfo("Error 4294967295\n" + error);
-            out_.HadErrors = true;
-            host_.ChangeStatus(kStatusReady);
-            return out_;
-        }
+    sink_.Stage(RunStage::Processing);
+    if (sorting) {
+        if (in_.Cache == CacheType::Memory)
+            collector_ = std::make_unique<MemoryStore>();
+        else
+            collector_ = std::make_unique<TempFileStore>(in_.TempDir);
+        target_ = collector_.get();
+    }
+    if (!in_.CountOnly && !target_->StartLines()) {
+        SinkStopped(*target_);
+        return Fail();
     }
 
     PlanFiles();
@@ -407,8 +294,8 @@ RunOutcome Run::Execute() {
     settings.Matcher = &matcher;
     settings.Separator = in_.Separator;
     settings.Columns = in_.Columns;
-    settings.SortColumn = sorting_ && in_.SortColumn < kColumnCount ? in_.SortColumn : -1;
-    if (sorting_ && settings.SortColumn < 0)
+    settings.SortColumn = sorting && in_.SortColumn < kColumnCount ? in_.SortColumn : -1;
+    if (sorting && settings.SortColumn < 0)
         settings.SortColumn = 255;  // no line has it: empty keys
 
     unsigned threads = in_.Threads ? in_.Threads : std::thread::hardware_concurrency();
@@ -416,20 +303,16 @@ RunOutcome Run::Execute() {
                           in_.ChunkSize ? in_.ChunkSize : kDefaultChunkSize,
                           in_.BlockSize ? in_.BlockSize : kDefaultBlockSize);
     pipeline_ = &pipeline;
-    const bool scanned =
+    bool scanned =
         pipeline.Run([this](const ChunkDone& d) { return Merge(d); }, [this] { return Tick(); });
-    const bool flushed = scanned && FlushStream() && (!disk_ || FlushTemp());
-    out_.BytesRead = pipeline.BytesRead();
-    host_.Progress(pipeline.BytesRead(), pipeline.TotalBytes());
-    pipeline_ = nullptr;
-
-    if (!flushed || failed_) {
-        out_.Cancelled = cancelled_;
-        out_.HadErrors = out_.HadErrors || failed_;
-        RemoveTemp();
-        host_.ChangeStatus(kStatusReady);
-        return out_;
+    if (scanned && !in_.CountOnly && !target_->EndLines()) {
+        SinkStopped(*target_);
+        scanned = false;
     }
+    out_.BytesRead = pipeline.BytesRead();
+    sink_.Progress(pipeline.BytesRead(), pipeline.TotalBytes());
+    pipeline_ = nullptr;
+    if (!scanned || failed_) return Fail();
 
     out_.ColumnNames = in_.ColumnNames;
     if (widestPosition_ > 0 && in_.Separator != 0) {
@@ -439,42 +322,30 @@ RunOutcome Run::Execute() {
         out_.ColumnNamesChanged = true;
     }
 
-    if (sorting_ && !Sort()) {
+    if (sorting && !SortAndEmit()) {
         out_.HadErrors = true;
-        RemoveTemp();
-        host_.ChangeStatus(kStatusReady);
-        return out_;
+        return Fail();
     }
-
-    host_.ColumnsChanged(out_.MaxColumn, out_.ColumnNames);
 
     SummaryInput summary;
     summary.LinesCounter = out_.LinesCounter;
     summary.SourceTitle = in_.SourceTitle;
     summary.SelectedSet = in_.SelectedSet;
-    summary.PresetNames = &in_.PresetNames;
+    summary.PresetName = in_.PresetName;
     summary.HasTerms = out_.HasTerms;
     summary.SortColumn = in_.SortColumn;
-    summary.SortOrder = in_.SortOrder;
+    summary.Order = in_.Order;
     summary.ColumnNames = &out_.ColumnNames;
     out_.ResultText = BuildSummary(summary);
-    host_.ShowSummaryLabel(out_.ResultText);
-
-    Print();
-    out_.Result = result_;
-    result_.reset();
-    RemoveTemp();
-    host_.SetSearchBoxColor(out_.LinesCounter >= 1 ? SearchBoxColor::Found
-                                                   : SearchBoxColor::NotFound);
-    host_.ChangeStatus(kStatusReady);
     out_.Completed = true;
+    sink_.Finish(out_);
     return out_;
 }
 
 }  // namespace
 
-RunOutcome ExecuteSearch(const RunInput& input, SearchHost& host) {
-    Run run(input, host);
+RunOutcome ExecuteSearch(const RunInput& input, RunSink& sink) {
+    Run run(input, sink);
     return run.Execute();
 }
 

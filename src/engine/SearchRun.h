@@ -1,23 +1,18 @@
 #pragma once
-// One search run over a list of log files: parse, scan, sort, summarise, print.
-// The run works on a snapshot of everything it reads, so it may run on a worker
-// thread while the window goes on; the caller applies the outcome to the tab.
+// One search run over a list of log files: parse, scan, sort, summarise. The
+// run works on a snapshot of everything it reads, so it may run on a worker
+// thread while the window goes on; it reports to a sink as it goes.
 
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/SearchHost.h"
-#include "state/ProgramSettings.h"
+#include "engine/Columns.h"
+#include "engine/RunOutcome.h"
+#include "engine/RunSink.h"
 
 namespace tallyrook {
-
-class ResultLines;
-
-enum class CacheType : uint8_t { Memory = 0, Disk = 1 };
 
 struct RunInput {
     std::vector<std::string> Files;
@@ -25,42 +20,31 @@ struct RunInput {
     std::string SearchString;
     std::string SourceTitle;
     uint8_t SelectedSet = 0;
-    uint8_t SortColumn = kNoSort;
-    uint8_t SortOrder = kNoSort;
-    std::array<ColumnName, kColumnCount> ColumnNames{};
-    std::array<std::string, kPresetCount> PresetNames{};
+    std::string PresetName;  // of the selected preset, for the summary
+    uint8_t SortColumn = kNoSortColumn;
+    SortOrder Order = SortOrder::None;
+    ColumnNameArray ColumnNames{};
     ColumnMask Columns = kAllColumns;
     char Separator = '\t';  // 0: no separator
     bool CaseSensitive = true;
-    uint8_t Cache = 1;  // 0 memory, anything else the hard drive
-    bool UseNotepad = false;
-    std::string TempDir;     // where the temporary result file goes
+    // Where a sorted run keeps its lines until they are ordered.
+    CacheType Cache = CacheType::Disk;
+    std::string TempDir;     // where temporary result files go
     unsigned Threads = 0;    // 0: one per core
     uint64_t ChunkSize = 0;  // 0: the default; tests use small ones
     size_t BlockSize = 0;
-    bool CountOnly = false;  // only LinesCounter is wanted: nothing is printed
+    bool CountOnly = false;  // only LinesCounter is wanted: no lines reach the sink
     const std::atomic<bool>* Cancel = nullptr;
+
+    bool Sorting() const {
+        return SortColumn != kNoSortColumn && Order != SortOrder::None && !CountOnly;
+    }
 };
 
-struct RunOutcome {
-    bool Completed = false;  // false: stopped by an error or a cancel
-    bool Cancelled = false;
-    bool HadErrors = false;    // some file was skipped or the run failed
-    int64_t LinesCounter = 0;  // kept lines, including those with no visible text
-    int32_t MaxColumn = 0;
-    std::string RequestText;
-    std::string ResultText;
-    bool HasTerms = false;
-    // Column names taken from the widest kept line, when that line was not the
-    // first kept line of its file.
-    bool ColumnNamesChanged = false;
-    std::array<ColumnName, kColumnCount> ColumnNames{};
-    std::shared_ptr<const ResultLines> Result;  // memory cache, or the sorted lines
-    uint64_t BytesRead = 0;
-};
-
-// The run of one request. Reports stages through host.ChangeStatus and prints
-// through the host; never throws for file problems.
-RunOutcome ExecuteSearch(const RunInput& input, SearchHost& host);
+// Runs the request. The kept lines go to the sink in print order (scan order,
+// or sorted), between its StartLines and EndLines; stages, problems and
+// progress as they come; Finish with the outcome, which is also returned.
+// Never throws for file problems.
+RunOutcome ExecuteSearch(const RunInput& input, RunSink& sink);
 
 }  // namespace tallyrook

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Ascii.h"
+
 namespace tallyrook {
 namespace {
-
-unsigned char Upper(unsigned char c) {
-    return static_cast<unsigned char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 32 : 0));
-}
 
 // Orders two entries whose keys agree on their first `skip` bytes and whose
 // prefixes hold the 8 bytes after those.
@@ -50,8 +48,8 @@ size_t CommonPrefix(const std::vector<SortEntry>& entries) {
 int CompareSortKeys(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char x = Upper(static_cast<unsigned char>(a[i]));
-        const unsigned char y = Upper(static_cast<unsigned char>(b[i]));
+        const unsigned char x = static_cast<unsigned char>(AsciiUpper(a[i]));
+        const unsigned char y = static_cast<unsigned char>(AsciiUpper(b[i]));
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);

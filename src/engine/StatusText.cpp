@@ -2,41 +2,36 @@
 
 #include <cstring>
 
+#include "engine/RunSink.h"
+
 namespace tallyrook {
 
-CaptionText MakeStatusCaption(const std::string& sourceTitle, const std::string& status) {
-    CaptionText out;
-    if (sourceTitle.empty()) {
-        out.WindowCaption = std::string(kProgramTitle) + " : " + status;
-        out.AppTitle = kApplicationTitle;
-        return out;
+const char* StageText(RunStage stage) {
+    switch (stage) {
+        case RunStage::Starting:
+            return kStatusStarting;
+        case RunStage::Preparing:
+            return kStatusPreparing;
+        case RunStage::Processing:
+            return kStatusProcessing;
+        case RunStage::Sorting:
+            return kStatusSorting;
+        case RunStage::Printing:
+            return kStatusPrinting;
     }
-    out.WindowCaption = "Tallyrook - " + sourceTitle + " : " + status;
-    // The last part of the title: after its last path separator or colon.
-    const size_t cut = sourceTitle.find_last_of("/\\:");
-    out.AppTitle = cut == std::string::npos ? sourceTitle : sourceTitle.substr(cut + 1);
-    return out;
-}
-
-void ChangeStatus(ViewState& state, TProgramSettings& tab, const std::string& status) {
-    state.StatusText = status;
-    CaptionText caption = MakeStatusCaption(tab.SourceTitle, status);
-    tab.WindowCaption = std::move(caption.WindowCaption);
-    tab.AppTitle = std::move(caption.AppTitle);
+    return kStatusProcessing;
 }
 
 std::string BuildSummary(const SummaryInput& in) {
     std::string out = std::to_string(in.LinesCounter) + " Lines";
     if (!in.SourceTitle.empty()) out += " in " + in.SourceTitle;
     out += " found | using preset " + std::to_string(in.SelectedSet + 1);
-    if (in.PresetNames) {
-        const std::string& name = (*in.PresetNames)[in.SelectedSet % kPresetCount];
-        if (!name.empty()) out += " (" + name + ")";
-    }
+    if (!in.PresetName.empty()) out += " (" + in.PresetName + ")";
     if (in.HasTerms) out += " and search string";
-    if (in.SortColumn != kNoSort && (in.SortOrder == 0 || in.SortOrder == 1)) {
-        out += in.SortOrder == 1 ? " | sorted Descending by column "
-                                 : " | sorted Ascending by column ";
+    if (in.SortColumn != kNoSortColumn &&
+        (in.Order == SortOrder::Ascending || in.Order == SortOrder::Descending)) {
+        out += in.Order == SortOrder::Descending ? " | sorted Descending by column "
+                                                 : " | sorted Ascending by column ";
         out += std::to_string(in.SortColumn) + " (";
         if (in.ColumnNames && in.SortColumn < kColumnCount) {
             const ColumnName& name = (*in.ColumnNames)[in.SortColumn];

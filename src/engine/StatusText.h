@@ -1,12 +1,10 @@
 #pragma once
-// The window caption that shows the status, and the summary line of a run.
+// The status texts of a run's stages and the summary line of a run.
 
-#include <array>
 #include <cstdint>
 #include <string>
 
-#include "state/ProgramSettings.h"
-#include "state/ViewState.h"
+#include "engine/Columns.h"
 
 namespace tallyrook {
 
@@ -17,26 +15,15 @@ inline constexpr const char* kStatusSorting = "sorting..";
 inline constexpr const char* kStatusPrinting = "printing..";
 inline constexpr const char* kStatusSearching = "searching..";
 
-struct CaptionText {
-    std::string WindowCaption;
-    std::string AppTitle;
-};
-
-// Caption and application title for a status, given the tab's source title.
-CaptionText MakeStatusCaption(const std::string& sourceTitle, const std::string& status);
-
-// Stores the status and the caption it gives in the state and the tab.
-void ChangeStatus(ViewState& state, TProgramSettings& tab, const std::string& status);
-
 struct SummaryInput {
     int64_t LinesCounter = 0;
     std::string SourceTitle;
     uint8_t SelectedSet = 0;
-    const std::array<std::string, kPresetCount>* PresetNames = nullptr;
+    std::string PresetName;  // of the selected preset; empty: none shown
     bool HasTerms = false;
-    uint8_t SortColumn = kNoSort;
-    uint8_t SortOrder = kNoSort;
-    const std::array<ColumnName, kColumnCount>* ColumnNames = nullptr;
+    uint8_t SortColumn = kNoSortColumn;
+    SortOrder Order = SortOrder::None;
+    const ColumnNameArray* ColumnNames = nullptr;
 };
 
 std::string BuildSummary(const SummaryInput& in);

@@ -19,12 +19,6 @@ bool CpuHasAvx2() {
 }
 #endif
 
-char OtherCase(char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
-    if (c >= 'A' && c <= 'Z') return static_cast<char>(c + 32);
-    return c;
-}
-
 }  // namespace
 
 const ByteFrequencies& DefaultLogFrequencies() {
@@ -65,11 +59,11 @@ SubstringFinder::SubstringFinder(std::string_view needle, bool caseSensitive,
                                  const ByteFrequencies& freq)
     : needle_(needle), caseSensitive_(caseSensitive) {
     if (needle_.empty()) return;
-    if (!caseSensitive_) FoldAsciiBlock(needle_.data(), needle_.data(), needle_.size());
+    if (!caseSensitive_) AsciiLowerBlock(needle_.data(), needle_.data(), needle_.size());
     // With case folded, a letter occurs as often as its two cases together.
     auto f = [&](size_t i) -> uint64_t {
         const char c = needle_[i];
-        const char o = caseSensitive_ ? c : OtherCase(c);
+        const char o = caseSensitive_ ? c : AsciiOtherCase(c);
         return freq[static_cast<unsigned char>(c)] +
                (o != c ? freq[static_cast<unsigned char>(o)] : 0);
     };
@@ -86,15 +80,15 @@ SubstringFinder::SubstringFinder(std::string_view needle, bool caseSensitive,
     }
     rarity_ = (f(rare1_) + 1) * ((found ? f(rare2_) : f(rare1_)) + 1);
     c1_[0] = needle_[rare1_];
-    c1_[1] = caseSensitive_ ? c1_[0] : OtherCase(c1_[0]);
+    c1_[1] = caseSensitive_ ? c1_[0] : AsciiOtherCase(c1_[0]);
     c2_[0] = needle_[rare2_];
-    c2_[1] = caseSensitive_ ? c2_[0] : OtherCase(c2_[0]);
+    c2_[1] = caseSensitive_ ? c2_[0] : AsciiOtherCase(c2_[0]);
 }
 
 bool SubstringFinder::EqualAt(const char* p) const {
     if (caseSensitive_) return std::memcmp(p, needle_.data(), needle_.size()) == 0;
     for (size_t i = 0; i < needle_.size(); ++i)
-        if (FoldAscii(p[i]) != needle_[i]) return false;
+        if (AsciiLower(p[i]) != needle_[i]) return false;
     return true;
 }
 

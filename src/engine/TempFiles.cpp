@@ -49,7 +49,7 @@ std::string DefaultTempDir() {
     return dir;
 }
 
-bool CreateTempResultFile(const std::string& dir, TempFile& out, std::string& error) {
+bool CreateTempResultFile(const std::string& dir, TempFile& out, Problem& problem) {
     for (int n = 0; n < kMaxTempNumber; ++n) {
         std::string path = dir + "/Temp" + std::to_string(n) + ".txt";
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -59,26 +59,12 @@ bool CreateTempResultFile(const std::string& dir, TempFile& out, std::string& er
             return true;
         }
         if (errno != EEXIST) {
-            error = "Cannot create the temporary file " + path + ": " + std::strerror(errno);
+            problem = {ProblemKind::TempCreate, path, errno};
             return false;
         }
     }
-    error = "Cannot create a temporary file in " + dir + ": every name up to Temp" +
-            std::to_string(kMaxTempNumber - 1) + ".txt is taken";
+    problem = {ProblemKind::TempNamesTaken, dir, 0};
     return false;
-}
-
-bool WriteAll(int fd, const char* data, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
 }
 
 }  // namespace tallyrook

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/Problem.h"
+
 namespace tallyrook {
 
 struct TempFile {
@@ -19,10 +21,7 @@ std::string ExecutableDir();
 std::string DefaultTempDir();
 
 // Creates the first Temp<n>.txt (n = 0, 1, 2, ...) that does not exist yet.
-// On failure returns false and a message naming the folder and the reason.
-bool CreateTempResultFile(const std::string& dir, TempFile& out, std::string& error);
-
-// Writes all of [data, data + n) to fd; false with errno set on failure.
-bool WriteAll(int fd, const char* data, size_t n);
+// On failure returns false and the problem.
+bool CreateTempResultFile(const std::string& dir, TempFile& out, Problem& problem);
 
 }  // namespace tallyrook

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "state/ProgramSettings.h"
+#include "engine/Columns.h"
 
 namespace tallyrook {
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Problem.h"
+
 namespace tallyrook {
 
 enum class SampleStatus { Read, Missing, Failed };
@@ -13,6 +15,6 @@ enum class SampleStatus { Read, Missing, Failed };
 // search reads it: at most 4096 bytes, CRs dropped, ended by a zero byte, and
 // a byte 1A ends the file.
 SampleStatus ReadSampleLine(const std::string& path, int32_t n, std::string& line,
-                            std::string& error);
+                            Problem& problem);
 
 }  // namespace tallyrook

@@ -6,22 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/Columns.h"
+
 namespace tallyrook {
 
-inline constexpr int kColumnCount = 32;  // columns 0..31 can be shown
 inline constexpr int kPresetCount = 8;   // presets 0..7, shown as Set1..Set8
 inline constexpr int kLastPresetIndex = 7;
 inline constexpr int kTabCount = 16;
-inline constexpr int kColumnNameSize = 7;  // bytes per column name, zero padded
-inline constexpr uint8_t kNoSort = 255;    // SortColumn / SortOrder: no sort pending
+inline constexpr uint8_t kNoSort = 255;  // SortColumn / SortOrder: no sort pending
 
 inline constexpr const char* kProgramTitle = "Tallyrook v1.62";
 inline constexpr const char* kApplicationTitle = "Tallyrook";
 inline constexpr const char* kStatusReady = "ready";
 inline constexpr const char* kAllRecordsText = "Getting all records:";
 inline constexpr const char* kWaitingText = "Waiting for search..";
-
-using ColumnName = std::array<char, kColumnNameSize>;
 
 // One result tab.
 struct TProgramSettings {
@@ -50,9 +48,6 @@ std::string ColumnNameText(const TProgramSettings& tab, int column);
 // One row of column flags per preset; flags 32..35 are never set.
 using PresetRow = std::array<uint8_t, 36>;
 
-// Bit c set when column c is shown; the hot path tests columns with this.
-using ColumnMask = uint32_t;
-inline constexpr ColumnMask kAllColumns = 0xFFFFFFFFu;
 ColumnMask MaskOfRow(const PresetRow& row);
 
 // Returns a record to the values that every tab has at start-up.

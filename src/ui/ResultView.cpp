@@ -69,9 +69,11 @@ void ResultView::setSource(std::shared_ptr<const LineSource> source) {
 
 QString ResultView::loadFile(const QString& path) {
     auto result = std::make_shared<ResultLines>();
-    std::string error;
-    if (!ResultLines::LoadFile(QFile::encodeName(path).toStdString(), *result, error))
+    Problem problem;
+    if (!ResultLines::LoadFile(QFile::encodeName(path).toStdString(), *result, problem)) {
+        const std::string error = Describe(problem);
         return QString::fromLocal8Bit(error.data(), static_cast<qsizetype>(error.size()));
+    }
     setResult(std::move(result));
     return {};
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Shared helpers of the core tests: a temporary folder and a host that records.
+// Shared helpers of the core tests: a temporary folder and a tab view that records.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/ResultLines.h"
-#include "engine/SearchHost.h"
+#include "state/TabRun.h"
 
 namespace tallyrook::test {
 
@@ -57,8 +57,8 @@ inline std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Records every call a run makes, in order.
-class RecordingHost : public SearchHost {
+// Records every call a run shown on a tab makes, in order.
+class RecordingHost : public TabView {
   public:
     std::vector<std::string> Calls;  // "status:ready", "request:...", ...
     std::vector<std::string> Statuses;
@@ -94,12 +94,16 @@ class RecordingHost : public SearchHost {
             ViewText += '\n';
         }
     }
-    void LoadViewFromFile(const std::string& path) override {
+    void LoadViewFromFile(const TempFile& file) override {
         Calls.push_back("view:file");
-        LoadedFile = path;
+        LoadedFile = file.Path;
         ViewText.clear();
-        for (char c : ReadFile(path))
-            if (c != '\r') ViewText += c;
+        // Through the descriptor, as the window reads it.
+        char buf[4096];
+        off_t at = 0;
+        for (ssize_t n; (n = ::pread(file.Fd, buf, sizeof buf, at)) > 0; at += n)
+            for (ssize_t i = 0; i < n; ++i)
+                if (buf[i] != '\r') ViewText += buf[i];
     }
     void OpenInTextViewer(const std::string& path) override {
         Calls.push_back("viewer");
@@ -122,7 +126,7 @@ class RecordingHost : public SearchHost {
         Statuses.push_back(s);
         Calls.push_back("status:" + s);
     }
-    void ColumnsChanged(int32_t maxColumn, const std::array<ColumnName, kColumnCount>&) override {
+    void ColumnsChanged(int32_t maxColumn, const ColumnNameArray&) override {
         MaxColumn = maxColumn;
         Calls.push_back("columns");
     }

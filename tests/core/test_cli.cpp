@@ -145,15 +145,36 @@ TEST(CliTest, HelpGoesToStandardOutput) {
     EXPECT_EQ(run.out.rfind("Usage: tallyrook-search", 0), 0u);
 }
 
-TEST(CliTest, UnwritableTempFolderIsAnError) {
+TEST(CliTest, UnwritableTempFolderIsAnErrorWhenTheResultIsHeld) {
     TempFolder dir;
     const std::string log = dir.Write("a.log", kLog);
-    const CliRun run =
-        RunCli({"ITEM", log}, {.env = {"TALLYROOK_TEMP_DIR=" + dir.Path() + "/missing"}});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("Error 4294967295"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("missing/Temp0.txt"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out, "");
+    // Held until the scan ends, or kept for sorting: the lines go through a
+    // temporary file, and a folder that takes none stops the run.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"ITEM", log, "--no-stream"},
+          std::vector<std::string>{"ITEM", log, "--sort", "1"}}) {
+        const CliRun run =
+            RunCli(args, {.env = {"TALLYROOK_TEMP_DIR=" + dir.Path() + "/missing"}});
+        EXPECT_EQ(run.status, 2) << args.back();
+        EXPECT_NE(run.err.find("Error 4294967295"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("missing/Temp0.txt"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(CliTest, StreamedResultNeedsNoTemporaryFile) {
+    // Lines printed as they are found are not kept anywhere: a temporary
+    // folder that takes no file does not fail the run.
+    TempFolder dir;
+    std::string big;
+    for (int i = 0; i < 20000; ++i)
+        big += "2026-01-01\tITEM\tline " + std::to_string(i) + "\n";
+    const std::string log = dir.Write("big.log", big);
+    const CliRun missing =
+        RunCli({"ITEM", log, "--cache", "disk"},
+               {.env = {"TALLYROOK_TEMP_DIR=" + dir.Path() + "/missing"}});
+    EXPECT_EQ(missing.status, 0) << missing.err;
+    EXPECT_TRUE(missing.out == big);
 }
 
 TEST(CliTest, ClosedOutputEndsTheRunQuietly) {

@@ -164,9 +164,9 @@ TEST(FaultMatrixTest, FilesChangedBetweenListingAndScan) {
         in.BlockSize = 32;
         c.change(in.Files[0], in.Files[1]);
         for (uint8_t cache : {0, 1}) {
-            in.Cache = cache;
+            in.Cache = static_cast<CacheType>(cache);
             RecordingHost host;
-            const RunOutcome out = ExecuteSearch(in, host);
+            const RunOutcome out = RunOnTab(in, false, host);
             EXPECT_TRUE(out.Completed);
             EXPECT_EQ(host.ViewText, c.printed) << int(cache);
             EXPECT_EQ(out.LinesCounter, std::count(c.printed.begin(), c.printed.end(), '\n'));
@@ -184,16 +184,17 @@ TEST(FaultMatrixTest, FilesChangedBetweenListingAndScan) {
 // chunk is merged by then, and with one thread at most three more were taken
 // (the merge window of 2 threads + 2), so the chunks from the fifth on are
 // sure to be opened after the change.
-class ChangingHost : public RecordingHost {
+class ChangingHost : public RunSink {
   public:
     std::function<void()> Change;
     std::string Streamed;
-    bool StreamsResult() const override { return true; }
-    bool AppendResult(const char* data, size_t size) override {
+    std::vector<std::string> Errors;
+    bool Lines(const LineBatch& batch) override {
         if (Change) std::exchange(Change, nullptr)();
-        Streamed.append(data, size);
+        Streamed.append(batch.Text, batch.Size);
         return true;
     }
+    void Report(const Problem& problem) override { Errors.push_back(Describe(problem)); }
 };
 
 TEST(FaultMatrixTest, FilesChangedDuringTheScan) {
@@ -242,7 +243,7 @@ TEST(FaultMatrixTest, FilesChangedDuringTheScan) {
             in.Threads = 1;
             in.ChunkSize = kChunk;
             in.BlockSize = 64 << 10;
-            in.Cache = cache;
+            in.Cache = static_cast<CacheType>(cache);
             ChangingHost host;
             host.Change = [&] { c.change(in.Files[0]); };
             const RunOutcome out = ExecuteSearch(in, host);
@@ -503,7 +504,8 @@ TEST(FaultMatrixTest, TemporaryFolderThatTakesNoFile) {
         folder = "/sys";
         if (::access(folder.c_str(), F_OK) != 0) GTEST_SKIP() << "no folder that refuses root";
     }
-    const CliRun run = RunCli({"line", log, "--cache", "disk"}, {{"TALLYROOK_TEMP_DIR=" + folder}});
+    const CliRun run =
+        RunCli({"line", log, "--cache", "disk", "--no-stream"}, {{"TALLYROOK_TEMP_DIR=" + folder}});
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(Has(run.err, "Error 4294967295")) << run.err;
     EXPECT_TRUE(Has(run.err,
@@ -598,7 +600,7 @@ TEST(FaultMatrixTest, HugeSearchStrings) {
     in.Files = {dir.Write("a.log", log)};
     in.LastFileIndex = 0;
     in.TempDir = dir.Path();
-    in.Cache = 0;
+    in.Cache = CacheType::Memory;
     struct Case {
         const char* name;
         std::string search;
@@ -626,7 +628,7 @@ TEST(FaultMatrixTest, HugeSearchStrings) {
         SCOPED_TRACE(c.name);
         in.SearchString = c.search;
         RecordingHost host;
-        const RunOutcome out = ExecuteSearch(in, host);
+        const RunOutcome out = RunOnTab(in, false, host);
         EXPECT_TRUE(out.Completed);
         EXPECT_EQ(out.LinesCounter, c.kept);
         EXPECT_TRUE(host.Errors.empty());

@@ -138,7 +138,8 @@ TEST(SampleLineTest, FirstLineOrNthNonEmptyLine) {
     const std::string path = dir.Write("s.log",
                                        "\r\nfirst\tx\r\n\nsec\0ond\nthird\x1A"
                                        "fourth\n"s);
-    std::string line, error;
+    std::string line;
+    Problem error;
     ASSERT_EQ(ReadSampleLine(path, 0, line, error), SampleStatus::Read);
     EXPECT_EQ(line, "");
     ASSERT_EQ(ReadSampleLine(path, 1, line, error), SampleStatus::Read);

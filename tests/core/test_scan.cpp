@@ -40,7 +40,7 @@ Expected Reference(const std::vector<std::string>& files, const std::string& sea
             std::string hay = text;
             if (!caseSensitive)
                 for (char& c : hay)
-                    c = FoldAscii(c);
+                    c = AsciiLower(c);
             auto has = [&](const std::string& t) { return hay.find(t) != std::string::npos; };
             if (!request.MayTerms.empty() &&
                 std::none_of(request.MayTerms.begin(), request.MayTerms.end(), has))
@@ -133,9 +133,9 @@ TEST(ScanTest, MatchesReferenceOnRandomFiles) {
                 in.Threads = cfg.threads;
                 in.ChunkSize = cfg.chunk;
                 in.BlockSize = cfg.block;
-                in.Cache = cfg.cache;
+                in.Cache = static_cast<CacheType>(cfg.cache);
                 RecordingHost host;
-                const RunOutcome got = ExecuteSearch(in, host);
+                const RunOutcome got = RunOnTab(in, false, host);
                 SCOPED_TRACE(::testing::Message()
                              << "round " << round << " search '" << search << "' threads "
                              << cfg.threads << " chunk " << cfg.chunk << " block " << cfg.block
@@ -154,7 +154,7 @@ TEST(ScanTest, MatchesReferenceOnRandomFiles) {
                 in.ChunkSize = cfg.chunk;
                 in.BlockSize = cfg.block;
                 RecordingHost host;
-                ASSERT_EQ(ExecuteSearch(in, host).LinesCounter, want.Kept)
+                ASSERT_EQ(RunOnTab(in, false, host).LinesCounter, want.Kept)
                     << "count only, search '" << search << "'";
                 EXPECT_TRUE(host.ViewText.empty());
             }
@@ -177,7 +177,7 @@ TEST(ScanTest, SortedRunsMatchReferenceStableSort) {
         in.SearchString = round % 2 ? "a" : "";
         in.CaseSensitive = false;
         in.SortColumn = rng() % 4;
-        in.SortOrder = rng() % 2;
+        in.Order = static_cast<SortOrder>(rng() % 2);
         in.Columns = rng() % 2 ? kAllColumns : 0x5;
         const Expected want =
             Reference(contents, in.SearchString, false, '\t', in.Columns, in.SortColumn);
@@ -186,17 +186,17 @@ TEST(ScanTest, SortedRunsMatchReferenceStableSort) {
             order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             const int c = CompareSortKeys(want.Keys[a], want.Keys[b]);
-            return in.SortOrder == 1 ? c > 0 : c < 0;
+            return in.Order == SortOrder::Descending ? c > 0 : c < 0;
         });
         std::vector<std::string> sorted;
         for (size_t i : order)
             sorted.push_back(want.Printed[i]);
         for (uint8_t cache : {0, 1}) {
-            in.Cache = cache;
+            in.Cache = static_cast<CacheType>(cache);
             in.ChunkSize = 50;
             in.Threads = 2;
             RecordingHost host;
-            const RunOutcome got = ExecuteSearch(in, host);
+            const RunOutcome got = RunOnTab(in, false, host);
             ASSERT_TRUE(got.Completed);
             ASSERT_EQ(SplitLines(host.ViewText), sorted)
                 << "round " << round << " cache " << int(cache);
@@ -213,13 +213,13 @@ TEST(ScanTest, LongLineWithoutEndIsReadOnceNotOncePerChunk) {
     in.Files = {dir.Write("long.log", bytes)};
     in.LastFileIndex = 0;
     in.TempDir = dir.Path();
-    in.Cache = 0;
+    in.Cache = CacheType::Memory;
     in.ChunkSize = 16 << 10;
     in.BlockSize = 4 << 10;
     for (unsigned threads : {1u, 2u}) {
         in.Threads = threads;
         RecordingHost host;
-        const RunOutcome got = ExecuteSearch(in, host);
+        const RunOutcome got = RunOnTab(in, false, host);
         EXPECT_EQ(host.ViewText, std::string(4096, 'x') + "\nlast line\n");
         // The chunk that owns the line reads all of it and every other chunk
         // its own stretch and a block more: about twice the file, not 32 times.
@@ -256,6 +256,7 @@ TEST(ScanTest, LastLineWithoutEndPastTheListedSizeIsOneStillBeingWritten) {
         const std::string path = dir.Write("grow.log", c.bytes);
         const int fd = ::open(path.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
+        FdSource source(fd, true, c.listed);
         // Every line looked at (one pass finds line ends and 1A), or only the
         // lines holding a term (1A looked for in each block as it is read).
         const LineMatcher everyLine(ParseRequest("", true));
@@ -265,11 +266,10 @@ TEST(ScanTest, LastLineWithoutEndPastTheListedSizeIsOneStillBeingWritten) {
             settings.Matcher = matcher;
             ChunkOutput out;
             ChunkScanner scanner(1024);
-            EXPECT_TRUE(scanner.Scan(fd, 0, UINT64_MAX, settings, out, nullptr, nullptr, c.listed));
+            EXPECT_TRUE(scanner.Scan(source, 0, UINT64_MAX, settings, out, nullptr, nullptr));
             EXPECT_EQ(std::string(out.Text.data(), out.Text.size()), c.printed)
                 << (matcher == &everyLine ? "every line" : "with a term");
         }
-        ::close(fd);
     }
 }
 

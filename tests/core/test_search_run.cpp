@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "engine/SearchRun.h"
+#include "state/TabRun.h"
 #include "state/ViewState.h"
 
 namespace tallyrook {
@@ -26,8 +27,7 @@ RunInput InputFor(const TempFolder& dir, std::vector<std::string> files,
     in.SearchString = search;
     in.SourceTitle = "logs";
     in.TempDir = dir.Path();
-    for (int n = 0; n < kPresetCount; ++n)
-        in.PresetNames[n] = std::to_string(n);
+    in.PresetName = std::to_string(in.SelectedSet);
     return in;
 }
 
@@ -45,9 +45,9 @@ const char kLog[] =
 TEST(SearchRunTest, StagesInOrderAndResultInMemory) {
     TempFolder dir;
     RunInput in = InputFor(dir, {dir.Write("a.log", kLog)}, "ITEM");
-    in.Cache = 0;
+    in.Cache = CacheType::Memory;
     RecordingHost host;
-    const RunOutcome out = ExecuteSearch(in, host);
+    const RunOutcome out = RunOnTab(in, false, host);
 
     EXPECT_EQ(host.Statuses,
               (std::vector<std::string>{"starting search..", "prepare search request..",
@@ -80,9 +80,9 @@ TEST(SearchRunTest, DiskCacheUsesFirstFreeTempNameAndRemovesIt) {
     dir.Write("Temp1.txt", "");
     RunInput in = InputFor(dir, {dir.Write("a.log", kLog)}, "&ann");
     in.CaseSensitive = false;
-    in.Cache = 1;
+    in.Cache = CacheType::Disk;
     RecordingHost host;
-    ExecuteSearch(in, host);
+    RunOnTab(in, false, host);
     EXPECT_EQ(host.LoadedFile, dir.Path() + "/Temp2.txt");
     EXPECT_EQ(host.ViewText, "2026-01-01\tITEM\tAnn\tdrop\n2026-01-02\tITEM\tann\tpick\n");
     EXPECT_FALSE(HasFile(dir, "Temp2.txt"));
@@ -93,10 +93,9 @@ TEST(SearchRunTest, TextViewerGetsTheFileAndKeepsIt) {
     for (uint8_t cache : {0, 1}) {
         TempFolder dir;
         RunInput in = InputFor(dir, {dir.Write("a.log", kLog)}, "COIN");
-        in.Cache = cache;
-        in.UseNotepad = true;
+        in.Cache = static_cast<CacheType>(cache);
         RecordingHost host;
-        ExecuteSearch(in, host);
+        RunOnTab(in, true, host);
         ASSERT_EQ(host.ViewerFile, dir.Path() + "/Temp0.txt");
         EXPECT_EQ(ReadFile(host.ViewerFile), "2026-01-01\tCOIN\tBob\t5\r\n");
         EXPECT_TRUE(host.ViewText.empty());
@@ -107,7 +106,7 @@ TEST(SearchRunTest, NothingFoundColoursTheSearchBox) {
     TempFolder dir;
     RunInput in = InputFor(dir, {dir.Write("a.log", kLog)}, "nothing here");
     RecordingHost host;
-    const RunOutcome out = ExecuteSearch(in, host);
+    const RunOutcome out = RunOnTab(in, false, host);
     EXPECT_TRUE(out.Completed);
     EXPECT_EQ(out.LinesCounter, 0);
     EXPECT_TRUE(host.ColorSet);
@@ -119,7 +118,7 @@ TEST(SearchRunTest, HiddenColumnsCountLinesButPrintNothing) {
     RunInput in = InputFor(dir, {dir.Write("a.log", "a\tb\nc\n")});
     in.Columns = 1u << 1;
     RecordingHost host;
-    const RunOutcome out = ExecuteSearch(in, host);
+    const RunOutcome out = RunOnTab(in, false, host);
     EXPECT_EQ(out.LinesCounter, 2);
     EXPECT_EQ(host.ViewText, "\tb\n");
 }
@@ -131,11 +130,11 @@ TEST(SearchRunTest, SortIsReportedAndEmptyVisibleLinesDoNotStopIt) {
     RunInput in = InputFor(dir, {dir.Write("a.log", "x\tb\ny\nz\ta\n")});
     in.Columns = 1u << 1;
     in.SortColumn = 1;
-    in.SortOrder = 0;
+    in.Order = static_cast<SortOrder>(0);
     for (uint8_t cache : {0, 1}) {
-        in.Cache = cache;
+        in.Cache = static_cast<CacheType>(cache);
         RecordingHost host;
-        const RunOutcome out = ExecuteSearch(in, host);
+        const RunOutcome out = RunOnTab(in, false, host);
         EXPECT_EQ(host.ViewText, "\ta\n\tb\n");
         EXPECT_EQ(out.LinesCounter, 3);
         EXPECT_TRUE(host.Infos.empty());
@@ -153,10 +152,10 @@ TEST(SearchRunTest, SortByAColumnThatNoLineHasKeepsTheScanOrder) {
     in.SortColumn = 5;
     for (uint8_t order : {0, 1}) {
         for (uint8_t cache : {0, 1}) {
-            in.SortOrder = order;
-            in.Cache = cache;
+            in.Order = static_cast<SortOrder>(order);
+            in.Cache = static_cast<CacheType>(cache);
             RecordingHost host;
-            const RunOutcome out = ExecuteSearch(in, host);
+            const RunOutcome out = RunOnTab(in, false, host);
             EXPECT_TRUE(out.Completed);
             EXPECT_EQ(host.ViewText, "b\tx\na\ty\nc\n") << int(order) << " " << int(cache);
         }
@@ -167,13 +166,13 @@ TEST(SearchRunTest, WidestLineRenamesColumnsOnlyWhenNotFirstInItsFile) {
     TempFolder dir;
     RunInput in = InputFor(dir, {dir.Write("a.log", "a\tb\nname:x\tcount:1\tIP:1\n")});
     RecordingHost host;
-    RunOutcome out = ExecuteSearch(in, host);
+    RunOutcome out = RunOnTab(in, false, host);
     ASSERT_TRUE(out.ColumnNamesChanged);
     EXPECT_STREQ(out.ColumnNames[1].data(), "count");
     EXPECT_EQ(out.MaxColumn, 2);
 
     RunInput first = InputFor(dir, {dir.Write("b.log", "a\tb\tc\nx\n")});
-    out = ExecuteSearch(first, host);
+    out = RunOnTab(first, false, host);
     EXPECT_FALSE(out.ColumnNamesChanged);
     EXPECT_EQ(out.MaxColumn, 2);
 }
@@ -185,7 +184,7 @@ TEST(SearchRunTest, MissingFilesAreSkippedSilentlyUnreadableOnesWithAMessage) {
     RunInput in =
         InputFor(dir, {dir.Path() + "/gone.log", "", folder, dir.Write("a.log", "line\n")});
     RecordingHost host;
-    const RunOutcome out = ExecuteSearch(in, host);
+    const RunOutcome out = RunOnTab(in, false, host);
     EXPECT_TRUE(out.Completed);
     EXPECT_EQ(out.LinesCounter, 1);
     ASSERT_EQ(host.Errors.size(), 1u);
@@ -201,7 +200,7 @@ TEST(SearchRunTest, UnreadableFileWhenNotRoot) {
     ::chmod(locked.c_str(), 0);
     RunInput in = InputFor(dir, {locked, dir.Write("a.log", "line\n")});
     RecordingHost host;
-    const RunOutcome out = ExecuteSearch(in, host);
+    const RunOutcome out = RunOnTab(in, false, host);
     EXPECT_EQ(out.LinesCounter, 1);
     ASSERT_EQ(host.Errors.size(), 1u);
     EXPECT_NE(host.Errors[0].find("locked.log"), std::string::npos);
@@ -210,10 +209,10 @@ TEST(SearchRunTest, UnreadableFileWhenNotRoot) {
 TEST(SearchRunTest, TempFileThatCannotBeMadeStopsTheRunAndReturnsToReady) {
     TempFolder dir;
     RunInput in = InputFor(dir, {dir.Write("a.log", kLog)});
-    in.Cache = 1;
+    in.Cache = CacheType::Disk;
     in.TempDir = dir.Path() + "/no/such/folder";
     RecordingHost host;
-    const RunOutcome out = ExecuteSearch(in, host);
+    const RunOutcome out = RunOnTab(in, false, host);
     EXPECT_FALSE(out.Completed);
     ASSERT_EQ(host.Infos.size(), 1u);
     EXPECT_EQ(host.Infos[0].rfind("Error 4294967295\n", 0), 0u);
@@ -228,13 +227,13 @@ TEST(SearchRunTest, CancelEndsLikeAFailureAndRemovesTheTempFile) {
     for (int i = 0; i < 20000; ++i)
         big += "2026\tITEM\tline " + std::to_string(i) + "\n";
     RunInput in = InputFor(dir, {dir.Write("a.log", big)});
-    in.Cache = 1;
+    in.Cache = CacheType::Disk;
     in.ChunkSize = 4096;
     in.BlockSize = 1024;
     std::atomic<bool> cancel{true};
     in.Cancel = &cancel;
     RecordingHost host;
-    const RunOutcome out = ExecuteSearch(in, host);
+    const RunOutcome out = RunOnTab(in, false, host);
     EXPECT_FALSE(out.Completed);
     EXPECT_TRUE(out.Cancelled);
     EXPECT_EQ(host.Statuses.back(), "ready");
@@ -246,7 +245,7 @@ TEST(SearchRunTest, ReportsProgressOfAllBytes) {
     TempFolder dir;
     RunInput in = InputFor(dir, {dir.Write("a.log", kLog), dir.Write("b.log", kLog)});
     RecordingHost host;
-    ExecuteSearch(in, host);
+    RunOnTab(in, false, host);
     EXPECT_EQ(host.ProgressTotal, 2 * (sizeof kLog - 1));
     EXPECT_EQ(host.LastProgress, host.ProgressTotal);
 }
@@ -256,9 +255,9 @@ TEST(SearchRunTest, OnlyEntriesUpToLastFileIndexAreScanned) {
     RunInput in = InputFor(dir, {dir.Write("a.log", "one\n"), dir.Write("b.log", "two\n")});
     in.LastFileIndex = 0;
     RecordingHost host;
-    EXPECT_EQ(ExecuteSearch(in, host).LinesCounter, 1);
+    EXPECT_EQ(RunOnTab(in, false, host).LinesCounter, 1);
     in.LastFileIndex = -1;
-    EXPECT_EQ(ExecuteSearch(in, host).LinesCounter, 0);
+    EXPECT_EQ(RunOnTab(in, false, host).LinesCounter, 0);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/StatusText.h"
-#include "engine/TabSearch.h"
+#include "state/StatusCaption.h"
+#include "state/TabRun.h"
+#include "state/TabSearch.h"
 
 namespace tallyrook {
 namespace {
@@ -47,7 +48,7 @@ TEST(TabSearchTest, SnapshotAndWriteBackStayWithTheTab) {
 
     state.CurrentTab = 0;  // the user switched tabs meanwhile
     RecordingHost host;
-    const RunOutcome out = ExecuteSearch(*in, host);
+    const RunOutcome out = RunOnTab(*in, false, host);
     FinishTabRun(state, 5, out);
     EXPECT_EQ(host.ViewText, "\ta\n\tb\n");
     EXPECT_EQ(tab.LinesCounter, 2);

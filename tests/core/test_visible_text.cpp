@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "engine/StatusText.h"
+#include "state/StatusCaption.h"
 #include "engine/VisibleText.h"
-#include "state/ColumnNames.h"
+#include "engine/ColumnNames.h"
 
 namespace tallyrook {
 namespace {
@@ -144,34 +145,36 @@ TEST(StatusCaptionTest, ChangeStatusStoresCaptionInTab) {
 
 TEST(SummaryTest, Lines) {
     std::array<std::string, kPresetCount> presets{"ITEM", "", "COIN"};
-    std::array<ColumnName, kColumnCount> names{};
+    ColumnNameArray names{};
     std::memcpy(names[3].data(), "count", 5);
 
     SummaryInput in;
     in.LinesCounter = 7;
     in.SourceTitle = "x";
-    in.PresetNames = &presets;
+    in.PresetName = presets[in.SelectedSet];
     in.ColumnNames = &names;
     EXPECT_EQ(BuildSummary(in), "7 Lines in x found | using preset 1 (ITEM)");
 
     in.LinesCounter = 1;
     in.SelectedSet = 1;
+    in.PresetName = presets[in.SelectedSet];
     in.HasTerms = true;
     EXPECT_EQ(BuildSummary(in), "1 Lines in x found | using preset 2 and search string");
 
     in.SourceTitle.clear();
     in.SelectedSet = 2;
+    in.PresetName = presets[in.SelectedSet];
     in.SortColumn = 3;
-    in.SortOrder = 1;
+    in.Order = SortOrder::Descending;
     EXPECT_EQ(BuildSummary(in),
               "1 Lines found | using preset 3 (COIN) and search string | sorted Descending by "
               "column 3 (count)");
-    in.SortOrder = 0;
+    in.Order = SortOrder::Ascending;
     in.SortColumn = 4;
     EXPECT_EQ(BuildSummary(in),
               "1 Lines found | using preset 3 (COIN) and search string | sorted Ascending by "
               "column 4 ()");
-    in.SortOrder = kNoSort;
+    in.Order = SortOrder::None;
     EXPECT_EQ(BuildSummary(in), "1 Lines found | using preset 3 (COIN) and search string");
 }
 

@@ -22,6 +22,7 @@
 #include "engine/ChunkScanner.h"
 #include "engine/RequestLanguage.h"
 #include "engine/SearchRun.h"
+#include "state/TabRun.h"
 #include "sources/SampleLine.h"
 
 using namespace tallyrook;
@@ -88,14 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.SourceTitle = "fuzz";
     in.CaseSensitive = caseSensitive;
     in.Separator = separator;
-    in.Cache = cache;
+    in.Cache = static_cast<CacheType>(cache);
     in.TempDir = tempDir.Path();
     in.Threads = threads;
     in.ChunkSize = chunkSize;
     in.BlockSize = block;
     in.CountOnly = countOnly;
     test::RecordingHost host;
-    const RunOutcome got = ExecuteSearch(in, host);
+    const RunOutcome got = RunOnTab(in, false, host);
 
     const std::string where = "file " + Show(bytes) + "\nsearch " + Show(search) + " block " +
                               std::to_string(block) + " chunk " + std::to_string(chunkSize) +
@@ -145,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ChunkScanner scanner(block);
         const int fd = ::open(file.Path().c_str(), O_RDONLY);
         FUZZ_CHECK(fd >= 0, where);
-        FUZZ_CHECK(scanner.Scan(fd, 0, UINT64_MAX, settings, out, nullptr, nullptr, listed), where);
-        ::close(fd);
+        FdSource source(fd, true, listed);
+        FUZZ_CHECK(scanner.Scan(source, 0, UINT64_MAX, settings, out, nullptr, nullptr), where);
         const std::string printedGrown(out.Text.data(), out.Text.size());
         FUZZ_CHECK(printedGrown == want, where + "\nlisted at " + std::to_string(listed) +
                                              " bytes, printed " + Show(printedGrown) +
@@ -154,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The sample line that names the columns, read by the same rules.
-    std::string sample, error;
+    std::string sample;
+    Problem error;
     FUZZ_CHECK(ReadSampleLine(file.Path(), sampleN, sample, error) == SampleStatus::Read, where);
     std::string wantSample = lines.empty() ? std::string() : lines.back();
     if (sampleN == 0) {

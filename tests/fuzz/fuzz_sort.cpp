@@ -14,6 +14,7 @@
 #include "../core/TestSupport.h"
 #include "FuzzSupport.h"
 #include "engine/SearchRun.h"
+#include "state/TabRun.h"
 #include "engine/SortIndex.h"
 
 using namespace tallyrook;
@@ -102,13 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.LastFileIndex = 0;
     in.TempDir = tempDir.Path();
     in.SortColumn = 0;
-    in.SortOrder = descending ? 1 : 0;
-    in.Cache = (data[0] >> 1) & 1;
+    in.Order = static_cast<SortOrder>(descending ? 1 : 0);
+    in.Cache = static_cast<CacheType>((data[0] >> 1) & 1);
     in.Threads = 1 + ((data[0] >> 2) & 3) % 3;
     in.ChunkSize = std::max<uint64_t>(1 + (data[0] >> 4) * 7, log.size() / 48 + 1);
     in.BlockSize = 16 + (data[0] >> 4) * 5;
     test::RecordingHost host;
-    const RunOutcome got = ExecuteSearch(in, host);
+    const RunOutcome got = RunOnTab(in, false, host);
     FUZZ_CHECK(got.Completed && host.Errors.empty(), where);
     std::vector<uint32_t> runOrder;
     for (const std::string& line : SplitLines(host.ViewText)) {

@@ -13,7 +13,7 @@
 
 #include "FuzzSupport.h"
 #include "engine/VisibleText.h"
-#include "state/ColumnNames.h"
+#include "engine/ColumnNames.h"
 
 using namespace tallyrook;
 using namespace tallyrook::fuzz;

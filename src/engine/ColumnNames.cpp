@@ -1,4 +1,4 @@
-#include "state/ColumnNames.h"
+#include "engine/ColumnNames.h"
 
 namespace tallyrook {
 

@@ -15,8 +15,7 @@ namespace tallyrook {
 struct RunSettings {
     char Separator = '\t';
     bool CaseSensitive = true;
-    uint8_t CacheType = 1;
-    bool UseNotepad = false;
+    CacheType Cache = CacheType::Disk;
     std::string TempDir;
     unsigned Threads = 0;
 };
@@ -30,5 +29,8 @@ std::optional<RunInput> StartTabRun(ViewState& state, uint8_t tab, const std::st
 // Writes a finished (or stopped) run back into its tab. The sort request is
 // used up either way.
 void FinishTabRun(ViewState& state, uint8_t tab, const RunOutcome& outcome);
+
+// A tab record's sort order as the engine takes it.
+SortOrder SortOrderOf(uint8_t stored);
 
 }  // namespace tallyrook

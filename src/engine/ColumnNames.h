@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "state/ProgramSettings.h"
+#include "engine/Columns.h"
 
 namespace tallyrook {
 
 struct DerivedColumns {
-    std::array<ColumnName, kColumnCount> Names{};
+    ColumnNameArray Names{};
     int32_t MaxColumn = 0;  // number of field starts minus one, never below 0
 };
 

@@ -1,6 +1,17 @@
-#include "engine/TabSearch.h"
+#include "state/TabSearch.h"
 
 namespace tallyrook {
+
+SortOrder SortOrderOf(uint8_t stored) {
+    switch (stored) {
+        case 0:
+            return SortOrder::Ascending;
+        case 1:
+            return SortOrder::Descending;
+        default:
+            return SortOrder::None;
+    }
+}
 
 std::optional<RunInput> StartTabRun(ViewState& state, uint8_t tab, const std::string& searchString,
                                     const RunSettings& settings) {
@@ -15,15 +26,14 @@ std::optional<RunInput> StartTabRun(ViewState& state, uint8_t tab, const std::st
     in.SearchString = searchString;
     in.SourceTitle = t.SourceTitle;
     in.SelectedSet = t.SelectedSet % kPresetCount;
+    in.PresetName = state.PresetNames[in.SelectedSet];
     in.SortColumn = t.SortColumn;
-    in.SortOrder = t.SortOrder;
+    in.Order = SortOrderOf(t.SortOrder);
     in.ColumnNames = t.ColumnNames;
-    in.PresetNames = state.PresetNames;
     in.Columns = state.ColumnsOf(t);
     in.Separator = settings.Separator;
     in.CaseSensitive = settings.CaseSensitive;
-    in.Cache = settings.CacheType;
-    in.UseNotepad = settings.UseNotepad;
+    in.Cache = settings.Cache;
     in.TempDir = settings.TempDir;
     in.Threads = settings.Threads;
     return in;

@@ -1,0 +1,86 @@
+#pragma once
+// File output shared by every layer: writing everything, buffered writing
+// (optionally turning LF line ends into CR LF), replacing a file atomically,
+// and reading a whole file. Failures come back as error numbers.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/ByteBuffer.h"
+
+namespace tallyrook {
+
+// Writes all of [data, data + n) to fd; false with errno set on failure.
+bool WriteAll(int fd, const char* data, size_t n);
+
+// Collects output in a large buffer and writes it in big pieces.
+class BufferedWriter {
+  public:
+    explicit BufferedWriter(int fd = -1) : fd_(fd) {}
+    void Reset(int fd) {
+        fd_ = fd;
+        buffer_.clear();
+        error_ = 0;
+    }
+
+    bool Put(std::string_view bytes);
+    // LF-ended lines, written with CR LF line ends.
+    bool PutCrLfLines(const char* data, size_t n);
+    bool Flush();
+    int Error() const { return error_; }  // errno of the first failed write
+
+  private:
+    static constexpr size_t kFlushAt = size_t{1} << 20;
+    bool FlushIfFull() { return buffer_.size() < kFlushAt || Flush(); }
+
+    int fd_;
+    int error_ = 0;
+    ByteBuffer buffer_;
+};
+
+// A new file written beside `path` under a fresh hidden name and renamed over
+// `path` once complete, flushed to the disk first. Until Commit succeeds the
+// file at `path` is untouched; an AtomicFile dropped before that removes its
+// partial file. The new file keeps the permission bits of the one it replaces.
+class AtomicFile {
+  public:
+    AtomicFile() = default;
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    ~AtomicFile() { Abandon(); }
+
+    // 0, or the errno of creating the new file (nothing was written).
+    int Create(const std::string& path);
+    BufferedWriter& Out() { return out_; }
+    // 0, or the errno of the failed write, flush, close or rename; the
+    // partial file is removed then.
+    int Commit();
+
+  private:
+    void Abandon();
+
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+    BufferedWriter out_;
+};
+
+// Creates or replaces `path` with `bytes` through an AtomicFile. `failedToCreate`
+// tells which stage failed: creating the new file, or writing it out.
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes, bool& failedToCreate);
+
+struct WholeFile {
+    enum class Status { Found, Missing, Failed };
+    Status State = Status::Missing;
+    std::string Bytes;
+    int Error = 0;            // errno when failed; 0 with NotRegular
+    bool NotRegular = false;  // a FIFO, socket or device: never read
+};
+
+// Missing covers a path where no file exists (also when a folder on the way
+// is missing). Only a regular file is read, so a read never waits for a
+// writer or runs on without end; a folder fails with EISDIR.
+WholeFile ReadRegularFile(const std::string& path);
+
+}  // namespace tallyrook

@@ -1,0 +1,50 @@
+#include "base/Problem.h"
+
+#include <cstring>
+
+namespace tallyrook {
+namespace {
+
+// The largest number a temporary result file may carry.
+constexpr int kLastTempNumber = 99999;
+
+std::string WithReason(const char* what, const Problem& p) {
+    return std::string(what) + p.Path + ": " + std::strerror(p.Error);
+}
+
+}  // namespace
+
+std::string Describe(const Problem& p) {
+    switch (p.Kind) {
+        case ProblemKind::Open:
+            return WithReason("Cannot open ", p);
+        case ProblemKind::Read:
+            return WithReason("Cannot read ", p);
+        case ProblemKind::NotRegular:
+            return "Cannot read " + p.Path + ": not a regular file";
+        case ProblemKind::Shrunk:
+            return "Cannot read " + p.Path + " to its end: it became shorter during the search";
+        case ProblemKind::List:
+            return WithReason("Cannot list ", p);
+        case ProblemKind::TempCreate:
+            return WithReason("Cannot create the temporary file ", p);
+        case ProblemKind::TempNamesTaken:
+            return "Cannot create a temporary file in " + p.Path + ": every name up to Temp" +
+                   std::to_string(kLastTempNumber) + ".txt is taken";
+        case ProblemKind::TempWrite:
+            return WithReason("Cannot write the temporary file ", p);
+        case ProblemKind::SortChanged:
+            return "The result changed while it was sorted; it is shown unsorted.";
+    }
+    return "Unknown problem with " + p.Path;
+}
+
+bool StopsTheRun(const Problem& p) {
+    return p.Kind == ProblemKind::TempCreate || p.Kind == ProblemKind::TempNamesTaken;
+}
+
+std::string DescribeAsInfo(const Problem& p) {
+    return "Error 4294967295\n" + Describe(p);
+}
+
+}  // namespace tallyrook

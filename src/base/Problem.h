@@ -1,0 +1,37 @@
+#pragma once
+// A problem met while listing, reading or writing, as a value: what went
+// wrong, with which path, and the system's error number. The sentence a user
+// reads is made only where the problem is shown (the command line, the window).
+
+#include <string>
+
+namespace tallyrook {
+
+enum class ProblemKind {
+    Open,           // a log file could not be opened
+    Read,           // reading failed (Error may be EISDIR for a folder)
+    NotRegular,     // a FIFO, socket or device where a log file was expected
+    Shrunk,         // the file was cut short while it was read
+    List,           // a folder could not be listed, or an entry's kind told
+    TempCreate,     // the temporary result file could not be made
+    TempNamesTaken, // every temporary file name is in use (Path: the folder)
+    TempWrite,      // writing the temporary result file failed
+    SortChanged,    // the result changed while it was sorted
+};
+
+struct Problem {
+    ProblemKind Kind = ProblemKind::Read;
+    std::string Path;
+    int Error = 0;  // errno, 0 when the kind says it all
+};
+
+// The sentence for a problem, e.g. "Cannot read logs/a.log: Permission denied".
+std::string Describe(const Problem& problem);
+
+// Problems that stop a run before it could show anything: the window shows
+// them in an information box headed by the platform's error line.
+bool StopsTheRun(const Problem& problem);
+// That box's text: "Error 4294967295", a line break, then the sentence.
+std::string DescribeAsInfo(const Problem& problem);
+
+}  // namespace tallyrook

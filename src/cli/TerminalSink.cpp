@@ -1,0 +1,133 @@
+#include "cli/TerminalSink.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "base/FileIO.h"
+
+namespace tallyrook::cli {
+namespace {
+
+// Pieces of output gathered before one write: many small files or rare hits
+// go out together.
+constexpr size_t kWriteAt = size_t{256} << 10;
+// What was found so far reaches a terminal within a tenth of a second.
+constexpr auto kWriteEvery = std::chrono::milliseconds(100);
+
+}  // namespace
+
+void PrintError(const std::string& text) {
+    const std::string line = "tallyrook-search: " + text + "\n";
+    WriteAll(STDERR_FILENO, line.data(), line.size());
+}
+
+TerminalSink::TerminalSink(bool countOnly, bool stream, CacheType cache,
+                           const std::string& tempDir)
+    : countOnly_(countOnly), stream_(stream) {
+    if (countOnly || stream) return;
+    if (cache == CacheType::Memory) {
+        memory_ = std::make_unique<MemoryStore>();
+        store_ = memory_.get();
+    } else {
+        disk_ = std::make_unique<TempFileStore>(tempDir);
+        store_ = disk_.get();
+    }
+}
+
+void TerminalSink::Begin(const RunBegin& begin) {
+    if (countOnly_) return;
+    const std::string line = begin.RequestText + "\n";
+    WriteAll(STDERR_FILENO, line.data(), line.size());
+}
+
+bool TerminalSink::StartLines() {
+    return store_ ? store_->StartLines() : true;
+}
+
+bool TerminalSink::Lines(const LineBatch& batch) {
+    if (store_) return store_->Lines(batch);
+    if (countOnly_) return true;
+    pending_.Append(batch.Text, batch.Size);
+    return pending_.size() < kWriteAt || FlushPending();
+}
+
+bool TerminalSink::EndLines() {
+    return store_ ? store_->EndLines() : FlushPending();
+}
+
+bool TerminalSink::Progress(uint64_t, uint64_t) {
+    const auto now = std::chrono::steady_clock::now();
+    if (store_ || now - lastWrite_ < kWriteEvery) return true;
+    return FlushPending();
+}
+
+void TerminalSink::Report(const Problem& problem) {
+    hadErrors_ = true;
+    PrintError(StopsTheRun(problem) ? DescribeAsInfo(problem) : Describe(problem));
+}
+
+bool TerminalSink::FlushPending() {
+    lastWrite_ = std::chrono::steady_clock::now();
+    if (pending_.empty()) return true;
+    const bool ok = Write(pending_.data(), pending_.size());
+    pending_.clear();
+    return ok;
+}
+
+bool TerminalSink::Write(const char* data, size_t size) {
+    if (outputClosed_ || outputFailed_) return false;
+    if (WriteAll(STDOUT_FILENO, data, size)) return true;
+    if (errno == EPIPE) {
+        outputClosed_ = true;  // the reader has gone: stop quietly
+    } else {
+        outputFailed_ = true;
+        PrintError(std::string("cannot write the output: ") + std::strerror(errno));
+    }
+    return false;
+}
+
+void TerminalSink::Finish(const RunOutcome& outcome) {
+    if (!outcome.Completed) return;
+    const std::string line = outcome.ResultText + "\n";
+    // With --count the summary is the output itself, and failing to write it
+    // is failing to write the output.
+    if (countOnly_)
+        Write(line.data(), line.size());
+    else
+        WriteAll(STDERR_FILENO, line.data(), line.size());
+    PrintHeld();
+}
+
+void TerminalSink::PrintHeld() {
+    if (memory_) {
+        for (const ResultLines::Segment& seg : memory_->Result().Segments())
+            if (!Write(seg.Bytes.get(), seg.Size)) return;
+    } else if (disk_) {
+        PrintFile(disk_->File());
+    }
+}
+
+void TerminalSink::PrintFile(const TempFile& file) {
+    // Read back through the descriptor it was written with, never by name.
+    // The file ends its lines with CR LF; the terminal gets LF.
+    std::vector<char> in(size_t{1} << 20), out(size_t{1} << 20);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(file.Fd, in.data(), in.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            Report({ProblemKind::Read, file.Path, errno});
+            return;
+        }
+        if (n == 0) return;
+        at += n;
+        size_t m = 0;
+        for (ssize_t i = 0; i < n; ++i)
+            if (in[i] != '\r') out[m++] = in[i];
+        if (!Write(out.data(), m)) return;
+    }
+}
+
+}  // namespace tallyrook::cli

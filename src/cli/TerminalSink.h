@@ -1,0 +1,56 @@
+#pragma once
+// The sink of the command line: kept lines go to standard output as they are
+// found (or, held, once the scan has ended), the request description,
+// summary and problems to standard error. With --count the summary is the
+// output.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "base/ByteBuffer.h"
+#include "engine/ResultStores.h"
+#include "engine/RunSink.h"
+
+namespace tallyrook::cli {
+
+class TerminalSink : public RunSink {
+  public:
+    // stream: print lines as they come; else hold them in `cache` (in
+    // tempDir for the disk) and print them after the summary.
+    TerminalSink(bool countOnly, bool stream, CacheType cache, const std::string& tempDir);
+
+    void Begin(const RunBegin& begin) override;
+    bool StartLines() override;
+    bool Lines(const LineBatch& batch) override;
+    bool EndLines() override;
+    void Report(const Problem& problem) override;
+    bool Progress(uint64_t done, uint64_t total) override;
+    void Finish(const RunOutcome& outcome) override;
+    const Problem* Failure() const override { return store_ ? store_->Failure() : nullptr; }
+
+    bool OutputClosed() const { return outputClosed_; }
+    bool OutputFailed() const { return outputFailed_; }
+    bool HadErrors() const { return hadErrors_; }
+
+  private:
+    bool Write(const char* data, size_t size);
+    bool FlushPending();
+    void PrintHeld();
+    void PrintFile(const TempFile& file);
+
+    bool countOnly_;
+    bool stream_;
+    std::unique_ptr<MemoryStore> memory_;
+    std::unique_ptr<TempFileStore> disk_;
+    RunSink* store_ = nullptr;
+    ByteBuffer pending_;  // printed text not yet written
+    std::chrono::steady_clock::time_point lastWrite_ = std::chrono::steady_clock::now();
+    bool outputClosed_ = false;
+    bool outputFailed_ = false;
+    bool hadErrors_ = false;
+};
+
+void PrintError(const std::string& text);
+
+}  // namespace tallyrook::cli

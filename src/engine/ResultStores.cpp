@@ -1,0 +1,74 @@
+#include "engine/ResultStores.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tallyrook {
+
+bool MemoryStore::Lines(const LineBatch& batch) {
+    if (batch.Owned) {
+        result_->Append(std::move(*batch.Owned));
+        return true;
+    }
+    ResultLines::Segment seg;
+    seg.Size = batch.Size;
+    seg.Bytes.reset(new char[batch.Size]);
+    std::memcpy(seg.Bytes.get(), batch.Text, batch.Size);
+    seg.Starts.assign(batch.Starts, batch.Starts + batch.Count);
+    result_->Append(std::move(seg));
+    return true;
+}
+
+std::shared_ptr<ResultLines> MemoryStore::Take() {
+    auto taken = std::move(result_);
+    result_ = std::make_shared<ResultLines>();
+    return taken;
+}
+
+TempFileStore::~TempFileStore() {
+    if (file_.Fd >= 0) ::close(file_.Fd);
+    if (!file_.Path.empty() && !kept_) ::unlink(file_.Path.c_str());
+}
+
+bool TempFileStore::StartLines() {
+    if (file_.Fd >= 0) return true;
+    Problem problem;
+    if (!CreateTempResultFile(dir_, file_, problem)) {
+        failure_ = problem;
+        return false;
+    }
+    writer_.Reset(file_.Fd);
+    return true;
+}
+
+bool TempFileStore::WriteFailed() {
+    failure_ = Problem{ProblemKind::TempWrite, file_.Path, writer_.Error()};
+    return false;
+}
+
+bool TempFileStore::Lines(const LineBatch& batch) {
+    return writer_.PutCrLfLines(batch.Text, batch.Size) || WriteFailed();
+}
+
+bool TempFileStore::EndLines() {
+    return writer_.Flush() || WriteFailed();
+}
+
+bool TempFileStore::Restart() {
+    if (::ftruncate(file_.Fd, 0) != 0 || ::lseek(file_.Fd, 0, SEEK_SET) != 0) {
+        failure_ = Problem{ProblemKind::TempWrite, file_.Path, errno};
+        return false;
+    }
+    writer_.Reset(file_.Fd);
+    return true;
+}
+
+void TempFileStore::Keep() {
+    kept_ = true;
+    if (file_.Fd >= 0) ::close(file_.Fd);
+    file_.Fd = -1;
+}
+
+}  // namespace tallyrook

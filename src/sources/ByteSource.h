@@ -1,0 +1,63 @@
+#pragma once
+// Where the scanner's bytes come from. A regular file can be read at any
+// offset, so several threads read stretches of it at once; a stream (a file
+// that shows no size, later standard input or a decompressor) is read from
+// its start to its end by one reader. The line rules and the matcher never
+// know which one they read.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tallyrook {
+
+inline constexpr uint64_t kUnknownSize = UINT64_MAX;
+
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+
+    // True when ReadAt works and stretches may be read in any order.
+    virtual bool Positioned() const = 0;
+    // The size the source had when it was listed; kUnknownSize for a stream.
+    virtual uint64_t ListedSize() const = 0;
+    // Up to n bytes at `offset` (positioned sources): the count, 0 at the
+    // end, -1 with errno on failure. Safe to call from several threads.
+    virtual ssize_t ReadAt(char* buf, size_t n, uint64_t offset) = 0;
+    // The next up to n bytes (streams): the count, 0 at the end, -1 with errno.
+    virtual ssize_t Read(char* buf, size_t n) = 0;
+    // The size now, to tell a file cut short while it was read; kUnknownSize
+    // when that cannot be told.
+    virtual uint64_t SizeNow() const = 0;
+
+    // Reads on from `pos`, whichever kind the source is, and moves `pos` on.
+    ssize_t ReadNext(char* buf, size_t n, uint64_t& pos) {
+        const ssize_t got = Positioned() ? ReadAt(buf, n, pos) : Read(buf, n);
+        if (got > 0) pos += static_cast<uint64_t>(got);
+        return got;
+    }
+};
+
+// A source over an open descriptor, which it closes. Positioned with the
+// listed size, or a stream read with read() to its end.
+class FdSource final : public ByteSource {
+  public:
+    FdSource(int fd, bool positioned, uint64_t listedSize);
+    ~FdSource() override;
+    FdSource(const FdSource&) = delete;
+    FdSource& operator=(const FdSource&) = delete;
+
+    bool Positioned() const override { return positioned_; }
+    uint64_t ListedSize() const override { return positioned_ ? listedSize_ : kUnknownSize; }
+    ssize_t ReadAt(char* buf, size_t n, uint64_t offset) override;
+    ssize_t Read(char* buf, size_t n) override;
+    uint64_t SizeNow() const override;
+
+  private:
+    int fd_;
+    bool positioned_;
+    uint64_t listedSize_;
+};
+
+}  // namespace tallyrook

@@ -1,0 +1,36 @@
+#pragma once
+// Opening the log files of a source. Only regular files are read: a FIFO, a
+// socket or a device could wait for a writer or never end. A file that shows
+// a size of 0 (the files of /proc and /sys do, whatever they hold) is read as
+// a stream to its end, so what it holds is searched.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/Problem.h"
+#include "sources/ByteSource.h"
+
+namespace tallyrook {
+
+struct LogFileInfo {
+    enum class Status { Found, Missing, Failed };
+    Status State = Status::Missing;
+    uint64_t Size = 0;
+    Problem Trouble;  // when failed
+};
+
+// What a listed path is now: a regular file and its size, gone (removed
+// since it was listed: passed over without a word), or a problem.
+LogFileInfo InspectLogFile(const std::string& path);
+
+struct OpenedLogFile {
+    std::unique_ptr<ByteSource> Source;  // null when it could not be opened
+    bool Missing = false;                // no file there (any more)
+    Problem Trouble;                     // when not opened and not missing
+};
+
+// Opens a log file listed with `listedSize` bytes for reading.
+OpenedLogFile OpenLogFile(const std::string& path, uint64_t listedSize);
+
+}  // namespace tallyrook

@@ -1,0 +1,54 @@
+#pragma once
+// A search run shown on a result tab. The engine reports data; this turns it
+// into what the tab's window shows, in the order the window shows it: the
+// status of each stage, the request and summary labels, the column panel,
+// the result (in the view or handed to the text viewer), problems, and the
+// search box colour. Window-free, so that the order is tested without one.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/ResultLines.h"
+#include "engine/SearchRun.h"
+#include "engine/TempFiles.h"
+
+namespace tallyrook {
+
+enum class SearchBoxColor { Found, NotFound };
+
+// What a tab's window does for a run. Called from the thread the run runs on.
+class TabView {
+  public:
+    virtual ~TabView() = default;
+
+    virtual void ClearView() = 0;
+    virtual void ShowRequestLabel(const std::string& text) = 0;  // Label1
+    virtual void ShowSummaryLabel(const std::string& text) = 0;  // Label5
+    // The result held in memory, visible texts in print order.
+    virtual void LoadViewFromResult(std::shared_ptr<const ResultLines> result) = 0;
+    // The result held in a temporary file, each visible text ended by CR LF.
+    // Read it through file.Fd during the call: the run removes it afterwards.
+    virtual void LoadViewFromFile(const TempFile& file) = 0;
+    // Hands a file to the text viewer; the file then belongs to the window,
+    // which removes it when the program closes.
+    virtual void OpenInTextViewer(const std::string& path) = 0;
+    virtual void SetSearchBoxColor(SearchBoxColor color) = 0;
+    // A problem that stopped the run before it could show anything.
+    virtual void ShowInfo(const std::string& text) = 0;
+    // A problem that did not stop the run (a file skipped) or that did.
+    virtual void ReportError(const std::string& text) = 0;
+    virtual void ChangeStatus(const std::string& status) = 0;
+    // The run's column count (and, when the widest line renamed them, the
+    // column names) for the panel, after the scan.
+    virtual void ColumnsChanged(int32_t maxColumn, const ColumnNameArray& names) = 0;
+    // Bytes read of the total, several times a second.
+    virtual void Progress(uint64_t done, uint64_t total) = 0;
+};
+
+// Runs `input` for a tab and shows it on `view`: the lines are kept in
+// memory or in a temporary file by input.Cache, and handed to the text
+// viewer instead of the view when `useNotepad`.
+RunOutcome RunOnTab(const RunInput& input, bool useNotepad, TabView& view);
+
+}  // namespace tallyrook

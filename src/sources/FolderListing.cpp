@@ -12,11 +12,15 @@
 namespace tallyrook {
 namespace {
 
+// A folder or file as the file system knows it, whatever name it is reached by.
+using NodeId = std::pair<dev_t, ino_t>;
+
 struct Entry {
     std::string Name;
     bool IsDir = false;
     bool IsFile = false;
     int Error = 0;  // why its kind could not be told, when it could not
+    NodeId Id{};    // what the name leads to, once links are followed
 };
 
 // Entries of one folder in name order, with their kinds after following links.
@@ -38,6 +42,7 @@ bool ReadFolder(const std::string& folder, std::vector<Entry>& entries,
         if (::stat(path.c_str(), &st) == 0) {
             e.IsDir = S_ISDIR(st.st_mode);
             e.IsFile = S_ISREG(st.st_mode);
+            e.Id = {st.st_dev, st.st_ino};
         } else if (errno != ENOENT) {
             // A link to nothing (or an entry gone since) is no file; a link
             // loop or a path too long to open is a file that cannot be read.
@@ -92,9 +97,14 @@ void SubDirSearch(const std::string& folder, std::vector<std::string>& list,
         std::string Path;
         std::vector<Entry> Entries;
         size_t Next = 0;
-        std::pair<dev_t, ino_t> Id;
     };
-    std::set<std::pair<dev_t, ino_t>> onWalk;
+    // Every folder tried and every file listed so far. Links that join
+    // (two links to one folder, a "current" link beside the folder it names,
+    // a hard-linked file) would otherwise scan the same files again, and
+    // links that join level after level multiply the listing with each level.
+    // A link back up the tree is the same case: its folder was tried already.
+    std::set<NodeId> foldersSeen;
+    std::set<NodeId> filesListed;
     std::vector<Level> stack;
 
     auto enter = [&](const std::string& path) {
@@ -103,13 +113,11 @@ void SubDirSearch(const std::string& folder, std::vector<std::string>& list,
             if (problems) problems->push_back({path, std::strerror(errno)});
             return;
         }
-        const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-        if (onWalk.count(id)) return;  // a link back up the tree
+        // A folder that cannot be read is tried (and reported) once too.
+        if (!foldersSeen.insert({st.st_dev, st.st_ino}).second) return;
         Level level;
         level.Path = path;
-        level.Id = id;
         if (!ReadFolder(path, level.Entries, problems)) return;
-        onWalk.insert(id);
         stack.push_back(std::move(level));
     };
 
@@ -117,19 +125,19 @@ void SubDirSearch(const std::string& folder, std::vector<std::string>& list,
     while (!stack.empty()) {
         Level& top = stack.back();
         if (top.Next >= top.Entries.size()) {
-            onWalk.erase(top.Id);
             stack.pop_back();
             continue;
         }
         const Entry& e = top.Entries[top.Next++];
         if (e.Name[0] == '.') continue;
         const std::string path = (top.Path == "/" ? "" : top.Path) + "/" + e.Name;
-        if (e.IsDir)
+        if (e.IsDir) {
             enter(path);
-        else if (e.IsFile)
-            list.push_back(path);
-        else if (e.Error && problems)
+        } else if (e.IsFile) {
+            if (filesListed.insert(e.Id).second) list.push_back(path);
+        } else if (e.Error && problems) {
             problems->push_back({path, std::strerror(e.Error)});
+        }
     }
 }
 

@@ -18,15 +18,19 @@ struct ListingProblem {
 };
 
 // The files of one folder (no recursion). Names that begin with "." stay in
-// the list. `folder` ends in a path separator; paths are folder + name.
+// the list, and so does every name of a file that has more than one (a link
+// beside its file, a hard link), as the folder shows them. `folder` ends in a
+// path separator; paths are folder + name.
 std::vector<std::string> FileSearch(const std::string& folder,
                                     std::vector<ListingProblem>* problems = nullptr);
 
 // Appends the files of `folder` (no trailing separator) and of every folder
 // below it, depth first: a sub-folder's files come where the sub-folder was
 // met. Names that begin with "." are skipped, files and folders alike. Links
-// to folders are followed, but a folder already on the walk is never entered
-// twice, so link cycles end.
+// to folders and files are followed, but each folder is entered once and each
+// file listed once, under the path it is first met by: a folder or file
+// reached again through another link or hard link is passed over, so joined
+// links cannot scan the same lines twice and link cycles end.
 void SubDirSearch(const std::string& folder, std::vector<std::string>& list,
                   std::vector<ListingProblem>* problems = nullptr);
 

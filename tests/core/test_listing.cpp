@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <utility>
 
 #include "TestSupport.h"
 #include "sources/FolderListing.h"
@@ -111,6 +113,109 @@ TEST(ListingTest, EntriesWhoseKindCannotBeToldAreProblems) {
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0].Path, dir.Path() + "/self.log");
     EXPECT_EQ(problems[1].Path, dir.Path() + "/sub/loop.log");
+}
+
+TEST(ListingTest, FoldersJoinedByTwoLinksPerLevelAreWalkedOnce) {
+    // Every level holds two links to the next level's folder, so the walk
+    // meets the bottom by 2^12 paths. The folders themselves sit under a dot
+    // name, reached only through the links.
+    TempFolder dir;
+    const int levels = 12;
+    for (int i = 0; i < levels; ++i) {
+        const std::string level = ".store/" + std::to_string(i);
+        dir.Write(level + "/level" + std::to_string(i) + ".log", "x");
+        if (i + 1 < levels) {
+            const std::string next = "../" + std::to_string(i + 1);
+            ASSERT_EQ(::symlink(next.c_str(), (dir.Path() + "/" + level + "/a").c_str()), 0);
+            ASSERT_EQ(::symlink(next.c_str(), (dir.Path() + "/" + level + "/b").c_str()), 0);
+        }
+    }
+    ASSERT_EQ(::symlink(".store/0", (dir.Path() + "/chain").c_str()), 0);
+
+    // Depth first through the first link of each level; the level's own file
+    // comes after its links in name order.
+    std::vector<std::string> expected;
+    for (int i = levels - 1; i >= 0; --i) {
+        std::string rel = "chain/";
+        for (int k = 0; k < i; ++k)
+            rel += "a/";
+        expected.push_back(rel + "level" + std::to_string(i) + ".log");
+    }
+    std::vector<ListingProblem> problems;
+    const SourceInfo info = FolderSource(dir.Path(), true, &problems);
+    EXPECT_EQ(Relative(dir, info.Files), expected);
+    EXPECT_EQ(info.SourceTitle, dir.Path() + " (12files)");
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST(ListingTest, FolderOrFileReachedByTwoNamesIsListedOnceWhereFirstMet) {
+    struct Case {
+        const char* What;
+        std::vector<std::string> Files;                              // created with content
+        std::vector<std::pair<std::string, std::string>> Symlinks;   // name, target
+        std::vector<std::pair<std::string, std::string>> HardLinks;  // new name, existing file
+        std::vector<std::string> Expected;
+    };
+    const Case cases[] = {
+        {"a current link beside the dated folder",
+         {"2026-03-13/chat.log", "2026-03-14/chat.log", "2026-03-14/trade.log"},
+         {{"current", "2026-03-14"}},
+         {},
+         {"2026-03-13/chat.log", "2026-03-14/chat.log", "2026-03-14/trade.log"}},
+        {"a link to a folder met before the folder itself",
+         {"logs/day/chat.log"},
+         {{"all", "logs"}},
+         {},
+         {"all/day/chat.log"}},
+        {"two links to a folder outside the tree",
+         {".outside/chat.log"},
+         {{"first", ".outside"}, {"second", ".outside"}},
+         {},
+         {"first/chat.log"}},
+        {"a link to a file in another listed folder",
+         {"a/chat.log", "b/own.log"},
+         {{"b/chat.log", "../a/chat.log"}},
+         {},
+         {"a/chat.log", "b/own.log"}},
+        {"a hard link in another listed folder",
+         {"a/chat.log", "b/own.log"},
+         {},
+         {{"b/copy.log", "a/chat.log"}},
+         {"a/chat.log", "b/own.log"}},
+        {"a link to a file met before the file itself",
+         {"z/chat.log"},
+         {{"a/chat.log", "../z/chat.log"}},
+         {},
+         {"a/chat.log"}},
+        {"a skipped dot name does not hide the file's other name",
+         {"b/chat.log"},
+         {},
+         {{"a/.chat.log", "b/chat.log"}},
+         {"b/chat.log"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempFolder dir;
+        for (const std::string& f : c.Files)
+            dir.Write(f, "x");
+        for (const auto& [name, target] : c.Symlinks) {
+            std::filesystem::create_directories(
+                std::filesystem::path(dir.Path() + "/" + name).parent_path());
+            ASSERT_EQ(::symlink(target.c_str(), (dir.Path() + "/" + name).c_str()), 0);
+        }
+        for (const auto& [name, existing] : c.HardLinks) {
+            std::filesystem::create_directories(
+                std::filesystem::path(dir.Path() + "/" + name).parent_path());
+            ASSERT_EQ(
+                ::link((dir.Path() + "/" + existing).c_str(), (dir.Path() + "/" + name).c_str()),
+                0);
+        }
+        std::vector<std::string> list;
+        std::vector<ListingProblem> problems;
+        SubDirSearch(dir.Path(), list, &problems);
+        EXPECT_EQ(Relative(dir, list), c.Expected);
+        EXPECT_TRUE(problems.empty());
+    }
 }
 
 TEST(ListingTest, VeryDeepTree) {

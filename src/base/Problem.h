@@ -8,15 +8,15 @@
 namespace tallyrook {
 
 enum class ProblemKind {
-    Open,           // a log file could not be opened
-    Read,           // reading failed (Error may be EISDIR for a folder)
-    NotRegular,     // a FIFO, socket or device where a log file was expected
-    Shrunk,         // the file was cut short while it was read
-    List,           // a folder could not be listed, or an entry's kind told
-    TempCreate,     // the temporary result file could not be made
-    TempNamesTaken, // every temporary file name is in use (Path: the folder)
-    TempWrite,      // writing the temporary result file failed
-    SortChanged,    // the result changed while it was sorted
+    Open,            // a log file could not be opened
+    Read,            // reading failed (Error may be EISDIR for a folder)
+    NotRegular,      // a FIFO, socket or device where a log file was expected
+    Shrunk,          // the file was cut short while it was read
+    List,            // a folder could not be listed, or an entry's kind told
+    TempCreate,      // the temporary result file could not be made
+    TempNamesTaken,  // every temporary file name is in use (Path: the folder)
+    TempWrite,       // writing the temporary result file failed
+    SortChanged,     // the result changed while it was sorted
 };
 
 struct Problem {

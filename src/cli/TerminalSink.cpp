@@ -24,8 +24,7 @@ void PrintError(const std::string& text) {
     WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
-TerminalSink::TerminalSink(bool countOnly, bool stream, CacheType cache,
-                           const std::string& tempDir)
+TerminalSink::TerminalSink(bool countOnly, bool stream, CacheType cache, const std::string& tempDir)
     : countOnly_(countOnly), stream_(stream) {
     if (countOnly || stream) return;
     if (cache == CacheType::Memory) {

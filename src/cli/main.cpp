@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/FileIO.h"
 #include "cli/CliOptions.h"
 #include "cli/TerminalSink.h"
 #include "config/Settings.h"
+#include "engine/ColumnNames.h"
 #include "engine/SearchRun.h"
-#include "base/FileIO.h"
 #include "engine/TempFiles.h"
 #include "sources/FolderListing.h"
 #include "sources/SampleLine.h"
-#include "engine/ColumnNames.h"
 
 using namespace tallyrook;
 using namespace tallyrook::cli;
@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     input.Separator = options.Separator.value_or(settings.Separator);
     input.CaseSensitive = options.CaseSensitive.value_or(settings.CaseSensitive);
     // Settings files may hold any number here: anything but 0 is the hard drive.
-    input.Cache = options.Cache.value_or(settings.CacheType) == 0 ? CacheType::Memory
-                                                                   : CacheType::Disk;
+    input.Cache =
+        options.Cache.value_or(settings.CacheType) == 0 ? CacheType::Memory : CacheType::Disk;
     if (options.SortColumn) {
         input.SortColumn = *options.SortColumn;
         input.Order = options.SortOrder == 1 ? SortOrder::Descending : SortOrder::Ascending;

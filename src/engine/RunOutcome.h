@@ -9,9 +9,9 @@
 namespace tallyrook {
 
 struct RunOutcome {
-    bool Completed = false;  // false: stopped by an error or a cancel
-    bool Cancelled = false;  // stopped by the cancel flag or a reader that left
-    bool HadErrors = false;  // some file was skipped or the run failed
+    bool Completed = false;    // false: stopped by an error or a cancel
+    bool Cancelled = false;    // stopped by the cancel flag or a reader that left
+    bool HadErrors = false;    // some file was skipped or the run failed
     int64_t LinesCounter = 0;  // kept lines, including those with no visible text
     int32_t MaxColumn = 0;
     std::string RequestText;

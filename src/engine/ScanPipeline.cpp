@@ -77,7 +77,8 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
                        const std::function<bool()>& tick) {
     // Enough results may wait to keep every thread busy; many small files
     // need more of them, and their results are small.
-    const uint64_t averageTask = tasks_.empty() ? 1 : std::max<uint64_t>(totalBytes_ / tasks_.size(), 1);
+    const uint64_t averageTask =
+        tasks_.empty() ? 1 : std::max<uint64_t>(totalBytes_ / tasks_.size(), 1);
     const bool smallTasks = averageTask < (uint64_t{256} << 10);
     // A result holds at most about twice its chunk's bytes (text and keys).
     const uint64_t perSlot = 2 * std::min(chunkSize_, std::max<uint64_t>(averageTask, 64 << 10));

@@ -86,7 +86,7 @@ class Run {
 
     const RunInput& in_;
     RunSink& sink_;
-    RunSink* target_ = &sink_;  // where the scan's lines go
+    RunSink* target_ = &sink_;            // where the scan's lines go
     std::unique_ptr<RunSink> collector_;  // a sorted run's lines before they are ordered
     RunOutcome out_;
     bool cancelled_ = false;
@@ -161,7 +161,8 @@ bool Run::Merge(const ChunkDone& done) {
     const std::string& path = files_[done.File].Path;
     if (done.Missing || done.OpenProblem) {
         pipeline_->DropFile(done.File);
-        if (done.OpenProblem) Report(*done.OpenProblem);  // a file removed since the listing: no word
+        if (done.OpenProblem)
+            Report(*done.OpenProblem);  // a file removed since the listing: no word
         return true;
     }
     const ChunkOutput& chunk = *done.Output;

@@ -27,8 +27,8 @@ bool LineReader::Fill() {
 
 LineReader::Result LineReader::Next(std::string& line) {
     line.clear();
-    bool any = false;   // some byte of this line was read, a CR included
-    bool open = true;   // the text still takes bytes
+    bool any = false;  // some byte of this line was read, a CR included
+    bool open = true;  // the text still takes bytes
     for (;;) {
         if (at_ == filled_ && !Fill()) {
             if (error_) return Result::Failed;

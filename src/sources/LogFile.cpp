@@ -59,7 +59,8 @@ OpenedLogFile OpenLogFile(const std::string& path, uint64_t listedSize) {
         return out;
     }
     const bool stream = listedSize == 0;
-    if (!stream && listedSize >= (uint64_t{1} << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (!stream && listedSize >= (uint64_t{1} << 20))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     out.Source = std::make_unique<FdSource>(fd, !stream, listedSize);
     return out;
 }

@@ -27,8 +27,7 @@ SampleStatus ReadSampleLine(const std::string& path, int32_t n, std::string& lin
                 return SampleStatus::Read;
             case LineReader::Result::Line:
                 line = current;
-                if (n == 0 || (!line.empty() && ++nonEmptySeen == n + 1))
-                    return SampleStatus::Read;
+                if (n == 0 || (!line.empty() && ++nonEmptySeen == n + 1)) return SampleStatus::Read;
                 break;
         }
     }

@@ -10,7 +10,7 @@
 
 namespace tallyrook {
 
-inline constexpr int kPresetCount = 8;   // presets 0..7, shown as Set1..Set8
+inline constexpr int kPresetCount = 8;  // presets 0..7, shown as Set1..Set8
 inline constexpr int kLastPresetIndex = 7;
 inline constexpr int kTabCount = 16;
 inline constexpr uint8_t kNoSort = 255;  // SortColumn / SortOrder: no sort pending

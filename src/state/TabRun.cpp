@@ -73,7 +73,8 @@ class TabPresenter : public RunSink {
         bool ok = file.StartLines();
         for (const ResultLines::Segment& seg : memory_->Result().Segments()) {
             if (!ok) break;
-            ok = file.Lines({seg.Bytes.get(), seg.Size, seg.Starts.data(), seg.Starts.size(), nullptr});
+            ok = file.Lines(
+                {seg.Bytes.get(), seg.Size, seg.Starts.data(), seg.Starts.size(), nullptr});
         }
         if (ok) ok = file.EndLines();
         if (!ok) {

@@ -153,8 +153,7 @@ TEST(CliTest, UnwritableTempFolderIsAnErrorWhenTheResultIsHeld) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"ITEM", log, "--no-stream"},
           std::vector<std::string>{"ITEM", log, "--sort", "1"}}) {
-        const CliRun run =
-            RunCli(args, {.env = {"TALLYROOK_TEMP_DIR=" + dir.Path() + "/missing"}});
+        const CliRun run = RunCli(args, {.env = {"TALLYROOK_TEMP_DIR=" + dir.Path() + "/missing"}});
         EXPECT_EQ(run.status, 2) << args.back();
         EXPECT_NE(run.err.find("Error 4294967295"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("missing/Temp0.txt"), std::string::npos) << run.err;
@@ -170,9 +169,8 @@ TEST(CliTest, StreamedResultNeedsNoTemporaryFile) {
     for (int i = 0; i < 20000; ++i)
         big += "2026-01-01\tITEM\tline " + std::to_string(i) + "\n";
     const std::string log = dir.Write("big.log", big);
-    const CliRun missing =
-        RunCli({"ITEM", log, "--cache", "disk"},
-               {.env = {"TALLYROOK_TEMP_DIR=" + dir.Path() + "/missing"}});
+    const CliRun missing = RunCli({"ITEM", log, "--cache", "disk"},
+                                  {.env = {"TALLYROOK_TEMP_DIR=" + dir.Path() + "/missing"}});
     EXPECT_EQ(missing.status, 0) << missing.err;
     EXPECT_TRUE(missing.out == big);
 }

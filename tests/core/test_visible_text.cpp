@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "engine/StatusText.h"
-#include "state/StatusCaption.h"
-#include "engine/VisibleText.h"
 #include "engine/ColumnNames.h"
+#include "engine/StatusText.h"
+#include "engine/VisibleText.h"
+#include "state/StatusCaption.h"
 
 namespace tallyrook {
 namespace {

@@ -22,8 +22,8 @@
 #include "engine/ChunkScanner.h"
 #include "engine/RequestLanguage.h"
 #include "engine/SearchRun.h"
-#include "state/TabRun.h"
 #include "sources/SampleLine.h"
+#include "state/TabRun.h"
 
 using namespace tallyrook;
 using namespace tallyrook::fuzz;

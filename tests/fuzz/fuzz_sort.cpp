@@ -14,8 +14,8 @@
 #include "../core/TestSupport.h"
 #include "FuzzSupport.h"
 #include "engine/SearchRun.h"
-#include "state/TabRun.h"
 #include "engine/SortIndex.h"
+#include "state/TabRun.h"
 
 using namespace tallyrook;
 using namespace tallyrook::fuzz;

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "engine/VisibleText.h"
 #include "engine/ColumnNames.h"
+#include "engine/VisibleText.h"
 
 using namespace tallyrook;
 using namespace tallyrook::fuzz;

@@ -26,15 +26,18 @@ const char* const kUsage =
     "      --case-sensitive   letters match only in the same case (the default)\n"
     "      --cache memory|disk  keep kept lines in memory or in a temporary file\n"
     "      --count            print only the summary line\n"
-    "      --threads N        scan with N threads (default: one per core)\n"
+    "      --threads N        scan with N threads, 1 to 256 (default: one per core)\n"
     "      --no-stream        print only when the scan has ended, as the window does\n"
     "  -h, --help             show this help\n"
     "\n"
     "The visible texts go to standard output, one a line; the request description\n"
     "and the summary line go to standard error. Exit status: 0 when a line was\n"
-    "kept, 1 when none was, 2 on an error.\n"
-    "Environment: TALLYROOK_THREADS (like --threads), TALLYROOK_TEMP_DIR (folder\n"
-    "for temporary result files).\n";
+    "kept, 1 when none was, 2 on an error. A source file that is also standard\n"
+    "output is not read: it is named as an error and the other files are searched.\n"
+    "An option shown without a value, such as --count, takes none: --count=no is\n"
+    "an error.\n"
+    "Environment: TALLYROOK_THREADS (like --threads; --threads wins over it),\n"
+    "TALLYROOK_TEMP_DIR (folder for temporary result files).\n";
 
 namespace {
 
@@ -43,6 +46,19 @@ bool ParseInt(const std::string& text, int& value) {
     const char* e = b + text.size();
     auto [p, ec] = std::from_chars(b, e, value);
     return ec == std::errc() && p == e && !text.empty();
+}
+
+// A thread count, from --threads or (origin set) from the environment.
+bool ParseThreads(const std::string& text, const char* origin, unsigned& threads,
+                  std::string& error) {
+    int n;
+    if (!ParseInt(text, n) || n < 1 || n > 256) {
+        error = "bad thread count '" + text + "'" + (origin ? std::string(" in ") + origin : "") +
+                ": use 1 to 256";
+        return false;
+    }
+    threads = static_cast<unsigned>(n);
+    return true;
 }
 
 bool ParseColumn(const std::string& text, int& column, std::string& error) {
@@ -113,7 +129,17 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
             return true;
         };
 
-        if (name == "--") {
+        // An on/off option has nothing to take: a value such as --recursive=no
+        // would otherwise be dropped and the option switched on all the same.
+        // Only a long name can carry one.
+        const bool onOff = name == "--help" || name == "--recursive" || name == "--ignore-case" ||
+                           name == "--case-sensitive" || name == "--count" || name == "--no-stream";
+        if (onOff && hasValue) {
+            error = "option '" + name + "' takes no value";
+            return false;
+        }
+
+        if (arg == "--") {
             optionsEnded = true;
         } else if (name == "-h" || name == "--help") {
             out.Help = true;
@@ -182,13 +208,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
                 return false;
             }
         } else if (name == "--threads") {
-            if (!needValue()) return false;
-            int n;
-            if (!ParseInt(value, n) || n < 1 || n > 256) {
-                error = "bad thread count '" + value + "'";
-                return false;
-            }
-            out.Threads = static_cast<unsigned>(n);
+            if (!needValue() || !ParseThreads(value, nullptr, out.Threads, error)) return false;
         } else {
             error = "unknown option " + arg;
             return false;
@@ -201,11 +221,12 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
     }
     out.SearchString = positional[0];
     out.Sources.assign(positional.begin() + 1, positional.end());
+    // The environment counts only when --threads is not given; an empty value
+    // is taken as not set.
     if (out.Threads == 0) {
-        if (const char* env = std::getenv("TALLYROOK_THREADS")) {
-            int n;
-            if (ParseInt(env, n) && n >= 1 && n <= 256) out.Threads = static_cast<unsigned>(n);
-        }
+        const char* env = std::getenv("TALLYROOK_THREADS");
+        if (env && *env && !ParseThreads(env, "TALLYROOK_THREADS", out.Threads, error))
+            return false;
     }
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include "base/FileIO.h"
 #include "cli/CliOptions.h"
+#include "cli/OutputGuard.h"
 #include "cli/TerminalSink.h"
 #include "config/Settings.h"
 #include "engine/ColumnNames.h"
@@ -122,6 +123,12 @@ int main(int argc, char** argv) {
         }
         input.Files.insert(input.Files.end(), info.Files.begin(), info.Files.end());
         title += (title.empty() ? "" : "; ") + info.SourceTitle;
+    }
+    // A file that is also standard output is left out; like a file that
+    // cannot be read, it makes the exit status 2.
+    for (const std::string& problem : TakeOutOutputFiles(STDOUT_FILENO, input.Files)) {
+        PrintError(problem);
+        listingProblems = true;
     }
     input.LastFileIndex = static_cast<int32_t>(input.Files.size()) - 1;
     input.SourceTitle = title;

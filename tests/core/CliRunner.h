@@ -26,6 +26,7 @@ struct ChildSetup {
     rlim_t fileSizeLimit = RLIM_INFINITY;
     bool ignoreFileSizeSignal = false;
     const char* output = nullptr;  // standard output goes here instead
+    bool appendOutput = false;     // ... added at its end, as `>>` does
     int closed = -1;               // a standard stream closed before the start
 };
 
@@ -35,7 +36,8 @@ inline CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& set
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        FILE* o = std::freopen(setup.output ? setup.output : outPath.c_str(), "w", stdout);
+        FILE* o = std::freopen(setup.output ? setup.output : outPath.c_str(),
+                               setup.appendOutput ? "a" : "w", stdout);
         FILE* e = std::freopen(errPath.c_str(), "w", stderr);
         (void)o;
         (void)e;

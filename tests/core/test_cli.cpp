@@ -72,6 +72,7 @@ TEST(CliTest, SeparatorOption) {
     EXPECT_EQ(RunCli({"", log, "--separator", ",", "--columns", "2"}).out, ",c\n");
     EXPECT_EQ(RunCli({"", log, "--separator", "none", "--columns", "0"}).out, "a,b,c\n");
     EXPECT_EQ(RunCli({"", log, "--separator", "none", "--columns", "1"}).out, "");
+    EXPECT_EQ(RunCli({"", log, "--separator=,", "--columns=2"}).out, ",c\n");
 }
 
 struct UsageCase {
@@ -97,6 +98,17 @@ TEST(CliTest, UsageErrorsExitWithTwo) {
         {{"x", log, "--cache", "ram"}, "bad cache"},
         {{"x", log, "--columns"}, "needs a value"},
         {{"x", log, "--frobnicate"}, "unknown option"},
+        {{"x", log, "--threads", "0"}, "bad thread count '0': use 1 to 256"},
+        {{"x", log, "--threads", "abc"}, "bad thread count 'abc': use 1 to 256"},
+        // An on/off option never takes a value: `--recursive=no` must not recurse.
+        {{"x", log, "--recursive=no"}, "option '--recursive' takes no value"},
+        {{"x", log, "--ignore-case=false"}, "option '--ignore-case' takes no value"},
+        {{"x", log, "--case-sensitive=yes"}, "option '--case-sensitive' takes no value"},
+        {{"x", log, "--count=no"}, "option '--count' takes no value"},
+        {{"x", log, "--count="}, "option '--count' takes no value"},
+        {{"x", log, "--no-stream=0"}, "option '--no-stream' takes no value"},
+        {{"x", log, "--help=no"}, "option '--help' takes no value"},
+        {{"x", log, "--=x"}, "unknown option --=x"},
     };
     for (const UsageCase& c : cases) {
         const CliRun run = RunCli(c.args);
@@ -137,6 +149,72 @@ TEST(CliTest, ConfigFileGivesPresetSeparatorAndCase) {
     run = RunCli({"--config", bad, "x", log});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("CacheType"), std::string::npos);
+}
+
+// TALLYROOK_THREADS is checked like --threads. An explicit --threads wins,
+// and the environment is then not looked at.
+TEST(CliTest, ThreadCountFromTheEnvironment) {
+    TempFolder dir;
+    const std::string log = dir.Write("a.log", "ITEM one\nCOIN\nITEM two\n");
+    for (const std::string bad : {"0", "-1", "257", "abc", "4x", "99999999999"}) {
+        const std::string env = "TALLYROOK_THREADS=" + bad;
+        CliRun run = RunCli({"ITEM", log}, {.env = {env}});
+        EXPECT_EQ(run.status, 2) << env;
+        EXPECT_NE(run.err.find("bad thread count '" + bad + "' in TALLYROOK_THREADS: use 1 to 256"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "") << env;
+
+        run = RunCli({"ITEM", log, "--threads", "2"}, {.env = {env}});
+        EXPECT_EQ(run.status, 0) << env << ": " << run.err;
+        EXPECT_EQ(run.out, "ITEM one\nITEM two\n") << env;
+    }
+    // Empty means not set; the ends of the range are allowed.
+    for (const std::string good : {"", "1", "256"}) {
+        const CliRun run = RunCli({"ITEM", log}, {.env = {"TALLYROOK_THREADS=" + good}});
+        EXPECT_EQ(run.status, 0) << "'" << good << "': " << run.err;
+        EXPECT_EQ(run.out, "ITEM one\nITEM two\n") << "'" << good << "'";
+    }
+}
+
+// `tallyrook-search '' f >> f` would read back its own output and make f grow
+// as it is read. A source file that is standard output itself (the same file,
+// by any name) is skipped with a message; the other files are still searched
+// and the exit status is 2, as for a file that cannot be read.
+TEST(CliTest, InputFileThatIsTheOutputIsSkipped) {
+    TempFolder dir;
+    const std::string other = dir.Write("other.log", "from other\n");
+    const std::string out = dir.Path() + "/out.log";
+    const std::string link = dir.Path() + "/link.log";
+    test::ChildSetup appendToOut;
+    appendToOut.output = out.c_str();
+    appendToOut.appendOutput = true;
+    for (const std::string& source : {out, link}) {
+        dir.Write("out.log", "old\n");
+        ::unlink(link.c_str());
+        ASSERT_EQ(::link(out.c_str(), link.c_str()), 0);
+        const CliRun run = RunCli({"", other, source}, appendToOut);
+        EXPECT_EQ(run.status, 2) << source;
+        EXPECT_NE(run.err.find("tallyrook-search: " + source + ": input file is also the output"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(test::ReadFile(out), "old\nfrom other\n") << source;
+    }
+
+    // In a folder: the listed file that is the output is skipped, the rest kept.
+    TempFolder tree;
+    tree.Write("a.log", "one\n");
+    tree.Write("b.log", "two\n");
+    const std::string listed = tree.Write("c.log", "old\n");
+    tree.Write("d.log", "three\n");
+    test::ChildSetup appendToListed;
+    appendToListed.output = listed.c_str();
+    appendToListed.appendOutput = true;
+    const CliRun run = RunCli({"", tree.Path()}, appendToListed);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(listed + ": input file is also the output"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(test::ReadFile(listed), "old\none\ntwo\nthree\n");
 }
 
 TEST(CliTest, HelpGoesToStandardOutput) {

@@ -112,10 +112,10 @@ int main(int argc, char** argv) {
             return UsageError(source + ": " + std::strerror(errno));
         SourceInfo info;
         if (S_ISDIR(st.st_mode)) {
-            std::vector<ListingProblem> problems;
+            std::vector<Problem> problems;
             info = FolderSource(source, options.Recursive, &problems);
-            for (const ListingProblem& p : problems) {
-                PrintError("Cannot list " + p.Path + ": " + p.Reason);
+            for (const Problem& p : problems) {
+                PrintError(Describe(p));
                 listingProblems = true;
             }
         } else {

@@ -141,8 +141,10 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
         }
     };
 
+    // No more workers than results may wait: each holds a read buffer, and
+    // one beyond the window would only wait for a slot.
     std::vector<std::thread> pool;
-    for (unsigned i = 0; i < threads_; ++i)
+    for (size_t i = 0; i < std::min<size_t>(threads_, window); ++i)
         pool.emplace_back(worker);
 
     bool ok = true;

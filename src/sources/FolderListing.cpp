@@ -25,11 +25,11 @@ struct Entry {
 
 // Entries of one folder in name order, with their kinds after following links.
 bool ReadFolder(const std::string& folder, std::vector<Entry>& entries,
-                std::vector<ListingProblem>* problems) {
+                std::vector<Problem>* problems) {
     entries.clear();
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
-        if (problems) problems->push_back({folder, std::strerror(errno)});
+        if (problems) problems->push_back({ProblemKind::List, folder, errno});
         return false;
     }
     while (const dirent* d = ::readdir(dir)) {
@@ -75,8 +75,7 @@ std::string FirstFour(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> FileSearch(const std::string& folder,
-                                    std::vector<ListingProblem>* problems) {
+std::vector<std::string> FileSearch(const std::string& folder, std::vector<Problem>* problems) {
     std::vector<std::string> files;
     std::vector<Entry> entries;
     const std::string base = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
@@ -85,13 +84,13 @@ std::vector<std::string> FileSearch(const std::string& folder,
         if (e.IsFile)
             files.push_back(base + e.Name);
         else if (e.Error && problems)
-            problems->push_back({base + e.Name, std::strerror(e.Error)});
+            problems->push_back({ProblemKind::List, base + e.Name, e.Error});
     }
     return files;
 }
 
 void SubDirSearch(const std::string& folder, std::vector<std::string>& list,
-                  std::vector<ListingProblem>* problems) {
+                  std::vector<Problem>* problems) {
     // An explicit stack keeps very deep trees off the call stack.
     struct Level {
         std::string Path;
@@ -110,7 +109,7 @@ void SubDirSearch(const std::string& folder, std::vector<std::string>& list,
     auto enter = [&](const std::string& path) {
         struct stat st;
         if (::stat(path.c_str(), &st) != 0) {
-            if (problems) problems->push_back({path, std::strerror(errno)});
+            if (problems) problems->push_back({ProblemKind::List, path, errno});
             return;
         }
         // A folder that cannot be read is tried (and reported) once too.
@@ -136,7 +135,7 @@ void SubDirSearch(const std::string& folder, std::vector<std::string>& list,
         } else if (e.IsFile) {
             if (filesListed.insert(e.Id).second) list.push_back(path);
         } else if (e.Error && problems) {
-            problems->push_back({path, std::strerror(e.Error)});
+            problems->push_back({ProblemKind::List, path, e.Error});
         }
     }
 }
@@ -150,8 +149,7 @@ SourceInfo SingleFileSource(const std::string& path) {
     return info;
 }
 
-SourceInfo FolderSource(const std::string& folder, bool recursive,
-                        std::vector<ListingProblem>* problems) {
+SourceInfo FolderSource(const std::string& folder, bool recursive, std::vector<Problem>* problems) {
     SourceInfo info;
     const std::string dir = WithoutTrailingSlash(folder);
     if (recursive)

@@ -10,19 +10,16 @@
 #include <string>
 #include <vector>
 
-namespace tallyrook {
+#include "base/Problem.h"
 
-struct ListingProblem {
-    std::string Path;
-    std::string Reason;
-};
+namespace tallyrook {
 
 // The files of one folder (no recursion). Names that begin with "." stay in
 // the list, and so does every name of a file that has more than one (a link
 // beside its file, a hard link), as the folder shows them. `folder` ends in a
 // path separator; paths are folder + name.
 std::vector<std::string> FileSearch(const std::string& folder,
-                                    std::vector<ListingProblem>* problems = nullptr);
+                                    std::vector<Problem>* problems = nullptr);
 
 // Appends the files of `folder` (no trailing separator) and of every folder
 // below it, depth first: a sub-folder's files come where the sub-folder was
@@ -32,7 +29,7 @@ std::vector<std::string> FileSearch(const std::string& folder,
 // reached again through another link or hard link is passed over, so joined
 // links cannot scan the same lines twice and link cycles end.
 void SubDirSearch(const std::string& folder, std::vector<std::string>& list,
-                  std::vector<ListingProblem>* problems = nullptr);
+                  std::vector<Problem>* problems = nullptr);
 
 struct SourceInfo {
     std::vector<std::string> Files;
@@ -46,6 +43,6 @@ SourceInfo SingleFileSource(const std::string& path);
 // A folder listed by FileSearch, or (recursive) by SubDirSearch. The title
 // is the folder path, " (", the file count and "files)".
 SourceInfo FolderSource(const std::string& folder, bool recursive,
-                        std::vector<ListingProblem>* problems = nullptr);
+                        std::vector<Problem>* problems = nullptr);
 
 }  // namespace tallyrook

@@ -18,6 +18,7 @@ namespace tallyrook::test {
 struct CliRun {
     int status = -1;
     std::string out, err;
+    long maxRssKb = 0;  // the child's peak resident memory
 };
 
 // What the child sets up before it becomes tallyrook-search.
@@ -61,8 +62,10 @@ inline CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& set
         ::_exit(127);
     }
     int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
+    rusage usage{};
+    ::wait4(pid, &wstatus, 0, &usage);
     CliRun run;
+    run.maxRssKb = usage.ru_maxrss;
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     run.out = test::ReadFile(outPath);
     run.err = test::ReadFile(errPath);

@@ -684,5 +684,37 @@ TEST(FaultMatrixTest, BadColumnAndSortValuesAreUsageErrors) {
     }
 }
 
+TEST(FaultMatrixTest, FilesThatShowNoSizeAreReadToTheirEnd) {
+    // The files of /proc show a size of 0 whatever they hold; read as a
+    // stream, what they hold is searched.
+    if (::access("/proc/self/status", R_OK) != 0) GTEST_SKIP() << "no /proc";
+    const CliRun run = RunCli({"&Name:", "/proc/self/status"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Name:\ttallyrook-searc\n") << run.err;
+    EXPECT_FALSE(Has(run.err, "shorter")) << run.err;
+    const CliRun count = RunCli({"--count", "", "/proc/self/status", "/proc/cpuinfo"});
+    EXPECT_EQ(count.status, 0) << count.err;
+    EXPECT_FALSE(Has(count.out, "0 Lines")) << count.out;
+}
+
+TEST(FaultMatrixTest, ManyThreadsDoNotMultiplyTheMemoryOfARun) {
+    // Chunk results waiting to be merged are capped by bytes: asking for 64
+    // threads on a 128 MB log must not hold most of it in memory at once.
+    TempFolder dir;
+    const std::string line = "2026-03-14 02:46:24\tS01\tITEM\tAnn\tdropped a sword of the north\n";
+    std::string block;
+    while (block.size() < (8 << 20))
+        block += line;
+    const std::string path = dir.Path() + "/big.log";
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < 16; ++i)
+            out << block;
+    }
+    const CliRun run = RunCli({"Ann", path, "--threads", "64"}, {.env = {}, .output = "/dev/null"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_LT(run.maxRssKb, 96 * 1024) << "peak " << run.maxRssKb / 1024 << " MB";
+}
+
 }  // namespace
 }  // namespace tallyrook

@@ -82,7 +82,7 @@ TEST(ListingTest, EmptyAndUnlistableFolders) {
     EXPECT_EQ(empty.LastFileIndex, -1);
     EXPECT_EQ(empty.SourceTitle, dir.Path() + " (0files)");
 
-    std::vector<ListingProblem> problems;
+    std::vector<Problem> problems;
     const SourceInfo missing = FolderSource(dir.Path() + "/nope", true, &problems);
     EXPECT_TRUE(missing.Files.empty());
     ASSERT_EQ(problems.size(), 1u);
@@ -99,12 +99,12 @@ TEST(ListingTest, EntriesWhoseKindCannotBeToldAreProblems) {
     ::symlink("nowhere", (dir.Path() + "/dangling.log").c_str());
     ::symlink("nothing", (dir.Path() + "/.hidden.log").c_str());
 
-    std::vector<ListingProblem> problems;
+    std::vector<Problem> problems;
     EXPECT_EQ(Relative(dir, FileSearch(dir.Path() + "/", &problems)),
               (std::vector<std::string>{"a.log"}));
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].Path, dir.Path() + "/self.log");
-    EXPECT_EQ(problems[0].Reason, std::strerror(ELOOP));
+    EXPECT_EQ(problems[0].Error, ELOOP);
 
     problems.clear();
     std::vector<std::string> list;
@@ -141,7 +141,7 @@ TEST(ListingTest, FoldersJoinedByTwoLinksPerLevelAreWalkedOnce) {
             rel += "a/";
         expected.push_back(rel + "level" + std::to_string(i) + ".log");
     }
-    std::vector<ListingProblem> problems;
+    std::vector<Problem> problems;
     const SourceInfo info = FolderSource(dir.Path(), true, &problems);
     EXPECT_EQ(Relative(dir, info.Files), expected);
     EXPECT_EQ(info.SourceTitle, dir.Path() + " (12files)");
@@ -211,7 +211,7 @@ TEST(ListingTest, FolderOrFileReachedByTwoNamesIsListedOnceWhereFirstMet) {
                 0);
         }
         std::vector<std::string> list;
-        std::vector<ListingProblem> problems;
+        std::vector<Problem> problems;
         SubDirSearch(dir.Path(), list, &problems);
         EXPECT_EQ(Relative(dir, list), c.Expected);
         EXPECT_TRUE(problems.empty());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <thread>
 
 #include "LineRules.h"
 #include "TestSupport.h"
@@ -269,6 +270,41 @@ TEST(ScanTest, LastLineWithoutEndPastTheListedSizeIsOneStillBeingWritten) {
             EXPECT_TRUE(scanner.Scan(source, 0, UINT64_MAX, settings, out, nullptr, nullptr));
             EXPECT_EQ(std::string(out.Text.data(), out.Text.size()), c.printed)
                 << (matcher == &everyLine ? "every line" : "with a term");
+        }
+    }
+}
+
+TEST(ScanTest, StreamGivesTheLinesTheRulesGive) {
+    // A stream (no size, no positioned reads) read through a pipe, so reads
+    // come back short and lines cross them, at small blocks: the same lines as
+    // the plain reading of the rules, its last line whole without its LF.
+    const std::string longLine(5000, 'z');
+    const std::string files[] = {
+        "one\r\ntwo\nthree", "a\rb\r\n\0c\n\nlast", "one\n" + longLine + "\ntwo\n",
+        "one\n" + longLine,  "one\ntwo\x1Athree\n", std::string(),
+    };
+    for (const std::string& bytes : files) {
+        for (size_t block : {16, 1024}) {
+            int fds[2];
+            ASSERT_EQ(::pipe(fds), 0);
+            std::thread writer([&] {
+                // Small writes make the reader see pieces of lines.
+                for (size_t at = 0; at < bytes.size(); at += 7)
+                    (void)!::write(fds[1], bytes.data() + at,
+                                   std::min<size_t>(7, bytes.size() - at));
+                ::close(fds[1]);
+            });
+            FdSource source(fds[0], false, 0);
+            ScanSettings settings;
+            ChunkOutput out;
+            ChunkScanner scanner(block);
+            EXPECT_TRUE(scanner.Scan(source, 0, UINT64_MAX, settings, out, nullptr, nullptr));
+            writer.join();
+            std::string want;
+            for (const std::string& line : test::NaiveLines(bytes))
+                if (!line.empty()) want += line + "\n";
+            EXPECT_EQ(std::string(out.Text.data(), out.Text.size()), want)
+                << "block " << block << " file " << bytes.substr(0, 20);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "engine/ColumnNames.h"
 
+#include "engine/ColumnSplit.h"
+
 namespace tallyrook {
 
 DerivedColumns ColumnNamesFromLine(std::string_view line, char separator) {
@@ -8,9 +10,14 @@ DerivedColumns ColumnNamesFromLine(std::string_view line, char separator) {
     auto isBoundary = [&](size_t pos) { return pos >= len || line[pos] == separator; };
 
     int32_t field = 0;
-    for (size_t s = 0; s < len || (s == 0 && len == 0); ++s) {
-        // Fields start at position 0 and at every separator; position 0 counts once.
-        if (s != 0 && line[s] != separator) continue;
+    ColumnSplitter split(line, separator);
+    std::string_view column;
+    while (split.Next(column)) {
+        // A name is taken from the column's first bytes: up to five of them
+        // when no boundary comes sooner, and never past a colon.
+        const size_t s = column.data() - line.data();
+        // Position 0 starts one field, separator or not.
+        if (s == 0 && split.Index() > 0) continue;
         size_t e = 5;
         for (size_t k = 1; k <= 4; ++k) {
             if (isBoundary(s + k)) {
@@ -27,7 +34,6 @@ DerivedColumns ColumnNamesFromLine(std::string_view line, char separator) {
             }
         }
         ++field;
-        if (len == 0) break;
     }
     out.MaxColumn = field > 0 ? field - 1 : 0;
     return out;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/ColumnSplit.h"
+
 namespace tallyrook {
 
 __attribute__((target_clones("avx2", "default"))) int32_t CountSeparators(std::string_view line,
@@ -17,14 +19,11 @@ __attribute__((target_clones("avx2", "default"))) int32_t CountSeparators(std::s
 LineColumns MakeVisibleText(std::string_view line, char separator, ColumnMask columns,
                             int sortColumn, char* out) {
     LineColumns result;
-    const char* p = line.data();
-    const char* end = p + line.size();
-
     if (columns == kAllColumns && sortColumn < 0) {
         const int32_t seps = CountSeparators(line, separator);
         result.SeparatorCount = seps;
         if (seps < kColumnCount) {
-            std::memcpy(out, p, line.size());
+            std::memcpy(out, line.data(), line.size());
             result.VisibleLength = line.size();
             return result;
         }
@@ -32,26 +31,19 @@ LineColumns MakeVisibleText(std::string_view line, char separator, ColumnMask co
 
     // Column by column; a column starts at its opening separator (column 0 at the line start).
     size_t written = 0;
+    ColumnSplitter split(line, separator);
+    std::string_view col;
     int column = 0;
-    const char* colStart = p;
-    while (true) {
-        const char* sep = static_cast<const char*>(
-            std::memchr(colStart + (column ? 1 : 0), separator, end - colStart - (column ? 1 : 0)));
-        const char* colEnd = sep ? sep : end;
+    while (split.Next(col)) {
+        column = split.Index();
         if (column < kColumnCount && (columns >> column) & 1u) {
-            std::memcpy(out + written, colStart, colEnd - colStart);
-            written += colEnd - colStart;
+            std::memcpy(out + written, col.data(), col.size());
+            written += col.size();
         }
-        if (column == sortColumn) {
-            const char* keyStart = column ? colStart + 1 : colStart;
-            result.SortKey = std::string_view(keyStart, colEnd - keyStart);
-        }
-        if (!sep) break;
-        ++column;
-        colStart = sep;
-        if (column >= kColumnCount && column > sortColumn) {
+        if (column == sortColumn) result.SortKey = ColumnSplitter::Text(col, column);
+        if (column + 1 >= kColumnCount && column + 1 > sortColumn) {
             // Nothing more can be shown or keyed: just count what is left.
-            column += CountSeparators(std::string_view(sep + 1, end - sep - 1), separator);
+            column += CountSeparators(split.Rest(), separator);
             break;
         }
     }

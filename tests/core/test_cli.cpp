@@ -10,6 +10,14 @@
 namespace tallyrook {
 namespace {
 
+// `count` numbered lines of one kind.
+std::string ItemLines(int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += "2026-01-01\tITEM\tline " + std::to_string(i) + "\n";
+    return lines;
+}
+
 using test::CliRun;
 using test::RunCli;
 using test::TempFolder;
@@ -243,9 +251,7 @@ TEST(CliTest, StreamedResultNeedsNoTemporaryFile) {
     // Lines printed as they are found are not kept anywhere: a temporary
     // folder that takes no file does not fail the run.
     TempFolder dir;
-    std::string big;
-    for (int i = 0; i < 20000; ++i)
-        big += "2026-01-01\tITEM\tline " + std::to_string(i) + "\n";
+    const std::string big = ItemLines(20000);
     const std::string log = dir.Write("big.log", big);
     const CliRun missing = RunCli({"ITEM", log, "--cache", "disk"},
                                   {.env = {"TALLYROOK_TEMP_DIR=" + dir.Path() + "/missing"}});
@@ -255,9 +261,7 @@ TEST(CliTest, StreamedResultNeedsNoTemporaryFile) {
 
 TEST(CliTest, ClosedOutputEndsTheRunQuietly) {
     TempFolder dir;
-    std::string big;
-    for (int i = 0; i < 200000; ++i)
-        big += "2026-01-01\tITEM\tline " + std::to_string(i) + "\n";
+    const std::string big = ItemLines(200000);
     const std::string log = dir.Write("big.log", big);
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);

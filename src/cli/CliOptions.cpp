@@ -184,7 +184,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
                 return false;
             }
             out.SortColumn = static_cast<uint8_t>(c);
-            out.SortOrder = order == "desc" ? 1 : 0;
+            out.Order = order == "desc" ? SortOrder::Descending : SortOrder::Ascending;
         } else if (name == "--separator") {
             if (!needValue()) return false;
             if (value == "tab") {
@@ -200,9 +200,9 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
         } else if (name == "--cache") {
             if (!needValue()) return false;
             if (value == "memory") {
-                out.Cache = 0;
+                out.Cache = CacheType::Memory;
             } else if (value == "disk") {
-                out.Cache = 1;
+                out.Cache = CacheType::Disk;
             } else {
                 error = "bad cache '" + value + "': use memory or disk";
                 return false;

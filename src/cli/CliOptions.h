@@ -20,10 +20,10 @@ struct CliOptions {
     std::optional<int> Preset;  // 0..7
     std::optional<ColumnMask> Columns;
     std::optional<uint8_t> SortColumn;
-    uint8_t SortOrder = 0;
+    SortOrder Order = SortOrder::Ascending;
     std::optional<char> Separator;
     std::optional<bool> CaseSensitive;
-    std::optional<uint8_t> Cache;
+    std::optional<CacheType> Cache;
     unsigned Threads = 0;
 };
 

@@ -92,10 +92,10 @@ int main(int argc, char** argv) {
     input.CaseSensitive = options.CaseSensitive.value_or(settings.CaseSensitive);
     // Settings files may hold any number here: anything but 0 is the hard drive.
     input.Cache =
-        options.Cache.value_or(settings.CacheType) == 0 ? CacheType::Memory : CacheType::Disk;
+        options.Cache.value_or(settings.CacheType == 0 ? CacheType::Memory : CacheType::Disk);
     if (options.SortColumn) {
         input.SortColumn = *options.SortColumn;
-        input.Order = options.SortOrder == 1 ? SortOrder::Descending : SortOrder::Ascending;
+        input.Order = options.Order;
     }
     input.Threads = options.Threads;
     input.CountOnly = options.Count;

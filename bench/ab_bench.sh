@@ -9,8 +9,10 @@ cd "$(dirname "$0")/.."
 RUNS=${RUNS:-7}
 OLD=$1
 NEW=${2:-$PWD/build/src/tallyrook-search}
-CORPUS=$PWD/bench/corpus/1g
-TREE=$PWD/bench/corpus/tree
+# CORPUS and TREE may name copies in /dev/shm: on machines whose page cache
+# does not keep the files, that takes the disk out of the figures.
+CORPUS=${CORPUS:-$PWD/bench/corpus/1g}
+TREE=${TREE:-$PWD/bench/corpus/tree}
 [ -f "$CORPUS/server_007.log" ] || build/bench/gen_corpus "$CORPUS" 1024 8 >&2
 [ -d "$TREE" ] || build/bench/gen_corpus --tree "$TREE" 2000 >&2
 FILES="$CORPUS/server_*.log"

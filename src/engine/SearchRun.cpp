@@ -367,13 +367,14 @@ void Run::Print() {
     ::close(temp_.Fd);
     temp_.Fd = -1;
     tempHandedOver_ = true;
+    KeepTempFile(temp_);
     host_.OpenInTextViewer(temp_.Path);
 }
 
 void Run::RemoveTemp() {
     if (temp_.Fd >= 0) ::close(temp_.Fd);
     temp_.Fd = -1;
-    if (!temp_.Path.empty() && !tempHandedOver_) ::unlink(temp_.Path.c_str());
+    if (!tempHandedOver_) RemoveTempFile(temp_);
 }
 
 RunOutcome Run::Execute() {

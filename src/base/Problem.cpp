@@ -31,6 +31,9 @@ std::string Describe(const Problem& p) {
         case ProblemKind::TempNamesTaken:
             return "Cannot create a temporary file in " + p.Path + ": every name up to Temp" +
                    std::to_string(kLastTempNumber) + ".txt is taken";
+        case ProblemKind::TempNoFolder:
+            return "Cannot create a temporary file: no folder of this user's own could be made "
+                   "for it";
         case ProblemKind::TempWrite:
             return WithReason("Cannot write the temporary file ", p);
         case ProblemKind::SortChanged:
@@ -40,7 +43,8 @@ std::string Describe(const Problem& p) {
 }
 
 bool StopsTheRun(const Problem& p) {
-    return p.Kind == ProblemKind::TempCreate || p.Kind == ProblemKind::TempNamesTaken;
+    return p.Kind == ProblemKind::TempCreate || p.Kind == ProblemKind::TempNamesTaken ||
+           p.Kind == ProblemKind::TempNoFolder;
 }
 
 std::string DescribeAsInfo(const Problem& p) {

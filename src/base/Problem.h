@@ -15,6 +15,7 @@ enum class ProblemKind {
     List,            // a folder could not be listed, or an entry's kind told
     TempCreate,      // the temporary result file could not be made
     TempNamesTaken,  // every temporary file name is in use (Path: the folder)
+    TempNoFolder,    // no folder of this user's own could be found or made
     TempWrite,       // writing the temporary result file failed
     SortChanged,     // the result changed while it was sorted
 };

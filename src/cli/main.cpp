@@ -56,6 +56,7 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallTempFileCleanupOnSignals();
     HoldClosedStandardStreams();
     ::signal(SIGPIPE, SIG_IGN);  // a closed output shows up as EPIPE and ends the run
     // A file size limit shows up as EFBIG, like a full disk: the run stops with

@@ -29,7 +29,7 @@ std::shared_ptr<ResultLines> MemoryStore::Take() {
 
 TempFileStore::~TempFileStore() {
     if (file_.Fd >= 0) ::close(file_.Fd);
-    if (!file_.Path.empty() && !kept_) ::unlink(file_.Path.c_str());
+    if (!kept_) RemoveTempFile(file_);
 }
 
 bool TempFileStore::StartLines() {
@@ -67,6 +67,7 @@ bool TempFileStore::Restart() {
 
 void TempFileStore::Keep() {
     kept_ = true;
+    KeepTempFile(file_);
     if (file_.Fd >= 0) ::close(file_.Fd);
     file_.Fd = -1;
 }

@@ -286,5 +286,4 @@ void InstallTempFileCleanupOnSignals() {
     }
 }
 
-
 }  // namespace tallyrook

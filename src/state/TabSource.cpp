@@ -1,0 +1,34 @@
+#include "state/TabSource.h"
+
+#include "engine/ColumnNames.h"
+#include "sources/SampleLine.h"
+
+namespace tallyrook {
+
+void SetTabSource(TProgramSettings& tab, const SourceInfo& info) {
+    tab.Files = info.Files;
+    tab.LastFileIndex = info.LastFileIndex;
+    tab.SourceTitle = info.SourceTitle;
+    tab.TabCaption = info.TabCaption;
+}
+
+ColNamesResult GetColNames(TProgramSettings& tab, const std::string& path, int32_t n,
+                           char separator, Problem& problem) {
+    if (separator == 0) return ColNamesResult::Unchanged;
+    tab.ColumnNames = {};
+    std::string sample;
+    switch (ReadSampleLine(path, n, sample, problem)) {
+        case SampleStatus::Missing:
+            return ColNamesResult::Cleared;
+        case SampleStatus::Failed:
+            return ColNamesResult::Failed;
+        case SampleStatus::Read:
+            break;
+    }
+    const DerivedColumns derived = ColumnNamesFromLine(sample, separator);
+    tab.ColumnNames = derived.Names;
+    tab.MaxColumn = derived.MaxColumn;
+    return ColNamesResult::Named;
+}
+
+}  // namespace tallyrook

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Sets up, builds and shows the program at work. Until the window lands this
-# is the command-line search over the bundled sample logs; any arguments are
-# passed to tallyrook-search instead of the demonstration searches.
+# Sets up, builds and opens the window program on the sample logs. With no
+# display to open it on, it shows the command-line search at work on them
+# instead. Arguments: paths to open in the window instead of samples/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh >&2
-bin=build/src/tallyrook-search
-if [ $# -gt 0 ]; then
-    exec "$bin" "$@"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/src/tallyrook ]; then
+    if [ $# -gt 0 ]; then exec build/src/tallyrook "$@"; fi
+    exec build/src/tallyrook samples
 fi
+echo "run.sh: no display to open the window on; the command-line search instead:" >&2
+bin=build/src/tallyrook-search
 demo() {
     echo
     echo "\$ tallyrook-search $*"

@@ -1,0 +1,629 @@
+#include "ui/TFmQuernwick.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "engine/StatusText.h"
+#include "engine/TempFiles.h"
+#include "sources/FolderListing.h"
+#include "sources/SampleLine.h"
+#include "state/StatusCaption.h"
+#include "state/TabSearch.h"
+#include "state/TabSource.h"
+#include "ui/ColumnPanel.h"
+#include "ui/Dialogs.h"
+#include "ui/ResultView.h"
+#include "ui/TabRunJob.h"
+#include "ui/VclColor.h"
+
+namespace tallyrook::ui {
+namespace {
+
+enum SourceKind { kLogFile = 0, kFolder = 1, kFolderTree = 2 };
+
+QString Local(const std::string& bytes) {
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string LocalBytes(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+TFmQuernwick::TFmQuernwick(Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs) {
+    setObjectName("TFmQuernwick");
+    setWindowTitle(QString(kProgramTitle) + " : " + kStatusReady);
+    setMinimumSize(320, 240);
+    setAcceptDrops(true);
+    BuildControls();
+    BuildMenus();
+    resize(787, 524 + menuBar()->sizeHint().height());
+    const std::string exeDir = ExecutableDir();
+    settingsPath_ = exeDir + "/Settings.cfg";
+    helpPath_ = exeDir + "/HelpFile.txt";
+    tempDir_ = DefaultTempDir();
+}
+
+TFmQuernwick::~TFmQuernwick() = default;
+
+void TFmQuernwick::BuildControls() {
+    auto* central = new QWidget(this);
+    auto* outer = new QHBoxLayout(central);
+    outer->setContentsMargins(6, 6, 6, 6);
+    auto* left = new QVBoxLayout();
+    outer->addLayout(left, 1);
+
+    auto* top = new QHBoxLayout();
+    EdtSearchString = new QLineEdit(central);
+    EdtSearchString->setObjectName("EdtSearchString");
+    EdtSearchString->setPlaceholderText(tr("Search string: Ann  &ITEM  !drop"));
+    BtnSearch = new QPushButton("Show", central);
+    BtnSearch->setObjectName("BtnSearch");
+    EdtFindString = new QLineEdit(central);
+    EdtFindString->setObjectName("EdtFindString");
+    EdtFindString->setMaximumWidth(180);
+    BtnFind = new QPushButton("Find", central);
+    BtnFind->setObjectName("BtnFind");
+    top->addWidget(EdtSearchString, 1);
+    top->addWidget(BtnSearch);
+    top->addSpacing(12);
+    top->addWidget(EdtFindString);
+    top->addWidget(BtnFind);
+    left->addLayout(top);
+
+    Label1 = new QLabel(kAllRecordsText, central);
+    Label1->setObjectName("Label1");
+    Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    left->addWidget(Label1);
+
+    PCLogLists = new QTabWidget(central);
+    PCLogLists->setObjectName("PCLogLists");
+    PCLogLists->setUsesScrollButtons(true);
+    for (int n = 0; n < kTabCount; ++n) {
+        auto* page = new QWidget(PCLogLists);
+        page->setObjectName(QString("TSL%1").arg(n));
+        auto* box = new QVBoxLayout(page);
+        box->setContentsMargins(0, 0, 0, 0);
+        auto* view = new ResultView(page);
+        view->setObjectName(QString("ML%1").arg(n));
+        // The Tab key's focus cycle passes the views by; F6 reaches them.
+        view->setFocusPolicy(Qt::ClickFocus);
+        box->addWidget(view);
+        views_[n] = view;
+        PCLogLists->addTab(page, QString());
+        view->installEventFilter(this);
+    }
+    left->addWidget(PCLogLists, 1);
+
+    auto* bottom = new QHBoxLayout();
+    Label5 = new QLabel(kWaitingText, central);
+    Label5->setObjectName("Label5");
+    Label5->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Progress = new QProgressBar(central);
+    Progress->setObjectName("Progress");
+    Progress->setRange(0, 1000);
+    Progress->setMaximumWidth(160);
+    Progress->setTextVisible(false);
+    Progress->hide();
+    BtnCancel = new QPushButton(tr("Cancel"), central);
+    BtnCancel->setObjectName("BtnCancel");
+    BtnCancel->hide();
+    bottom->addWidget(Label5, 1);
+    bottom->addWidget(Progress);
+    bottom->addWidget(BtnCancel);
+    left->addLayout(bottom);
+
+    Panel = new ColumnPanel(state_, showButton_, central);
+    outer->addWidget(Panel);
+    setCentralWidget(central);
+
+    BtnSearch->setDefault(true);
+    connect(BtnSearch, &QPushButton::clicked, this, &TFmQuernwick::BtnSearchClick);
+    connect(BtnFind, &QPushButton::clicked, this, &TFmQuernwick::FDFileListFind);
+    connect(BtnCancel, &QPushButton::clicked, this, &TFmQuernwick::CancelRun);
+    connect(EdtSearchString, &QLineEdit::textChanged, this, [this](const QString& text) {
+        state_.ActiveState().SearchString = LocalBytes(text);  // EdtSearchStringChange
+    });
+    connect(EdtSearchString, &QLineEdit::returnPressed, this, &TFmQuernwick::BtnSearchClick);
+    connect(EdtFindString, &QLineEdit::returnPressed, this, &TFmQuernwick::FDFileListFind);
+    connect(PCLogLists, &QTabWidget::currentChanged, this, &TFmQuernwick::PCLogListsChange);
+    EdtSearchString->installEventFilter(this);
+    EdtFindString->installEventFilter(this);
+    BtnSearch->installEventFilter(this);
+    BtnFind->installEventFilter(this);
+
+    connect(Panel, &ColumnPanel::viewChanged, this, [this] {
+        BtnSearch->setText(showButton_.Caption());
+    });
+    connect(Panel, &ColumnPanel::presetChosen, this, [this](int) { UpdateInterface(); });
+    // The panel has stored the sort in the tab: the run sorts and uses it up.
+    connect(Panel, &ColumnPanel::sortRequested, this, [this](int, int) { StartRun(); });
+}
+
+void TFmQuernwick::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu1");
+    auto add = [this](QMenu* menu, const char* name, const QString& caption) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        return action;
+    };
+    QMenu* file = bar->addMenu("File");
+    file->setObjectName("TFile");
+    connect(add(file, "OpenFile1", "Open Log (Ctrl+I)"), &QAction::triggered, this,
+            &TFmQuernwick::OpenFile1Click);
+    connect(add(file, "OpenDIR1", "Open Folder (Ctrl+O)"), &QAction::triggered, this,
+            &TFmQuernwick::OpenDIR1Click);
+    connect(add(file, "OpenDIR2", "Open Folder and Sub-folders"), &QAction::triggered, this,
+            &TFmQuernwick::OpenDIR2Click);
+    file->addSeparator();
+    // The configuration commands come with the settings dialogs.
+    add(file, "LoadConfig1", "Import Config");
+    add(file, "SaveConfig1", "Export Config");
+    add(file, "SaveDefaultConfig1", "Save Config");
+    file->addSeparator();
+    connect(add(file, "SaveResult1", "Save Result (Ctrl+S)"), &QAction::triggered, this,
+            &TFmQuernwick::SaveResult1Click);
+    connect(add(file, "CleanTab1", "Clean Tab"), &QAction::triggered, this,
+            &TFmQuernwick::CleanTab1Click);
+    file->addSeparator();
+    connect(add(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = bar->addMenu("Edit");
+    edit->setObjectName("Find1");
+    connect(add(edit, "FindCtrlF1", "Find (Ctrl+F)"), &QAction::triggered, this,
+            &TFmQuernwick::GoToFindBox);
+    // The edit commands act on the current result view wherever the focus is.
+    connect(add(edit, "Copy1", "Copy (Ctrl+C)"), &QAction::triggered, this,
+            [this] { CurrentMemo()->copy(); });
+    connect(add(edit, "Cut1", "Cut (Ctrl+X)"), &QAction::triggered, this,
+            [this] { CurrentMemo()->cut(); });
+    connect(add(edit, "Paste1", "Paste (Ctrl+V)"), &QAction::triggered, this,
+            [this] { CurrentMemo()->paste(); });
+    connect(add(edit, "UndoCtrlZ1", "Undo (Ctrl+Z)"), &QAction::triggered, this,
+            [this] { CurrentMemo()->undo(); });
+    connect(add(edit, "SelectAll1", "Select All (Ctrl+A)"), &QAction::triggered, this,
+            [this] { CurrentMemo()->selectAll(); });
+
+    QMenu* options = bar->addMenu("Options");
+    options->setObjectName("Options1");
+    add(options, "ChangesetNames1", "Change Preset Names");
+    AutoSaveConfig1 = add(options, "AutoSaveConfig1", "Auto Save Config");
+    AutoSaveConfig1->setCheckable(true);
+    connect(AutoSaveConfig1, &QAction::toggled, this,
+            [this](bool on) { settings_.AutoSaveConfig = on; });
+    UseNotepad1 = add(options, "UseNotepad1", "Use Notepad");
+    UseNotepad1->setCheckable(true);
+    connect(UseNotepad1, &QAction::toggled, this, [this](bool on) { settings_.UseNotepad = on; });
+    add(options, "Envirnoment1", "Advanced");
+
+    QMenu* help = bar->addMenu("Help");
+    help->setObjectName("Help1");
+    add(help, "License1", "License");
+    connect(add(help, "UsingProgram1", "Using Program"), &QAction::triggered, this,
+            &TFmQuernwick::UsingProgram1Click);
+    add(help, "About1", "About");
+}
+
+void TFmQuernwick::FormShow() {
+    for (TProgramSettings& tab : state_.TabStates)
+        CleanTab(tab);
+    state_.CurrentTab = 0;
+    GetCurrentMemo();
+    const LoadReport report = LoadSettings(settingsPath_, state_, settings_);
+    if (!report.Completed()) dialogs_.Error(Local(report.Message));
+    AutoSaveConfig1->setChecked(settings_.AutoSaveConfig);
+    UseNotepad1->setChecked(settings_.UseNotepad);
+    for (ResultView* view : views_) {
+        view->setFontSize(settings_.Views.FontSize);
+        view->setBackground(ColorOf(settings_.Views.BackgroundColor, palette()));
+    }
+    QGuiApplication::setApplicationDisplayName(kApplicationTitle);
+    // Centred on the screen at every start.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
+    }
+    state_.ActiveState().SourceTitle.clear();
+    UpdateInterface();
+    ChangeStatus(kStatusReady);
+}
+
+void TFmQuernwick::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TFmQuernwick::FormClose() {
+    // A run under way stops; its temporary file goes with it.
+    job_.reset();
+    // Only the files this program made: a user's own Temp<n>.txt stays.
+    for (const std::string& path : viewerFiles_)
+        ::unlink(path.c_str());
+    viewerFiles_.clear();
+    if (settings_.AutoSaveConfig) {
+        const SaveReport saved = SaveSettings(settingsPath_, state_, settings_);
+        if (!saved.Ok()) dialogs_.Error(Local(saved.Message));
+    }
+}
+
+void TFmQuernwick::GetCurrentMemo() {
+    state_.CurrentTab = static_cast<uint8_t>(PCLogLists->currentIndex() % kTabCount);
+}
+
+void TFmQuernwick::PCLogListsChange(int) {
+    GetCurrentMemo();
+    UpdateInterface();
+}
+
+void TFmQuernwick::UpdateInterface() {
+    const TProgramSettings& tab = state_.ActiveState();
+    setWindowTitle(Local(tab.WindowCaption));
+    QGuiApplication::setApplicationDisplayName(Local(tab.AppTitle));
+    Label1->setText(Local(tab.RequestText));
+    Label5->setText(Local(tab.ResultText));
+    const QString search = CodePageOf(state_.CurrentTab).decode(tab.SearchString);
+    if (EdtSearchString->text() != search) {
+        const QSignalBlocker block(EdtSearchString);
+        EdtSearchString->setText(search);
+    }
+    for (int n = 0; n < kTabCount; ++n)
+        PCLogLists->setTabText(n, Local(state_.TabStates[n].TabCaption));
+    BtnSearch->setText(showButton_.Caption());
+    Panel->setColumnCodePage(CodePageOf(state_.CurrentTab));
+    Panel->Refresh();
+}
+
+void TFmQuernwick::ChangeStatus(const std::string& status) {
+    ShowStatus(state_.CurrentTab, status);
+}
+
+void TFmQuernwick::ShowStatus(uint8_t tab, const std::string& status) {
+    tallyrook::ChangeStatus(state_, state_.TabStates[tab], status);
+    if (tab == state_.CurrentTab) {
+        const TProgramSettings& t = state_.TabStates[tab];
+        setWindowTitle(Local(t.WindowCaption));
+        QGuiApplication::setApplicationDisplayName(Local(t.AppTitle));
+    }
+}
+
+void TFmQuernwick::SetDefaultButton(bool find) {
+    BtnFind->setDefault(find);
+    BtnSearch->setDefault(!find);
+}
+
+void TFmQuernwick::BtnSearchClick() {
+    SetDefaultButton(false);
+    if (PressShowButton(showButton_)) UpdateInterface();
+    if (!state_.ActiveState().SourceTitle.empty()) StartRun();
+}
+
+CodePage TFmQuernwick::CodePageOf(uint8_t tab) const {
+    return codePages_[tab % kTabCount];
+}
+
+std::string TFmQuernwick::Encode(uint8_t tab, const QString& text) const {
+    std::string bytes;
+    if (!CodePageOf(tab).encode(text, bytes)) return LocalBytes(text);
+    return bytes;
+}
+
+void TFmQuernwick::StartRun() {
+    const uint8_t tab = state_.CurrentTab;
+    RunSettings run;
+    run.Separator = settings_.Separator;
+    run.CaseSensitive = settings_.CaseSensitivity;
+    run.Cache = settings_.CacheType == 0 ? CacheType::Memory : CacheType::Disk;
+    run.TempDir = tempDir_;
+    // The search string in the code page of the tab's logs.
+    std::optional<RunInput> input =
+        StartTabRun(state_, tab, Encode(tab, EdtSearchString->text()), run);
+    if (!input || job_) return;  // another run is under way
+    // Busy from now on: a second Show is refused before the run reports.
+    ShowStatus(tab, kStatusStarting);
+    runErrors_.clear();
+    job_ = std::make_unique<TabRunJob>(tab, std::move(*input), settings_.UseNotepad);
+    ConnectJob(job_.get());
+    Progress->setValue(0);
+    Progress->show();
+    BtnCancel->show();
+    job_->start();
+}
+
+void TFmQuernwick::ConnectJob(TabRunJob* job) {
+    const uint8_t tab = job->tab();
+    ResultView* view = views_[tab];
+    auto current = [this, tab] { return tab == state_.CurrentTab; };
+    connect(job, &TabRunJob::viewCleared, view, &ResultView::clear);
+    connect(job, &TabRunJob::requestShown, this, [this, tab, current](const std::string& text) {
+        state_.TabStates[tab].RequestText = text;
+        if (current()) Label1->setText(Local(text));
+    });
+    connect(job, &TabRunJob::summaryShown, this, [this, tab, current](const std::string& text) {
+        state_.TabStates[tab].ResultText = text;
+        if (current()) Label5->setText(Local(text));
+    });
+    connect(job, &TabRunJob::resultReady, view,
+            [view](std::shared_ptr<const LineSource> lines) { view->setSource(std::move(lines)); });
+    connect(job, &TabRunJob::viewerFileReady, this, [this](const std::string& path) {
+        viewerFiles_.push_back(path);
+        if (!OpenWithDesktop(Local(path)))
+            dialogs_.Error(tr("No program is set up to open text files: %1").arg(Local(path)));
+    });
+    connect(job, &TabRunJob::searchBoxColored, this, [this](bool found) {
+        QPalette p = EdtSearchString->palette();
+        p.setColor(QPalette::Base, found ? ColorOf(settings_.Views.BackgroundColor, palette())
+                                         : palette().color(QPalette::Dark));
+        EdtSearchString->setPalette(p);
+    });
+    connect(job, &TabRunJob::infoShown, this,
+            [this](const std::string& text) { dialogs_.Info(Local(text)); });
+    connect(job, &TabRunJob::errorReported, this,
+            [this](const std::string& text) { runErrors_.push_back(text); });
+    connect(job, &TabRunJob::statusChanged, this,
+            [this, tab](const std::string& status) { ShowStatus(tab, status); });
+    connect(job, &TabRunJob::columnsChanged, this, [this, current](int32_t, const ColumnNameArray&) {
+        if (current()) Panel->Refresh();
+    });
+    connect(job, &TabRunJob::progressed, this, [this](uint64_t done, uint64_t total) {
+        Progress->setValue(total ? static_cast<int>(done * 1000 / total) : 0);
+    });
+    connect(job, &TabRunJob::finished, this, &TFmQuernwick::FinishRun);
+}
+
+void TFmQuernwick::FinishRun(const RunOutcome& outcome) {
+    const uint8_t tab = job_->tab();
+    FinishTabRun(state_, tab, outcome);
+    if (!outcome.Completed) {
+        // Nothing half done is shown as a result.
+        views_[tab]->clear();
+        state_.TabStates[tab].ResultText = outcome.Cancelled ? "Search cancelled." : "Search failed.";
+    }
+    // The job sent this call: it goes once the call is over.
+    job_.release()->deleteLater();
+    Progress->hide();
+    BtnCancel->hide();
+    ShowStatus(tab, kStatusReady);
+    if (tab == state_.CurrentTab) UpdateInterface();
+    if (!runErrors_.empty()) {
+        QString text;
+        const size_t shown = std::min<size_t>(runErrors_.size(), 20);
+        for (size_t i = 0; i < shown; ++i)
+            text += Local(runErrors_[i]) + "\n";
+        if (runErrors_.size() > shown)
+            text += tr("... and %1 more").arg(runErrors_.size() - shown);
+        runErrors_.clear();
+        dialogs_.Error(text.trimmed());
+    }
+    emit runFinished(tab);
+}
+
+void TFmQuernwick::CancelRun() {
+    if (job_) job_->cancel();
+}
+
+void TFmQuernwick::NameColumns(uint8_t tab, const std::string& path, int32_t n) {
+    Problem problem;
+    switch (GetColNames(state_.TabStates[tab], path, n, settings_.Separator, problem)) {
+        case ColNamesResult::Named:
+            UpdateInterface();
+            break;
+        case ColNamesResult::Failed:
+            dialogs_.Error(Local(Describe(problem)));
+            break;
+        default:
+            break;
+    }
+}
+
+void TFmQuernwick::OpenSource(uint8_t tab, const std::string& path, int kind) {
+    TProgramSettings& t = state_.TabStates[tab];
+    std::vector<Problem> problems;
+    SourceInfo info = kind == kLogFile ? SingleFileSource(path)
+                                       : FolderSource(path, kind == kFolderTree, &problems);
+    SetTabSource(t, info);
+    settings_.LastDir = kind == kLogFile ? FolderOf(path) : path;
+    // How this source's bytes are shown: UTF-8 when its first file reads as
+    // UTF-8, else the legacy code page.
+    std::string sample;
+    if (!t.Files.empty() && !t.Files[0].empty()) {
+        Problem ignored;
+        ReadSampleLine(t.Files[0], 0, sample, ignored);
+    }
+    codePages_[tab] = CodePage::ForSample(sample);
+    views_[tab]->setCodePage(codePages_[tab]);
+    if (!t.Files.empty() && !t.Files[0].empty()) NameColumns(tab, t.Files[0], 0);
+    if (tab == state_.CurrentTab) UpdateInterface();
+    ShowStatus(tab, kStatusReady);
+}
+
+void TFmQuernwick::OpenPaths(const QStringList& paths) {
+    int tab = state_.CurrentTab;
+    for (const QString& p : paths) {
+        if (tab >= kTabCount) break;
+        const std::string path = LocalBytes(QFileInfo(p).absoluteFilePath());
+        if (IsFolder(path)) {
+            OpenSource(static_cast<uint8_t>(tab), path, kFolder);
+        } else if (IsFile(path)) {
+            OpenSource(static_cast<uint8_t>(tab), path, kLogFile);
+        } else {
+            dialogs_.Error("Файл не существует");
+            continue;
+        }
+        ++tab;
+    }
+    UpdateInterface();
+}
+
+void TFmQuernwick::OpenFile1Click() {
+    const QString chosen = dialogs_.OpenFile(Local(settings_.LastDir));
+    if (chosen.isEmpty()) return;
+    const std::string path = LocalBytes(chosen);
+    if (!IsFile(path)) {
+        dialogs_.Error("Файл не существует");
+        return;
+    }
+    OpenSource(state_.CurrentTab, path, kLogFile);
+}
+
+void TFmQuernwick::OpenDIR1Click() {
+    const QString chosen = dialogs_.OpenFolder(Local(settings_.LastDir));
+    if (!chosen.isEmpty()) OpenSource(state_.CurrentTab, LocalBytes(chosen), kFolder);
+}
+
+void TFmQuernwick::OpenDIR2Click() {
+    const QString chosen = dialogs_.OpenFolder(Local(settings_.LastDir));
+    if (!chosen.isEmpty()) OpenSource(state_.CurrentTab, LocalBytes(chosen), kFolderTree);
+}
+
+void TFmQuernwick::SaveResult1Click() {
+    const QString chosen = dialogs_.SaveFile(Local(settings_.LastDir), "result.txt");
+    if (chosen.isEmpty()) return;
+    if (QFileInfo::exists(chosen) &&
+        !dialogs_.AskYesNo("Info", "File " + QFileInfo(chosen).fileName() +
+                                       " already exists. Do you want to replase it?"))
+        return;
+    const QString error = CurrentMemo()->saveTo(chosen);
+    if (!error.isEmpty()) dialogs_.Error(error);
+}
+
+void TFmQuernwick::CleanTab1Click() {
+    const TProgramSettings& tab = state_.ActiveState();
+    if (!dialogs_.Confirm("Confirmation", "Clear tab '" + Local(tab.TabCaption) + "'?")) return;
+    CleanTab(state_.ActiveState());
+    codePages_[state_.CurrentTab] = CodePage();
+    CurrentMemo()->clear();
+    UpdateInterface();
+}
+
+void TFmQuernwick::UsingProgram1Click() {
+    if (!OpenWithDesktop(Local(helpPath_)))
+        dialogs_.Error(tr("Cannot open the help text %1: no program is set up to open text files")
+                           .arg(Local(helpPath_)));
+}
+
+void TFmQuernwick::GoToFindBox() {
+    EdtFindString->setFocus();
+    if (CurrentMemo()->hasSelection()) EdtFindString->setText(CurrentMemo()->selectedText());
+    SetDefaultButton(true);
+}
+
+void TFmQuernwick::FDFileListFind() {
+    ChangeStatus(kStatusSearching);
+    SetDefaultButton(true);
+    QPalette p = EdtFindString->palette();
+    p.setColor(QPalette::Base, ColorOf(settings_.Views.BackgroundColor, palette()));
+    EdtFindString->setPalette(p);
+    if (!CurrentMemo()->find(EdtFindString->text())) {
+        p.setColor(QPalette::Base, palette().color(QPalette::Dark));
+        EdtFindString->setPalette(p);
+    }
+    ChangeStatus(kStatusReady);
+}
+
+bool TFmQuernwick::HandleShortcut(int key, Qt::KeyboardModifiers mods, bool form, bool searchBox) {
+    if (key == Qt::Key_F6) {
+        // The views are out of the Tab key's cycle: F6 goes to the current
+        // one, Shift+F6 back to the search box.
+        if (mods & Qt::ShiftModifier)
+            EdtSearchString->setFocus();
+        else
+            CurrentMemo()->setFocus();
+        return true;
+    }
+    if (key == Qt::Key_Escape && job_) {
+        CancelRun();
+        return true;
+    }
+    if (!(mods & Qt::ControlModifier)) return false;
+    switch (key) {
+        case Qt::Key_F:
+            if (form || searchBox) GoToFindBox();
+            return false;
+        case Qt::Key_A:
+            if (form) CurrentMemo()->selectAll();
+            return false;
+        case Qt::Key_O:
+            OpenDIR1Click();
+            return true;
+        case Qt::Key_S:
+            SaveResult1Click();
+            return true;
+        case Qt::Key_I:
+            OpenFile1Click();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TFmQuernwick::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool search = watched == EdtSearchString;
+        const bool find = watched == EdtFindString;
+        if (search) {
+            SetDefaultButton(false);
+            state_.ActiveState().SearchString = LocalBytes(EdtSearchString->text());
+        } else if (find) {
+            SetDefaultButton(true);
+        }
+        if (HandleShortcut(key->key(), key->modifiers(), !search && !find, search)) return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFmQuernwick::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TFmQuernwick::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    if (!paths.isEmpty()) {
+        OpenPaths(paths);
+        event->acceptProposedAction();
+    }
+}
+
+}  // namespace tallyrook::ui

@@ -1,0 +1,59 @@
+#pragma once
+// One search run of one result tab, on a worker thread. The run reports what
+// the tab shows through the job's signals, which arrive on the window's
+// thread, in order, bound to the tab the run started on. Lines reach the view
+// once, as a whole result, never one by one.
+
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/SearchRun.h"
+#include "state/TabRun.h"
+
+namespace tallyrook::ui {
+
+class LineSource;
+
+class TabRunJob : public QObject {
+    Q_OBJECT
+
+  public:
+    TabRunJob(uint8_t tab, RunInput input, bool useNotepad, QObject* parent = nullptr);
+    // Stops a run still under way and waits for it: its temporary file is
+    // removed before the job is gone.
+    ~TabRunJob() override;
+
+    void start();
+    void cancel() { cancel_.store(true); }
+    uint8_t tab() const { return tab_; }
+
+  signals:
+    void viewCleared();
+    void requestShown(const std::string& text);
+    void summaryShown(const std::string& text);
+    void resultReady(std::shared_ptr<const LineSource> lines);
+    void viewerFileReady(const std::string& path);
+    void searchBoxColored(bool found);
+    void infoShown(const std::string& text);
+    void errorReported(const std::string& text);
+    void statusChanged(const std::string& status);
+    void columnsChanged(int32_t maxColumn, const ColumnNameArray& names);
+    void progressed(uint64_t done, uint64_t total);
+    void finished(const RunOutcome& outcome);
+
+  private:
+    class View;
+
+    uint8_t tab_;
+    RunInput input_;
+    bool useNotepad_;
+    std::atomic<bool> cancel_{false};
+    std::thread worker_;
+};
+
+}  // namespace tallyrook::ui

@@ -1,0 +1,15 @@
+#pragma once
+// Colours as the settings file stores them: 0x00BBGGRR for a plain colour,
+// 0xFF0000nn for the desktop's colour number nn (button face, window, ...),
+// which shows as the matching colour of the desktop's palette.
+
+#include <QColor>
+#include <QPalette>
+
+#include <cstdint>
+
+namespace tallyrook::ui {
+
+QColor ColorOf(uint32_t stored, const QPalette& palette);
+
+}  // namespace tallyrook::ui

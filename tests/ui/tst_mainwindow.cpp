@@ -1,0 +1,231 @@
+// The main window driven as a user would: start-up, sources, runs on worker
+// threads bound to their tab, cancel and close during a run, find, the code
+// page of a Cyrillic log, save, and the settings kept at close.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "FakeDialogs.h"
+#include "ui/ResultView.h"
+#include "ui/TFmQuernwick.h"
+
+using tallyrook::ui::ResultView;
+using tallyrook::ui::TFmQuernwick;
+using tallyrook::ui::test::FakeDialogs;
+
+namespace {
+
+void WriteBytes(const QString& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path.toStdString()).parent_path());
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+std::string ReadBytes(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+QStringList Lines(const ResultView* view) {
+    QStringList lines;
+    for (size_t i = 0; i + 1 < view->lineCount(); ++i)
+        lines << view->lineText(i);
+    return lines;
+}
+
+// "Привет" and "мир" in Windows-1251.
+const std::string kPrivet = "\xCF\xF0\xE8\xE2\xE5\xF2";
+const std::string kMir = "\xEC\xE8\xF0";
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    FakeDialogs dialogs_;
+    std::unique_ptr<TFmQuernwick> window_;
+
+    template <typename T>
+    T* Find(const char* name) {
+        return window_->findChild<T*>(name);
+    }
+    QString Path(const QString& name) const { return dir_.path() + "/" + name; }
+
+    // Presses Show and waits for the run to end.
+    bool Search(const QString& text) {
+        QSignalSpy done(window_.get(), &TFmQuernwick::runFinished);
+        Find<QLineEdit>("EdtSearchString")->setText(text);
+        window_->BtnSearchClick();
+        return done.wait(20000);
+    }
+
+  private slots:
+    void init() {
+        dialogs_ = FakeDialogs();
+        window_ = std::make_unique<TFmQuernwick>(dialogs_);
+        window_->SetSettingsPath(Path("Settings.cfg").toStdString());
+        window_->SetTempDir(dir_.path().toStdString());
+        window_->FormShow();
+    }
+    void cleanup() { window_.reset(); }
+
+    void startsEmptyAndShowDoesNothingWithoutASource() {
+        QCOMPARE(window_->windowTitle(), QString("Tallyrook v1.62 : ready"));
+        QCOMPARE(Find<QPushButton>("BtnSearch")->text(), QString("Show"));
+        QCOMPARE(Find<QLabel>("Label1")->text(), QString("Getting all records:"));
+        QCOMPARE(Find<QLabel>("Label5")->text(), QString("Waiting for search.."));
+        auto* tabs = Find<QTabWidget>("PCLogLists");
+        QCOMPARE(tabs->count(), 16);
+        for (int n = 0; n < 16; ++n) {
+            QVERIFY(Find<ResultView>(qPrintable(QString("ML%1").arg(n))));
+            QVERIFY(tabs->tabText(n).isEmpty());
+            QCOMPARE(window_->View(n)->lineCount(), size_t{1});
+        }
+        window_->BtnSearchClick();
+        QVERIFY(!window_->Running());
+        QCOMPARE(window_->State().StatusText, std::string("ready"));
+    }
+
+    void folderOpensAndASearchFillsItsTab() {
+        WriteBytes(Path("logs/a.log"), "2026\tITEM\tAnn\n2026\tCOIN\tBob\n");
+        WriteBytes(Path("logs/b.log"), "2026\tITEM\tCid\n");
+        window_->OpenPaths({Path("logs")});
+        QCOMPARE(window_->windowTitle(),
+                 "Tallyrook - " + Path("logs") + " (2files) : ready");
+        QCOMPARE(Find<QTabWidget>("PCLogLists")->tabText(0), QString("logs"));
+        QVERIFY(Search("ITEM"));
+        QCOMPARE(Lines(window_->View(0)), QStringList({"2026\tITEM\tAnn", "2026\tITEM\tCid"}));
+        QCOMPARE(Find<QLabel>("Label1")->text(),
+                 QString("Searching records where may bee: \"ITEM\""));
+        QVERIFY(Find<QLabel>("Label5")->text().startsWith("2 Lines in "));
+        QCOMPARE(window_->windowTitle(), "Tallyrook - " + Path("logs") + " (2files) : ready");
+    }
+
+    void aRunStaysWithTheTabItStartedOn() {
+        std::string big;
+        for (int i = 0; i < 200000; ++i)
+            big += "2026\tITEM\tline " + std::to_string(i) + "\n";
+        WriteBytes(Path("big/a.log"), big);
+        window_->OpenPaths({Path("big")});
+        QSignalSpy done(window_.get(), &TFmQuernwick::runFinished);
+        Find<QLineEdit>("EdtSearchString")->setText("line 1");
+        window_->BtnSearchClick();
+        Find<QTabWidget>("PCLogLists")->setCurrentIndex(3);  // the user switches tabs
+        QVERIFY(done.wait(20000));
+        QCOMPARE(done.first().first().toInt(), 0);
+        QVERIFY(window_->View(0)->lineCount() > 1000);
+        QCOMPARE(window_->View(3)->lineCount(), size_t{1});
+        // Tab 3 shows its own, untouched texts.
+        QCOMPARE(Find<QLabel>("Label5")->text(), QString("Waiting for search.."));
+        QCOMPARE(window_->State().TabStates[3].LinesCounter, 0);
+        QVERIFY(window_->State().TabStates[0].LinesCounter > 1000);
+        QCOMPARE(window_->windowTitle(), QString("Tallyrook v1.62 : ready"));
+    }
+
+    void cancelAndCloseDuringARunLeaveNothingBehind() {
+        std::string big;
+        for (int i = 0; i < 400000; ++i)
+            big += "2026-01-01\tITEM\tsome long enough line " + std::to_string(i) + "\n";
+        WriteBytes(Path("big/a.log"), big);
+        window_->Settings().CacheType = 1;  // the temporary file
+        window_->OpenPaths({Path("big")});
+        QSignalSpy done(window_.get(), &TFmQuernwick::runFinished);
+        window_->BtnSearchClick();
+        window_->CancelRun();
+        QVERIFY(done.wait(20000));
+        QCOMPARE(window_->State().StatusText, std::string("ready"));
+        QCOMPARE(window_->View(0)->lineCount(), size_t{1});
+        QVERIFY(!window_->State().TabStates[0].ResultText.starts_with("400000 Lines"));
+
+        // Closing during a run stops it and removes its temporary file.
+        window_->BtnSearchClick();
+        QVERIFY(window_->Running());
+        window_->close();
+        QVERIFY(!window_->Running());
+        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files))
+            QVERIFY2(!name.startsWith("Temp"), qPrintable(name));
+    }
+
+    void findStepsThroughAndWraps() {
+        WriteBytes(Path("a.log"), "one x\ntwo\nthree x\n");
+        window_->OpenPaths({Path("a.log")});
+        QVERIFY(Search(""));
+        auto* find = Find<QLineEdit>("EdtFindString");
+        find->setText("x");
+        window_->FDFileListFind();
+        QCOMPARE(window_->CurrentMemo()->selectionStart(), qint64(4));
+        window_->FDFileListFind();
+        QCOMPARE(window_->CurrentMemo()->selectionStart(), qint64(21));
+        window_->FDFileListFind();  // after the last one: the first again
+        QCOMPARE(window_->CurrentMemo()->selectionStart(), qint64(4));
+        QVERIFY(Find<QPushButton>("BtnFind")->isDefault());
+        QVERIFY(!Find<QPushButton>("BtnSearch")->isDefault());
+        // Typing in the search box makes Show the default again.
+        QTest::keyClick(Find<QLineEdit>("EdtSearchString"), Qt::Key_A);
+        QVERIFY(Find<QPushButton>("BtnSearch")->isDefault());
+    }
+
+    void cyrillicLogSearchedShownAndSavedInItsCodePage() {
+        WriteBytes(Path("chat.log"), "2026\t" + kPrivet + "\t" + kMir + "\r\n2026\tbye\r\n");
+        window_->OpenPaths({Path("chat.log")});
+        QVERIFY(Search(QString::fromUtf8("Привет")));
+        QCOMPARE(Lines(window_->View(0)), QStringList({QString::fromUtf8("2026\tПривет\tмир")}));
+        dialogs_.Choices.push_back(Path("saved.txt"));
+        window_->SaveResult1Click();
+        QVERIFY2(dialogs_.Errors.isEmpty(), qPrintable(dialogs_.Errors.join("\n")));
+        QCOMPARE(ReadBytes(Path("saved.txt")), "2026\t" + kPrivet + "\t" + kMir + "\r\n");
+        // Saving over it asks first; No keeps the file.
+        WriteBytes(Path("saved.txt"), "keep");
+        dialogs_.Choices.push_back(Path("saved.txt"));
+        dialogs_.Answers.push_back(false);
+        window_->SaveResult1Click();
+        QCOMPARE(dialogs_.Questions.last(),
+                 QString("Info: File saved.txt already exists. Do you want to replase it?"));
+        QCOMPARE(ReadBytes(Path("saved.txt")), std::string("keep"));
+    }
+
+    void pathsOpenInTabsAndMissingOnesAreSaid() {
+        WriteBytes(Path("one/a.log"), "a\n");
+        WriteBytes(Path("two.log"), "b\n");
+        window_->OpenPaths({Path("one"), Path("two.log"), Path("none")});
+        QCOMPARE(window_->State().TabStates[0].SourceTitle, (Path("one") + " (1files)").toStdString());
+        QCOMPARE(window_->State().TabStates[1].SourceTitle, std::string("two.log"));
+        QCOMPARE(window_->State().CurrentTab, uint8_t{0});
+        QCOMPARE(dialogs_.Errors, QStringList({QString::fromUtf8("Файл не существует")}));
+    }
+
+    void settingsAreSavedAtCloseOnlyWithAutoSave() {
+        window_->findChild<QAction*>("AutoSaveConfig1")->setChecked(false);
+        window_->close();
+        QVERIFY(!QFile::exists(Path("Settings.cfg")));
+        init();
+        window_->findChild<QAction*>("AutoSaveConfig1")->setChecked(true);
+        window_->close();
+        QVERIFY(QFile::exists(Path("Settings.cfg")));
+        QVERIFY(ReadBytes(Path("Settings.cfg")).find("AutoSaveConfig=-1") != std::string::npos);
+    }
+
+    void cleanTabAsksAndCancelKeepsEverything() {
+        WriteBytes(Path("a.log"), "x\n");
+        window_->OpenPaths({Path("a.log")});
+        window_->CleanTab1Click();  // no answer queued: Cancel
+        QCOMPARE(dialogs_.Questions.last(), QString("Confirmation: Clear tab 'a.lo'?"));
+        QCOMPARE(window_->State().TabStates[0].SourceTitle, std::string("a.log"));
+        dialogs_.Answers.push_back(true);
+        window_->CleanTab1Click();
+        QVERIFY(window_->State().TabStates[0].SourceTitle.empty());
+        QCOMPARE(window_->windowTitle(), QString("Tallyrook v1.62 : ready"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,282 @@
+#include "ui/ColumnPanel.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextOption>
+#include <QToolButton>
+
+#include "state/ProgramSettings.h"
+
+namespace tallyrook::ui {
+namespace {
+
+// Positions in the panel, whose left edge lies at x 680 of the main window
+// as designed: the headings, then a row every 16 pixels, each row a check box
+// and two sort buttons, and the strip of preset buttons at the right edge.
+// The check boxes are widened where the font leaves a six-character name no
+// room in the designed 55 pixels; everything right of them moves with them.
+constexpr int kRowPitch = 16;
+constexpr int kBoxLeft = 1;
+constexpr int kBoxTop = 12;  // the 13-pixel box of the design is given 15 here
+constexpr int kDesignedBoxWidth = 55;
+constexpr int kBoxHeight = 15;
+constexpr int kSortTop = 12;  // centred in the 15-pixel bar of the design
+constexpr int kSortSize = 13;
+constexpr int kStripGap = 4;  // between the up arrows and the preset strip
+constexpr int kStripTop = 10;
+constexpr int kStripWidth = 22;
+constexpr int kStripHeight = 515;
+
+// The picture behind the preset buttons, which carries the frame, and the
+// buttons, in the strip.
+constexpr QRect kMarkerRect(-2, -1, 25, 518);
+constexpr int kPresetLeft = 2;
+constexpr int kPresetTop = 3;
+constexpr int kPresetWidth = 18;
+constexpr int kPresetHeight = 61;
+constexpr int kPresetPitch = kPresetHeight + 3;
+
+// Captions that the preset buttons carry until the first refresh.
+constexpr const char* kDesignedPresetCaptions[kPresetCount] = {"ITEM", "IP",   "COIN", "AT",
+                                                               "QST",  "CHAT", "CON",  "?"};
+
+QFont PanelFont(bool bold) {
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    if (!QFontInfo(font).exactMatch()) font = QFont(QApplication::font().family(), 8);
+    font.setBold(bold);
+    return font;
+}
+
+// A 6 x 7 arrow, black on transparent.
+QIcon ArrowIcon(bool up) {
+    static constexpr const char* kUpArrow[7] = {"..##..", ".####.", "######", "..##..",
+                                                "..##..", "..##..", "..##.."};
+    QImage image(6, 7, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < 7; ++y) {
+        const char* row = kUpArrow[up ? y : 6 - y];
+        for (int x = 0; x < 6; ++x)
+            if (row[x] == '#') image.setPixel(x, y, qRgb(0, 0, 0));
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+
+// The caption one character a line; a surrogate pair stays together.
+QString Stacked(const QString& text) {
+    QString stacked;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i > 0 && !text.at(i).isLowSurrogate()) stacked += QLatin1Char('\n');
+        stacked += text.at(i);
+    }
+    return stacked;
+}
+
+// A tall, narrow button whose caption reads downwards: one character a line
+// when the name is short enough for that, else wrapped to the button's width.
+class PresetButton : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        painter.setPen(option.palette.color(QPalette::ButtonText));
+
+        const QRectF area(rect().adjusted(2, 2, -2, -2));
+        const QString stacked = Stacked(text());
+        if (fontMetrics().lineSpacing() * (stacked.count(QLatin1Char('\n')) + 1) <= area.height()) {
+            painter.drawText(area, Qt::AlignCenter, stacked);
+            return;
+        }
+        QTextOption layout(Qt::AlignCenter);
+        layout.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        painter.drawText(area, text(), layout);
+    }
+};
+
+// The designed width, or what a six-character name needs in this font and
+// style where that is more.
+int BoxWidth(const QFont& font) {
+    QCheckBox probe(QStringLiteral("000000"));
+    probe.setFont(font);
+    return std::max(kDesignedBoxWidth, probe.sizeHint().width());
+}
+
+QString TwoDigits(int column) {
+    return QStringLiteral("%1").arg(column, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+ColumnPanel::ColumnPanel(ViewState& state, ShowButtonState& showButton, QWidget* parent)
+    : QWidget(parent), state_(state), showButton_(showButton) {
+    const QFont boxFont = PanelFont(false);
+    const int boxWidth = BoxWidth(boxFont);
+    const int downLeft = kBoxLeft + boxWidth;
+    const int upLeft = downLeft + kSortSize;
+    const QRect strip(upLeft + kSortSize + kStripGap, kStripTop, kStripWidth, kStripHeight);
+    setFixedSize(strip.right() + 1, strip.bottom() + 1);
+
+    BuildRows(boxFont, boxWidth, downLeft, upLeft);
+    BuildPresetStrip(strip);
+
+    // Headings over the check boxes, over the pair of sort buttons and over
+    // the strip.
+    const QFont heading = PanelFont(true);
+    const struct {
+        const char* name;
+        const char* text;
+        int left;
+        int width;
+    } headings[] = {{"Label2", "Column", 0, 0},
+                    {"Label3", "Sort", downLeft, 2 * kSortSize},
+                    {"Label4", "Set", strip.left(), strip.width()}};
+    for (const auto& h : headings) {
+        auto* label = new QLabel(QString::fromLatin1(h.text), this);
+        label->setObjectName(QString::fromLatin1(h.name));
+        label->setFont(heading);
+        label->adjustSize();
+        label->move(h.width > 0 ? h.left + (h.width - label->width()) / 2 : h.left, 0);
+    }
+}
+
+void ColumnPanel::BuildRows(const QFont& boxFont, int boxWidth, int downLeft, int upLeft) {
+    const QIcon down = ArrowIcon(false);
+    const QIcon up = ArrowIcon(true);
+    for (int i = 0; i < kColumnCount; ++i) {
+        const int rowTop = kRowPitch * i;
+
+        // As designed: checked and disabled, without a caption, until the
+        // first refresh. The checked state is set before the box is wired,
+        // so that it reaches no preset.
+        auto* box = new QCheckBox(this);
+        box->setObjectName(QStringLiteral("CB%1").arg(i));
+        box->setFont(boxFont);
+        box->setGeometry(kBoxLeft, kBoxTop + rowTop, boxWidth, kBoxHeight);
+        box->setChecked(true);
+        box->setEnabled(false);
+        // Every change of the checked state, a click's or a refresh's, goes
+        // to the column command; it discards those of a preset switch.
+        connect(box, &QCheckBox::toggled, this, [this, i](bool checked) {
+            SwitchColumn(state_, showButton_, i, checked);
+            emit viewChanged();
+        });
+        columnBoxes_[i] = box;
+
+        // The down arrow sorts ascending, the up arrow descending.
+        const struct {
+            const char* prefix;
+            int left;
+            const QIcon& icon;
+            uint8_t order;
+            std::array<QToolButton*, kColumnCount>& buttons;
+        } sorts[] = {{"TBDn", downLeft, down, 0, downButtons_},
+                     {"TBUp", upLeft, up, 1, upButtons_}};
+        for (const auto& sort : sorts) {
+            auto* button = new QToolButton(this);
+            button->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(sort.prefix)).arg(i));
+            button->setGeometry(sort.left, kSortTop + rowTop, kSortSize, kSortSize);
+            button->setIcon(sort.icon);
+            button->setIconSize(QSize(6, 7));
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            button->setAutoRaise(true);
+            button->setFocusPolicy(Qt::NoFocus);
+            const uint8_t order = sort.order;
+            connect(button, &QToolButton::clicked, this, [this, i, order] {
+                if (SortByColumn(state_, static_cast<uint8_t>(i), order))
+                    emit sortRequested(i, order);
+            });
+            sort.buttons[i] = button;
+        }
+    }
+}
+
+void ColumnPanel::BuildPresetStrip(const QRect& geometry) {
+    presetStrip_ = new QWidget(this);
+    presetStrip_->setObjectName(QStringLiteral("Panel1"));
+    presetStrip_->setGeometry(geometry);
+
+    // Created first, so that it lies behind the buttons.
+    marker_ = new QLabel(presetStrip_);
+    marker_->setObjectName(QStringLiteral("ImSet"));
+    marker_->setGeometry(kMarkerRect);
+
+    const QFont font = PanelFont(true);
+    for (int k = 0; k < kPresetCount; ++k) {
+        auto* button =
+            new PresetButton(QString::fromLatin1(kDesignedPresetCaptions[k]), presetStrip_);
+        button->setObjectName(QStringLiteral("BtnSet%1").arg(k + 1));
+        button->setFont(font);
+        button->setGeometry(kPresetLeft, kPresetTop + kPresetPitch * k, kPresetWidth,
+                            kPresetHeight);
+        connect(button, &QPushButton::clicked, this, [this, k] {
+            if (SelectSet(state_, showButton_, k)) emit presetChosen(k);
+        });
+        presetButtons_[k] = button;
+    }
+    UpdateButtonBorders();
+}
+
+void ColumnPanel::Refresh() {
+    for (int k = 0; k < kPresetCount; ++k)
+        presetButtons_[k]->setText(presetCodePage_.decode(state_.PresetNames[k]));
+
+    const TProgramSettings& tab = state_.ActiveState();
+    for (int i = 0; i < kColumnCount; ++i) {
+        const std::string name = ColumnNameText(tab, i);
+        columnBoxes_[i]->setText(name.empty() ? TwoDigits(i) : columnCodePage_.decode(name));
+    }
+
+    // Column by column, in order; each box that changes runs the column
+    // command before the next one is set.
+    const ColumnMask shown = state_.ColumnsOf(tab);
+    for (int i = 0; i < kColumnCount; ++i)
+        columnBoxes_[i]->setChecked((shown >> i) & 1u);
+
+    AdjustCB();
+    // Only now do the boxes show the tab's preset; from here on their changes
+    // are the user's and belong to that preset.
+    FinishRefresh(state_);
+}
+
+void ColumnPanel::AdjustCB() {
+    UpdateButtonBorders();
+    const int32_t maxColumn = state_.ActiveState().MaxColumn;
+    for (int i = 0; i < kColumnCount; ++i) {
+        const bool present = i <= maxColumn;
+        columnBoxes_[i]->setEnabled(present);
+        downButtons_[i]->setEnabled(present);
+        upButtons_[i]->setEnabled(present);
+    }
+}
+
+// Fills the picture with the button face colour and puts a band of the shadow
+// colour behind the selected preset's button; the band shows as a frame two
+// pixels wide around it.
+void ColumnPanel::UpdateButtonBorders() {
+    QPixmap bitmap(marker_->size());
+    QPainter painter(&bitmap);
+    painter.fillRect(bitmap.rect(), palette().color(QPalette::Button));
+    const int h = presetButtons_[0]->height();
+    const int s = state_.ActiveState().SelectedSet;
+    painter.fillRect(QRect(0, (h + 3) * s + 2, bitmap.width(), h + 4),
+                     palette().color(QPalette::Dark));
+    painter.end();
+    marker_->setPixmap(bitmap);
+}
+
+}  // namespace tallyrook::ui

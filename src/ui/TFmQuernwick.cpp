@@ -171,9 +171,8 @@ void TFmQuernwick::BuildControls() {
     BtnSearch->installEventFilter(this);
     BtnFind->installEventFilter(this);
 
-    connect(Panel, &ColumnPanel::viewChanged, this, [this] {
-        BtnSearch->setText(showButton_.Caption());
-    });
+    connect(Panel, &ColumnPanel::viewChanged, this,
+            [this] { BtnSearch->setText(showButton_.Caption()); });
     connect(Panel, &ColumnPanel::presetChosen, this, [this](int) { UpdateInterface(); });
     // The panel has stored the sort in the tab: the run sorts and uses it up.
     connect(Panel, &ColumnPanel::sortRequested, this, [this](int, int) { StartRun(); });
@@ -261,7 +260,8 @@ void TFmQuernwick::FormShow() {
     // Centred on the screen at every start.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
+        move(area.x() + area.width() / 2 - width() / 2,
+             area.y() + area.height() / 2 - height() / 2);
     }
     state_.ActiveState().SourceTitle.clear();
     UpdateInterface();
@@ -401,9 +401,10 @@ void TFmQuernwick::ConnectJob(TabRunJob* job) {
             [this](const std::string& text) { runErrors_.push_back(text); });
     connect(job, &TabRunJob::statusChanged, this,
             [this, tab](const std::string& status) { ShowStatus(tab, status); });
-    connect(job, &TabRunJob::columnsChanged, this, [this, current](int32_t, const ColumnNameArray&) {
-        if (current()) Panel->Refresh();
-    });
+    connect(job, &TabRunJob::columnsChanged, this,
+            [this, current](int32_t, const ColumnNameArray&) {
+                if (current()) Panel->Refresh();
+            });
     connect(job, &TabRunJob::progressed, this, [this](uint64_t done, uint64_t total) {
         Progress->setValue(total ? static_cast<int>(done * 1000 / total) : 0);
     });
@@ -416,7 +417,8 @@ void TFmQuernwick::FinishRun(const RunOutcome& outcome) {
     if (!outcome.Completed) {
         // Nothing half done is shown as a result.
         views_[tab]->clear();
-        state_.TabStates[tab].ResultText = outcome.Cancelled ? "Search cancelled." : "Search failed.";
+        state_.TabStates[tab].ResultText =
+            outcome.Cancelled ? "Search cancelled." : "Search failed.";
     }
     // The job sent this call: it goes once the call is over.
     job_.release()->deleteLater();
@@ -429,8 +431,7 @@ void TFmQuernwick::FinishRun(const RunOutcome& outcome) {
         const size_t shown = std::min<size_t>(runErrors_.size(), 20);
         for (size_t i = 0; i < shown; ++i)
             text += Local(runErrors_[i]) + "\n";
-        if (runErrors_.size() > shown)
-            text += tr("... and %1 more").arg(runErrors_.size() - shown);
+        if (runErrors_.size() > shown) text += tr("... and %1 more").arg(runErrors_.size() - shown);
         runErrors_.clear();
         dialogs_.Error(text.trimmed());
     }

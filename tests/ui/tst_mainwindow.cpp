@@ -99,8 +99,7 @@ class MainWindowTest : public QObject {
         WriteBytes(Path("logs/a.log"), "2026\tITEM\tAnn\n2026\tCOIN\tBob\n");
         WriteBytes(Path("logs/b.log"), "2026\tITEM\tCid\n");
         window_->OpenPaths({Path("logs")});
-        QCOMPARE(window_->windowTitle(),
-                 "Tallyrook - " + Path("logs") + " (2files) : ready");
+        QCOMPARE(window_->windowTitle(), "Tallyrook - " + Path("logs") + " (2files) : ready");
         QCOMPARE(Find<QTabWidget>("PCLogLists")->tabText(0), QString("logs"));
         QVERIFY(Search("ITEM"));
         QCOMPARE(Lines(window_->View(0)), QStringList({"2026\tITEM\tAnn", "2026\tITEM\tCid"}));
@@ -164,7 +163,8 @@ class MainWindowTest : public QObject {
         window_->FDFileListFind();
         QCOMPARE(window_->CurrentMemo()->selectionStart(), qint64(4));
         window_->FDFileListFind();
-        QCOMPARE(window_->CurrentMemo()->selectionStart(), qint64(21));
+        // Each line break counts two: "one x", CR LF, "two", CR LF, "three x".
+        QCOMPARE(window_->CurrentMemo()->selectionStart(), qint64(18));
         window_->FDFileListFind();  // after the last one: the first again
         QCOMPARE(window_->CurrentMemo()->selectionStart(), qint64(4));
         QVERIFY(Find<QPushButton>("BtnFind")->isDefault());
@@ -197,13 +197,15 @@ class MainWindowTest : public QObject {
         WriteBytes(Path("one/a.log"), "a\n");
         WriteBytes(Path("two.log"), "b\n");
         window_->OpenPaths({Path("one"), Path("two.log"), Path("none")});
-        QCOMPARE(window_->State().TabStates[0].SourceTitle, (Path("one") + " (1files)").toStdString());
+        QCOMPARE(window_->State().TabStates[0].SourceTitle,
+                 (Path("one") + " (1files)").toStdString());
         QCOMPARE(window_->State().TabStates[1].SourceTitle, std::string("two.log"));
         QCOMPARE(window_->State().CurrentTab, uint8_t{0});
         QCOMPARE(dialogs_.Errors, QStringList({QString::fromUtf8("Файл не существует")}));
     }
 
     void settingsAreSavedAtCloseOnlyWithAutoSave() {
+        QFile::remove(Path("Settings.cfg"));
         window_->findChild<QAction*>("AutoSaveConfig1")->setChecked(false);
         window_->close();
         QVERIFY(!QFile::exists(Path("Settings.cfg")));

@@ -1,0 +1,87 @@
+// Drives the main window as a user would and saves screenshots (PNG) of it:
+// at start, after a search of the sample folder, after a sort, with the
+// Cyrillic chat log, and maximised. Run it under Xvfb:
+//   xvfb-run -a build/bench/ui/mainwindow_shots OUT-PREFIX samples
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdio>
+
+#include "ui/Dialogs.h"
+#include "ui/TFmQuernwick.h"
+
+using tallyrook::ui::TFmQuernwick;
+
+namespace {
+
+void Settle(int ms = 300) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool Shot(QWidget& window, const QString& path) {
+    Settle();
+    const bool ok = window.grab().save(path);
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// Starts what `start` does and waits until the run it starts has ended.
+template <typename F>
+bool RunAndWait(TFmQuernwick& window, F start) {
+    QEventLoop loop;
+    bool finished = false;
+    auto c = QObject::connect(&window, &TFmQuernwick::runFinished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    start();
+    if (window.Running()) loop.exec();
+    QObject::disconnect(c);
+    return finished;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s OUT-PREFIX SAMPLES-FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString samples = QString::fromLocal8Bit(argv[2]);
+    tallyrook::ui::QtDialogs dialogs;
+    TFmQuernwick window(dialogs);
+    dialogs.SetParent(&window);
+    window.SetSettingsPath("/nonexistent/Settings.cfg");  // a first start, nothing saved
+    window.show();
+    window.FormShow();
+    window.Settings().AutoSaveConfig = false;
+    bool ok = Shot(window, out + "-1-start.png");
+
+    window.OpenPaths({samples});
+    auto* search = window.findChild<QLineEdit*>("EdtSearchString");
+    search->setText("ITEM");
+    ok = RunAndWait(window, [&] { window.BtnSearchClick(); }) && ok;
+    ok = Shot(window, out + "-2-search.png") && ok;
+
+    // Sort by column 4 (the player), descending, as the panel's button does.
+    if (auto* up = window.findChild<QToolButton*>("TBUp4"))
+        ok = RunAndWait(window, [&] { up->click(); }) && ok;
+    ok = Shot(window, out + "-3-sorted.png") && ok;
+
+    window.OpenPaths({samples + "/chat_cp1251.log"});
+    search->setText(QString());
+    ok = RunAndWait(window, [&] { window.BtnSearchClick(); }) && ok;
+    ok = Shot(window, out + "-4-cyrillic.png") && ok;
+
+    window.showMaximized();
+    ok = Shot(window, out + "-5-maximised.png") && ok;
+    std::printf("caption: %s\n", qPrintable(window.windowTitle()));
+    return ok ? 0 : 1;
+}

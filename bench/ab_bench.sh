@@ -20,21 +20,31 @@ export TALLYROOK_TEMP_DIR=${TMPDIR:-/tmp}
 cat $FILES > /dev/null  # warm the page cache
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-seconds() {  # seconds BINARY ARGS: wall time of one run, output through a pipe
-    /usr/bin/time -f "%e" bash -c "$1 $2 | cat > /dev/null" 2>&1 >/dev/null | tail -n 1
+seconds() {  # seconds BINARY ARGS: "wall cpu" of one run, output through a pipe
+    local f
+    f=$(mktemp)
+    /usr/bin/time -o "$f" -f "%e %U %S" bash -c "exec $1 $2 > /dev/null 2>&1" || true
+    awk '{printf "%s %.2f\n", $1, $2 + $3}' "$f"
+    rm -f "$f"
 }
 
-printf '%-46s %8s %8s %8s\n' workload old new new/old
+# Wall seconds, and CPU seconds (user + system), which a busy machine
+# disturbs less; medians of RUNS alternating runs.
+printf '%-46s %7s %7s %7s   %7s %7s %7s\n' workload wall-old new new/old cpu-old new new/old
 row() {  # row NAME ARGS
     local olds=() news=()
     for _ in $(seq "$RUNS"); do
         olds+=("$(seconds "$OLD" "$2")")
         news+=("$(seconds "$NEW" "$2")")
     done
-    local o n
-    o=$(printf '%s\n' "${olds[@]}" | median)
-    n=$(printf '%s\n' "${news[@]}" | median)
-    printf '%-46s %8s %8s %8s\n' "$1" "$o" "$n" "$(awk -v a="$n" -v b="$o" 'BEGIN {printf "%.3f", a / b}')"
+    local ow nw oc nc
+    ow=$(printf '%s\n' "${olds[@]}" | awk '{print $1}' | median)
+    nw=$(printf '%s\n' "${news[@]}" | awk '{print $1}' | median)
+    oc=$(printf '%s\n' "${olds[@]}" | awk '{print $2}' | median)
+    nc=$(printf '%s\n' "${news[@]}" | awk '{print $2}' | median)
+    printf '%-46s %7s %7s %7s   %7s %7s %7s\n' "$1" "$ow" "$nw" \
+        "$(awk -v a="$nw" -v b="$ow" 'BEGIN {printf "%.3f", a / b}')" "$oc" "$nc" \
+        "$(awk -v a="$nc" -v b="$oc" 'BEGIN {printf "%.3f", a / b}')"
 }
 
 row "one term, count" "--count Ann $FILES"

@@ -101,8 +101,14 @@ class MainWindowTest : public QObject {
         window_->OpenPaths({Path("logs")});
         QCOMPARE(window_->windowTitle(), "Tallyrook - " + Path("logs") + " (2files) : ready");
         QCOMPARE(Find<QTabWidget>("PCLogLists")->tabText(0), QString("logs"));
-        QVERIFY(Search("ITEM"));
-        QCOMPARE(Lines(window_->View(0)), QStringList({"2026\tITEM\tAnn", "2026\tITEM\tCid"}));
+        // The result held in memory, or in a temporary file that the view maps
+        // and that is gone from the folder once the run has ended.
+        for (int cache : {0, 1}) {
+            window_->Settings().CacheType = static_cast<uint8_t>(cache);
+            QVERIFY(Search("ITEM"));
+            QCOMPARE(Lines(window_->View(0)), QStringList({"2026\tITEM\tAnn", "2026\tITEM\tCid"}));
+            QVERIFY(QDir(dir_.path()).entryList({"Temp*"}, QDir::Files).isEmpty());
+        }
         QCOMPARE(Find<QLabel>("Label1")->text(),
                  QString("Searching records where may bee: \"ITEM\""));
         QVERIFY(Find<QLabel>("Label5")->text().startsWith("2 Lines in "));

@@ -28,6 +28,7 @@ class ByteBuffer {
     }
     void Grow(size_t n) { size_ += n; }
     void Append(const char* p, size_t n) {
+        if (n == 0) return;  // p may be null then, which memcpy must not get
         std::memcpy(Reserve(n), p, n);
         size_ += n;
     }

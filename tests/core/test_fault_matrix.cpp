@@ -700,6 +700,9 @@ TEST(FaultMatrixTest, FilesThatShowNoSizeAreReadToTheirEnd) {
 TEST(FaultMatrixTest, ManyThreadsDoNotMultiplyTheMemoryOfARun) {
     // Chunk results waiting to be merged are capped by bytes: asking for 64
     // threads on a 128 MB log must not hold most of it in memory at once.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine make the peak meaningless";
+#endif
     TempFolder dir;
     const std::string line = "2026-03-14 02:46:24\tS01\tITEM\tAnn\tdropped a sword of the north\n";
     std::string block;

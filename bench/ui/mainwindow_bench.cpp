@@ -1,0 +1,120 @@
+// Figures of the main window over a corpus, driven as a user would (run it
+// on the offscreen platform):
+//   mainwindow_bench CORPUS-FOLDER TERM memory|disk
+// Prints, one "name value" a line: the seconds from "Show" to the first lines
+// painted, the longest gap between two ticks of a 10 ms timer during the run,
+// the peak resident memory, and the milliseconds of a tab switch, a preset
+// change and a scroll step over the result (median and worst).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "ui/Dialogs.h"
+#include "ui/ResultView.h"
+#include "ui/TFmQuernwick.h"
+
+using tallyrook::ui::TFmQuernwick;
+
+namespace {
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Milliseconds each call of `step` takes, with what it makes the window paint.
+template <typename F>
+std::vector<double> TimeSteps(int count, F step) {
+    std::vector<double> ms;
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer t;
+        t.start();
+        step(i);
+        QApplication::processEvents();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return ms;
+}
+
+void PrintSteps(const char* name, const std::vector<double>& ms) {
+    std::printf("%s_ms_median %.2f\n%s_ms_worst %.2f\n", name, Median(ms), name,
+                *std::max_element(ms.begin(), ms.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s CORPUS-FOLDER TERM memory|disk\n", argv[0]);
+        return 2;
+    }
+    tallyrook::ui::QtDialogs dialogs;
+    TFmQuernwick window(dialogs);
+    window.SetSettingsPath("/nonexistent/Settings.cfg");
+    window.resize(1000, 700);
+    window.show();
+    window.FormShow();
+    window.Settings().AutoSaveConfig = false;
+    window.Settings().CacheType = std::string(argv[3]) == "memory" ? 0 : 1;
+    window.OpenPaths({QString::fromLocal8Bit(argv[1])});
+    window.findChild<QLineEdit*>("EdtSearchString")->setText(QString::fromLocal8Bit(argv[2]));
+
+    // The event loop during the run: a 10 ms timer's longest gap.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+
+    QEventLoop loop;
+    QElapsedTimer show;
+    double firstLines = 0;
+    QObject::connect(&window, &TFmQuernwick::runFinished, [&] {
+        window.CurrentMemo()->repaint();  // the first lines on screen
+        firstLines = show.nsecsElapsed() / 1e9;
+        loop.quit();
+    });
+    sinceTick.start();
+    ticker.start();
+    show.start();
+    window.BtnSearchClick();
+    loop.exec();
+    ticker.stop();
+
+    const size_t lines = window.CurrentMemo()->lineCount() - 1;
+    std::printf("lines %zu\nshow_to_first_lines_s %.3f\nlongest_event_gap_ms %lld\n", lines,
+                firstLines, static_cast<long long>(longestGap));
+
+    auto* tabs = window.findChild<QTabWidget*>("PCLogLists");
+    PrintSteps("tab_switch", TimeSteps(40, [&](int i) { tabs->setCurrentIndex(i % 2); }));
+    tabs->setCurrentIndex(0);
+    PrintSteps("preset_change", TimeSteps(16, [&](int i) {
+                   auto* button =
+                       window.findChild<QPushButton*>(QString("BtnSet%1").arg(i % 2 == 0 ? 2 : 1));
+                   if (button) button->click();
+               }));
+    std::mt19937 rng(1);
+    QScrollBar* bar = window.CurrentMemo()->verticalScrollBar();
+    PrintSteps(
+        "scroll", TimeSteps(60, [&](int) {
+            bar->setValue(static_cast<int>(rng() % static_cast<unsigned>(bar->maximum() + 1)));
+            window.CurrentMemo()->repaint();
+        }));
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak_rss_mb %ld\n", usage.ru_maxrss / 1024);
+    return 0;
+}

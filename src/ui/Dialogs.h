@@ -26,87 +26,93 @@ class Dialogs {
   public:
     virtual ~Dialogs() = default;
 
-    // Caption "Info", the information icon, an OK button.
-    virtual void information(const QString& text) = 0;
-    // Caption "Error", the error icon, an OK button.
-    virtual void error(const QString& text) = 0;
-    // Caption "Info", no icon, the buttons Yes and No. True for Yes.
-    virtual bool askYesNo(const QString& text) = 0;
-    // The given caption, the question icon, the buttons OK and Cancel with
-    // Cancel the default. True for OK.
-    virtual bool confirm(const QString& caption, const QString& text) = 0;
+    // An information box: caption "Info", the information icon, OK.
+    virtual void Info(const QString& text) = 0;
+    // An error box: caption "Error", the error icon, OK.
+    virtual void Error(const QString& text) = 0;
+    // OK and Cancel, Cancel the default, the question icon. True for OK.
+    virtual bool Confirm(const QString& caption, const QString& text) = 0;
+    // Yes and No, Yes the default, no icon. True for Yes.
+    virtual bool AskYesNo(const QString& caption, const QString& text) = 0;
 
     // Each chooser gives the chosen path, or an empty string for Cancel.
     //
-    // A file to open: starts in startDir (empty: the working folder), shows
-    // hidden files and accepts a typed name of a file that does not exist (the
-    // caller checks it).
-    virtual QString chooseFileToOpen(const QString& startDir, const QString& filter) = 0;
-    // "Select Directory": folders only, and none can be made in it. Starts in
-    // startDir (empty: the home folder).
-    virtual QString chooseFolder(const QString& startDir) = 0;
-    // A file to save, proposedName filled in: the name is used as typed (no
-    // extension added) and an existing file is not asked about here (the
-    // caller asks, see MayReplace).
-    virtual QString chooseFileToSave(const QString& startDir, const QString& proposedName,
-                                     const QString& filter) = 0;
+    // A file to open, starting in dir (empty: the working folder). It shows
+    // hidden files and takes a typed name of a file that does not exist: the
+    // caller checks it (see ChooseExistingFile).
+    virtual QString OpenFile(const QString& dir, const QString& filter) = 0;
+    QString OpenFile(const QString& dir) { return OpenFile(dir, kAnyFileFilter); }
+    // "Select Directory": folders only, and none can be made from it. Starts
+    // in dir (empty: the home folder).
+    virtual QString OpenFolder(const QString& dir) = 0;
+    // A file to save to, proposing name in dir (empty: the working folder).
+    // The name is used as typed (no extension added) and an existing file is
+    // not asked about here: the caller asks (see MayReplace).
+    virtual QString SaveFile(const QString& dir, const QString& name, const QString& filter) = 0;
+    QString SaveFile(const QString& dir, const QString& name) {
+        return SaveFile(dir, name, kTextFilter);
+    }
 
-    // Opens the file with the desktop's default handler and does not wait for
-    // it. False when no file is there or no handler could be started.
-    virtual bool openWithDesktop(const QString& path) = 0;
+    // OpenWithDesktop (below), here so that tests see the call and start nothing.
+    virtual bool OpenFileWithDesktop(const QString& path) = 0;
     // Hands a link (mailto:, https:) to the desktop. False when nothing took it.
-    virtual bool openUrl(const QUrl& url) = 0;
+    virtual bool OpenUrl(const QUrl& url) = 0;
 };
 
-// Asks "File <name> already exists. Do you want to replase it?" when something
-// exists at path (the name without its folder). True when nothing is there or
-// the answer is Yes: the caller may write.
+// Asks "File <name> already exists. Do you want to replase it?" (caption
+// "Info", Yes and No) when something exists at path, name being the last part
+// of the path. True when nothing is there or the answer is Yes: the caller may
+// write.
 bool MayReplace(Dialogs& dialogs, const QString& path);
 
 // The open chooser for a file that must exist. A chosen path that names no
 // file shows the error "Файл не существует" and gives an empty string, as
 // Cancel does.
-QString ChooseExistingFile(Dialogs& dialogs, const QString& startDir, const QString& filter);
+QString ChooseExistingFile(Dialogs& dialogs, const QString& dir, const QString& filter);
 
-// QDesktopServices::openUrl on the file, when a file is there. False when
-// none is there or no handler could be started.
-bool OpenFileWithDesktop(const QString& path);
+// Opens the file with the desktop's default program for it and does not wait
+// for that program. False, so that the caller can say so, when no file is at
+// path or no program could be started.
+bool OpenWithDesktop(const QString& path);
 
-// The dialogs, shown modal over a parent window.
+// The dialogs, modal over the parent window.
 //
-// The choosers are Qt's own rather than the desktop's, so that hidden files
-// are shown and no folder is made from them on every desktop.
-class QtDialogs : public Dialogs {
+// The choosers are Qt's own rather than the desktop's, so that they show
+// hidden files and make no folders on every desktop.
+class QtDialogs final : public Dialogs {
   public:
+    QtDialogs() = default;
     explicit QtDialogs(QWidget* parent) : parent_(parent) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
 
-    void information(const QString& text) override;
-    void error(const QString& text) override;
-    bool askYesNo(const QString& text) override;
-    bool confirm(const QString& caption, const QString& text) override;
-    QString chooseFileToOpen(const QString& startDir, const QString& filter) override;
-    QString chooseFolder(const QString& startDir) override;
-    QString chooseFileToSave(const QString& startDir, const QString& proposedName,
-                             const QString& filter) override;
-    bool openWithDesktop(const QString& path) override;
-    bool openUrl(const QUrl& url) override;
+    using Dialogs::OpenFile;
+    using Dialogs::SaveFile;
+
+    void Info(const QString& text) override;
+    void Error(const QString& text) override;
+    bool Confirm(const QString& caption, const QString& text) override;
+    bool AskYesNo(const QString& caption, const QString& text) override;
+    QString OpenFile(const QString& dir, const QString& filter) override;
+    QString OpenFolder(const QString& dir) override;
+    QString SaveFile(const QString& dir, const QString& name, const QString& filter) override;
+    bool OpenFileWithDesktop(const QString& path) override;
+    bool OpenUrl(const QUrl& url) override;
 
     // What QtDialogs shows, made but not shown (for tests).
-    enum class Box { Information, Error, YesNo, Confirm };
-    enum class Chooser { OpenFile, Folder, SaveFile };
-    // caption is used by Confirm only; the others have their own.
+    enum class Box { Info, Error, Confirm, YesNo };
+    enum class Chooser { OpenFile, OpenFolder, SaveFile };
+    // caption is used by Confirm and YesNo; Info and Error have their own.
     static std::unique_ptr<QMessageBox> MakeBox(Box box, const QString& caption,
                                                 const QString& text, QWidget* parent);
-    // proposedName is used by SaveFile only, filter by OpenFile and SaveFile.
-    static std::unique_ptr<QFileDialog> MakeChooser(Chooser chooser, const QString& startDir,
-                                                    const QString& proposedName,
-                                                    const QString& filter, QWidget* parent);
+    // name is used by SaveFile only, filter by OpenFile and SaveFile.
+    static std::unique_ptr<QFileDialog> MakeChooser(Chooser chooser, const QString& dir,
+                                                    const QString& name, const QString& filter,
+                                                    QWidget* parent);
 
   private:
-    QString choose(Chooser chooser, const QString& startDir, const QString& proposedName,
-                   const QString& filter);
+    QString Choose(Chooser chooser, const QString& dir, const QString& name, const QString& filter);
 
-    QWidget* parent_;
+    QWidget* parent_ = nullptr;
 };
 
 }  // namespace tallyrook::ui

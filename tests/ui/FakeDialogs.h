@@ -1,79 +1,87 @@
 #pragma once
-// Dialogs answered by the test: it queues the answers before the window asks,
-// and afterwards compares what was asked, in order.
+// Dialogs answered by the test: answers are queued before the command runs,
+// and every question asked is recorded. Nothing is shown and nothing is
+// handed to the desktop.
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include <deque>
 
 #include "ui/Dialogs.h"
 
 namespace tallyrook::ui::test {
 
-class FakeDialogs : public Dialogs {
+class FakeDialogs final : public Dialogs {
   public:
-    // Every call, in order, one line each:
-    //   "information: TEXT", "error: TEXT", "askYesNo: TEXT",
-    //   "confirm: CAPTION | TEXT", "chooseFileToOpen: START | FILTER",
-    //   "chooseFolder: START", "chooseFileToSave: START | NAME | FILTER",
-    //   "openWithDesktop: PATH", "openUrl: URL".
-    // A question or chooser with no answer queued is answered as Cancel (No)
-    // and its line ends in " [no answer queued]", so the comparison shows it.
-    QStringList asked;
+    // By kind: the texts of Info and Error, "CAPTION: TEXT" of Confirm and
+    // AskYesNo, and the paths and links handed to the desktop.
+    QStringList Infos, Errors, Questions, Opened;
+    // Every call in order, one line each, with what the choosers were given:
+    //   "Info: TEXT", "Error: TEXT", "Confirm: CAPTION: TEXT",
+    //   "AskYesNo: CAPTION: TEXT", "OpenFile: DIR | FILTER", "OpenFolder: DIR",
+    //   "SaveFile: DIR | NAME | FILTER", "OpenFileWithDesktop: PATH",
+    //   "OpenUrl: URL".
+    // A question or chooser with no answer queued ends in " [no answer]".
+    QStringList Asked;
 
-    QList<bool> answers;      // askYesNo and confirm, in order
-    QStringList chosenPaths;  // the three choosers, in order; "" is Cancel
-    QList<bool> openResults;  // openWithDesktop and openUrl; true when none is queued
+    std::deque<bool> Answers;      // Confirm and AskYesNo; none left: Cancel / No
+    std::deque<QString> Choices;   // the choosers; "" or none left: Cancel
+    std::deque<bool> OpenResults;  // the desktop; none left: it opened
 
-    // True when every queued answer was taken.
-    bool allAnswersTaken() const {
-        return answers.isEmpty() && chosenPaths.isEmpty() && openResults.isEmpty();
-    }
+    using Dialogs::OpenFile;
+    using Dialogs::SaveFile;
 
-    void information(const QString& text) override { asked << "information: " + text; }
-    void error(const QString& text) override { asked << "error: " + text; }
-    bool askYesNo(const QString& text) override { return answer("askYesNo: " + text); }
-    bool confirm(const QString& caption, const QString& text) override {
-        return answer("confirm: " + caption + " | " + text);
+    void Info(const QString& text) override {
+        Infos << text;
+        Asked << "Info: " + text;
     }
-    QString chooseFileToOpen(const QString& startDir, const QString& filter) override {
-        return path("chooseFileToOpen: " + startDir + " | " + filter);
+    void Error(const QString& text) override {
+        Errors << text;
+        Asked << "Error: " + text;
     }
-    QString chooseFolder(const QString& startDir) override {
-        return path("chooseFolder: " + startDir);
+    bool Confirm(const QString& caption, const QString& text) override {
+        return Answer("Confirm: ", caption + ": " + text);
     }
-    QString chooseFileToSave(const QString& startDir, const QString& proposedName,
-                             const QString& filter) override {
-        return path("chooseFileToSave: " + startDir + " | " + proposedName + " | " + filter);
+    bool AskYesNo(const QString& caption, const QString& text) override {
+        return Answer("AskYesNo: ", caption + ": " + text);
     }
-    bool openWithDesktop(const QString& path) override {
-        return opened("openWithDesktop: " + path);
+    QString OpenFile(const QString& dir, const QString& filter) override {
+        return Choice("OpenFile: " + dir + " | " + filter);
     }
-    bool openUrl(const QUrl& url) override { return opened("openUrl: " + url.toString()); }
+    QString OpenFolder(const QString& dir) override { return Choice("OpenFolder: " + dir); }
+    QString SaveFile(const QString& dir, const QString& name, const QString& filter) override {
+        return Choice("SaveFile: " + dir + " | " + name + " | " + filter);
+    }
+    bool OpenFileWithDesktop(const QString& path) override {
+        return Open("OpenFileWithDesktop: ", path);
+    }
+    bool OpenUrl(const QUrl& url) override { return Open("OpenUrl: ", url.toString()); }
 
   private:
-    static inline const QString kUnanswered = QStringLiteral(" [no answer queued]");
-
-    bool answer(const QString& line) {
-        if (answers.isEmpty()) {
-            asked << line + kUnanswered;
-            return false;
-        }
-        asked << line;
-        return answers.takeFirst();
+    bool Answer(const QString& kind, const QString& question) {
+        Questions << question;
+        Asked << kind + question + (Answers.empty() ? " [no answer]" : "");
+        if (Answers.empty()) return false;
+        const bool answer = Answers.front();
+        Answers.pop_front();
+        return answer;
     }
-    QString path(const QString& line) {
-        if (chosenPaths.isEmpty()) {
-            asked << line + kUnanswered;
-            return {};
-        }
-        asked << line;
-        return chosenPaths.takeFirst();
+    QString Choice(const QString& line) {
+        Asked << line + (Choices.empty() ? " [no answer]" : "");
+        if (Choices.empty()) return {};
+        QString choice = Choices.front();
+        Choices.pop_front();
+        return choice;
     }
-    bool opened(const QString& line) {
-        asked << line;
-        return openResults.isEmpty() || openResults.takeFirst();
+    bool Open(const QString& kind, const QString& what) {
+        Opened << what;
+        Asked << kind + what;
+        if (OpenResults.empty()) return true;
+        const bool opened = OpenResults.front();
+        OpenResults.pop_front();
+        return opened;
     }
 };
 

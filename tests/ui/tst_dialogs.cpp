@@ -1,6 +1,6 @@
 // The message boxes and choosers the window shows, the questions asked before
-// writing over a file and after choosing one to open, and the desktop opener's
-// refusal of what is no file.
+// writing over a file and after choosing one to open, the desktop opener's
+// refusal of what is no file, and the fake that window tests answer with.
 
 #include <QtTest>
 
@@ -16,9 +16,10 @@
 
 using tallyrook::ui::ChooseExistingFile;
 using tallyrook::ui::kAnyFileFilter;
+using tallyrook::ui::kConfigFilter;
 using tallyrook::ui::kTextFilter;
 using tallyrook::ui::MayReplace;
-using tallyrook::ui::OpenFileWithDesktop;
+using tallyrook::ui::OpenWithDesktop;
 using tallyrook::ui::QtDialogs;
 using tallyrook::ui::test::FakeDialogs;
 
@@ -45,14 +46,16 @@ class DialogsTest : public QObject {
         QTest::addColumn<QMessageBox::StandardButton>("defaultButton");
         QTest::addColumn<QMessageBox::StandardButton>("escapeButton");
         using B = QMessageBox;
-        QTest::newRow("information") << QtDialogs::Box::Information << "Info" << B::Information
-                                     << B::StandardButtons(B::Ok) << B::NoButton << B::NoButton;
-        QTest::newRow("error") << QtDialogs::Box::Error << "Error" << B::Critical
-                               << B::StandardButtons(B::Ok) << B::NoButton << B::NoButton;
+        using Box = QtDialogs::Box;
+        // The caller's caption is "Caption": Info and Error keep their own.
+        QTest::newRow("info") << Box::Info << "Info" << B::Information << B::StandardButtons(B::Ok)
+                              << B::NoButton << B::NoButton;
+        QTest::newRow("error") << Box::Error << "Error" << B::Critical << B::StandardButtons(B::Ok)
+                               << B::NoButton << B::NoButton;
+        QTest::newRow("confirm") << Box::Confirm << "Caption" << B::Question << (B::Ok | B::Cancel)
+                                 << B::Cancel << B::Cancel;
         QTest::newRow("yes or no")
-            << QtDialogs::Box::YesNo << "Info" << B::NoIcon << (B::Yes | B::No) << B::Yes << B::No;
-        QTest::newRow("confirm") << QtDialogs::Box::Confirm << "Confirmation" << B::Question
-                                 << (B::Ok | B::Cancel) << B::Cancel << B::Cancel;
+            << Box::YesNo << "Caption" << B::NoIcon << (B::Yes | B::No) << B::Yes << B::No;
     }
     void boxes() {
         QFETCH(QtDialogs::Box, box);
@@ -61,9 +64,8 @@ class DialogsTest : public QObject {
         QFETCH(QMessageBox::StandardButtons, buttons);
         QFETCH(QMessageBox::StandardButton, defaultButton);
         QFETCH(QMessageBox::StandardButton, escapeButton);
-        // Only the confirmation takes its caption from the caller.
-        const auto b = QtDialogs::MakeBox(box, QStringLiteral("Confirmation"),
-                                          QStringLiteral("Text"), nullptr);
+        const auto b =
+            QtDialogs::MakeBox(box, QStringLiteral("Caption"), QStringLiteral("Text"), nullptr);
         QCOMPARE(b->windowTitle(), title);
         QCOMPARE(b->text(), QStringLiteral("Text"));
         QCOMPARE(b->icon(), icon);
@@ -88,20 +90,20 @@ class DialogsTest : public QObject {
     }
 
     void folderChooser_data() {
-        QTest::addColumn<bool>("withStart");
+        QTest::addColumn<bool>("withDir");
         QTest::newRow("last folder") << true;
         QTest::newRow("no last folder: home") << false;
     }
     void folderChooser() {
-        QFETCH(bool, withStart);
+        QFETCH(bool, withDir);
         QTemporaryDir dir;
-        const auto d = QtDialogs::MakeChooser(QtDialogs::Chooser::Folder,
-                                              withStart ? dir.path() : QString(), {}, {}, nullptr);
+        const auto d = QtDialogs::MakeChooser(QtDialogs::Chooser::OpenFolder,
+                                              withDir ? dir.path() : QString(), {}, {}, nullptr);
         QCOMPARE(d->windowTitle(), QStringLiteral("Select Directory"));
         QCOMPARE(d->fileMode(), QFileDialog::Directory);
         QVERIFY(d->testOption(QFileDialog::ShowDirsOnly));
         QVERIFY(d->testOption(QFileDialog::ReadOnly));
-        QCOMPARE(QDir(d->directory()), QDir(withStart ? dir.path() : QDir::homePath()));
+        QCOMPARE(QDir(d->directory()), QDir(withDir ? dir.path() : QDir::homePath()));
     }
 
     void saveChooserProposesTheNameAndAddsNothing() {
@@ -136,16 +138,16 @@ class DialogsTest : public QObject {
         if (existing == "file") Touch(path);
         if (existing == "folder") QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out 1.txt")));
         FakeDialogs dialogs;
-        dialogs.answers = answers;
+        dialogs.Answers.assign(answers.begin(), answers.end());
         QCOMPARE(MayReplace(dialogs, path), mayWrite);
         const QStringList question{
-            "askYesNo: File out 1.txt already exists. Do you want to replase it?"};
-        QCOMPARE(dialogs.asked, asked ? question : QStringList());
-        QVERIFY(dialogs.allAnswersTaken());
+            "Info: File out 1.txt already exists. Do you want to replase it?"};
+        QCOMPARE(dialogs.Questions, asked ? question : QStringList());
+        QVERIFY(dialogs.Answers.empty());
     }
 
     void chooseExistingFile_data() {
-        QTest::addColumn<QString>("chosen");  // relative to a folder holding the file "a.log"
+        QTest::addColumn<QString>("chosen");  // in a folder that holds the file "a.log"
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("error");
         QTest::newRow("existing file") << "a.log" << true << QString();
@@ -161,19 +163,56 @@ class DialogsTest : public QObject {
         Touch(dir.filePath(QStringLiteral("a.log")));
         const QString path = chosen.isEmpty() ? QString() : dir.filePath(chosen);
         FakeDialogs dialogs;
-        dialogs.chosenPaths = {path};
-        QCOMPARE(ChooseExistingFile(dialogs, QStringLiteral("/logs"), kAnyFileFilter),
+        dialogs.Choices = {path};
+        QCOMPARE(ChooseExistingFile(dialogs, QStringLiteral("/logs"), kConfigFilter),
                  accepted ? path : QString());
-        QStringList expected{"chooseFileToOpen: /logs | " + kAnyFileFilter};
-        if (!error.isEmpty()) expected << "error: " + error;
-        QCOMPARE(dialogs.asked, expected);
+        QStringList expected{"OpenFile: /logs | " + kConfigFilter};
+        if (!error.isEmpty()) expected << "Error: " + error;
+        QCOMPARE(dialogs.Asked, expected);
     }
 
     void desktopOpenerRefusesWhatIsNoFile() {
         QTemporaryDir dir;
-        QVERIFY(!OpenFileWithDesktop(dir.filePath(QStringLiteral("missing.txt"))));
-        QVERIFY(!OpenFileWithDesktop(dir.path()));
-        QVERIFY(!OpenFileWithDesktop(QString()));
+        QVERIFY(!OpenWithDesktop(dir.filePath(QStringLiteral("missing.txt"))));
+        QVERIFY(!OpenWithDesktop(dir.path()));
+        QVERIFY(!OpenWithDesktop(QString()));
+    }
+
+    // Window tests read their answers back from the fake: it must hand them
+    // out in order, fall back to Cancel, and record every call.
+    void fakeAnswersInOrderAndRecordsEveryCall() {
+        FakeDialogs dialogs;
+        tallyrook::ui::Dialogs& d = dialogs;
+        dialogs.Answers = {true, false};
+        dialogs.Choices = {"/a.log", ""};
+        dialogs.OpenResults = {false};
+        QVERIFY(d.Confirm("Confirmation", "Clear tab 'a.lo'?"));
+        QVERIFY(!d.AskYesNo("Info", "q2"));
+        QVERIFY(!d.AskYesNo("Info", "q3"));
+        QCOMPARE(d.OpenFile("/logs"), QStringLiteral("/a.log"));
+        QCOMPARE(d.OpenFolder(QString()), QString());
+        QCOMPARE(d.SaveFile("/out", "result.txt"), QString());
+        QVERIFY(!d.OpenFileWithDesktop("/help.txt"));
+        QVERIFY(d.OpenUrl(QUrl("mailto:someone@example.org")));
+        d.Info("i");
+        d.Error("e");
+        QCOMPARE(dialogs.Asked, (QStringList{
+                                    "Confirm: Confirmation: Clear tab 'a.lo'?",
+                                    "AskYesNo: Info: q2",
+                                    "AskYesNo: Info: q3 [no answer]",
+                                    "OpenFile: /logs | " + kAnyFileFilter,
+                                    "OpenFolder: ",
+                                    "SaveFile: /out | result.txt | " + kTextFilter + " [no answer]",
+                                    "OpenFileWithDesktop: /help.txt",
+                                    "OpenUrl: mailto:someone@example.org",
+                                    "Info: i",
+                                    "Error: e",
+                                }));
+        QCOMPARE(dialogs.Questions,
+                 (QStringList{"Confirmation: Clear tab 'a.lo'?", "Info: q2", "Info: q3"}));
+        QCOMPARE(dialogs.Opened, (QStringList{"/help.txt", "mailto:someone@example.org"}));
+        QCOMPARE(dialogs.Infos, QStringList{"i"});
+        QCOMPARE(dialogs.Errors, QStringList{"e"});
     }
 };
 

@@ -4,7 +4,7 @@
 // tables at their edges (the window for painting and typing, a terminal for
 // printing).
 //
-// Decoding is total. In UTF-8 a byte that is not part of a valid, complete,
+// Decoding is total. In UTF-8 a byte that belongs to no valid, complete,
 // shortest sequence becomes one U+FFFD of its own, so every byte column of a
 // line maps onto a UTF-16 column and back. A single-byte page maps every one of
 // the 256 bytes to a code point of its own: a byte the page leaves undefined

@@ -188,8 +188,8 @@ WholeFile ReadRegularFile(const std::string& path) {
 bool MakeFolders(const std::string& path) {
     for (size_t pos = 1; pos <= path.size(); ++pos) {
         if (pos == path.size() || path[pos] == '/') {
-            const std::string part = path.substr(0, pos);
-            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+            const std::string prefix = path.substr(0, pos);
+            if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
         }
     }
     struct stat st;

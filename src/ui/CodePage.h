@@ -2,7 +2,7 @@
 // Log bytes are decoded only for display. A code page turns a line's bytes
 // into UTF-16 for painting and typed text back into bytes for the model. This
 // is the Qt face of the core's tables (base/CodePages.h), which hold the rules:
-// decoding is total, a byte that is not part of a valid sequence becomes one
+// decoding is total, a byte that belongs to no valid sequence becomes one
 // U+FFFD, so byte columns and UTF-16 columns always map onto each other.
 
 #include <QString>

@@ -60,7 +60,7 @@ class Dialogs {
 };
 
 // Asks "File <name> already exists. Do you want to replase it?" (caption
-// "Info", Yes and No) when something exists at path, name being the last part
+// "Info", Yes and No) when something exists at path, name being the last name
 // of the path. True when nothing is there or the answer is Yes: the caller may
 // write.
 bool MayReplace(Dialogs& dialogs, const QString& path);

@@ -185,4 +185,15 @@ WholeFile ReadRegularFile(const std::string& path) {
     return result;
 }
 
+bool MakeFolders(const std::string& path) {
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos == path.size() || path[pos] == '/') {
+            const std::string prefix = path.substr(0, pos);
+            if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        }
+    }
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace tallyrook

@@ -1,7 +1,7 @@
 #pragma once
 // File output shared by every layer: writing everything, buffered writing
 // (optionally turning LF line ends into CR LF), replacing a file atomically,
-// and reading a whole file. Failures come back as error numbers.
+// reading a whole file, and making folders. Failures come back as error numbers.
 
 #include <cstddef>
 #include <string>
@@ -82,5 +82,10 @@ struct WholeFile {
 // is missing). Only a regular file is read, so a read never waits for a
 // writer or runs on without end; a folder fails with EISDIR.
 WholeFile ReadRegularFile(const std::string& path);
+
+// Makes the folder at `path` and every missing folder above it, each new one
+// with mode 0700 (less the umask). True when `path` is a folder at the end,
+// whether made here or already there.
+bool MakeFolders(const std::string& path);
 
 }  // namespace tallyrook

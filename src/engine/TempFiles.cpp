@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/FileIO.h"
+
 namespace tallyrook {
 namespace {
 
@@ -138,16 +140,6 @@ void RemoveWhenEmptyAtExit(const std::string& dir) {
 
 // ---- The folder ----
 
-bool MakeDirs(const std::string& path) {
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos == path.size() || path[pos] == '/') {
-            const std::string part = path.substr(0, pos);
-            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        }
-    }
-    return true;
-}
-
 // A relative path would depend on the working folder: it counts as unset.
 bool IsSet(const std::string& value) {
     return !value.empty() && value[0] == '/';
@@ -200,7 +192,7 @@ TempDirChoice ChooseTempDir(const TempDirPlaces& places) {
         dir = places.Home + "/.cache/tallyrook";
     else if (IsSet(places.XdgRuntimeDir))
         dir = places.XdgRuntimeDir + "/tallyrook";
-    if (!dir.empty() && MakeDirs(dir) && IsPrivateToUser(dir)) return {dir, false};
+    if (!dir.empty() && MakeFolders(dir) && IsPrivateToUser(dir)) return {dir, false};
     dir = MakePrivateDir(places.TmpDir);
     return {dir, !dir.empty()};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Log bytes are decoded only for display. A code page turns a line's bytes
-// into UTF-16 for painting and typed text back into bytes for the model.
-// Decoding is total: a byte that is not part of a valid sequence becomes one
+// into UTF-16 for painting and typed text back into bytes for the model. This
+// is the Qt face of the core's tables (base/CodePages.h), which hold the rules:
+// decoding is total, a byte that belongs to no valid sequence becomes one
 // U+FFFD, so byte columns and UTF-16 columns always map onto each other.
 
 #include <QString>
@@ -11,22 +12,26 @@
 #include <string>
 #include <string_view>
 
+#include "base/CodePages.h"
+
 namespace tallyrook::ui {
 
 class CodePage {
   public:
-    enum class Kind { Utf8, Windows1251 };
+    using Kind = CodePageId;
 
     CodePage() = default;  // Windows-1251, the legacy default
     explicit CodePage(Kind kind) : kind_(kind) {}
 
     // UTF-8 when the sample is valid UTF-8, else the legacy code page.
-    static CodePage ForSample(std::string_view sample, CodePage legacy);
+    static CodePage ForSample(std::string_view sample, CodePage legacy) {
+        return CodePage(CodePageForSample(sample, legacy.kind_));
+    }
     static CodePage ForSample(std::string_view sample) { return ForSample(sample, CodePage()); }
-    static bool IsValidUtf8(std::string_view bytes);
+    static bool IsValidUtf8(std::string_view bytes) { return tallyrook::IsValidUtf8(bytes); }
 
     Kind kind() const { return kind_; }
-    bool singleByte() const { return kind_ != Kind::Utf8; }
+    bool singleByte() const { return IsSingleByte(kind_); }
     QString name() const;
 
     QString decode(std::string_view bytes) const;
@@ -35,10 +40,12 @@ class CodePage {
     bool encode(QStringView text, std::string& out) const;
 
     // UTF-16 units that bytes decode to.
-    size_t unitsIn(std::string_view bytes) const;
+    size_t unitsIn(std::string_view bytes) const { return Utf16UnitsIn(kind_, bytes); }
     // Byte offset in line of the given UTF-16 unit (clamped to the line; a
     // unit inside a surrogate pair rounds down to the pair).
-    size_t byteOffset(std::string_view line, size_t unit) const;
+    size_t byteOffset(std::string_view line, size_t unit) const {
+        return ByteOffsetOfUnit(kind_, line, unit);
+    }
 
     bool operator==(const CodePage&) const = default;
 

@@ -1,61 +1,147 @@
 #include "ui/Dialogs.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
-#include <QUrl>
 
 namespace tallyrook::ui {
 
-void QtDialogs::Info(const QString& text) {
-    QMessageBox::information(parent_, "Info", text);
+bool MayReplace(Dialogs& dialogs, const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return true;
+    return dialogs.AskYesNo(QStringLiteral("Info"),
+                            QStringLiteral("File ") + info.fileName() +
+                                QStringLiteral(" already exists. Do you want to replase it?"));
 }
 
-void QtDialogs::Error(const QString& text) {
-    QMessageBox::critical(parent_, QString(), text);
-}
-
-bool QtDialogs::Confirm(const QString& caption, const QString& text) {
-    return QMessageBox::question(parent_, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Cancel) == QMessageBox::Ok;
-}
-
-bool QtDialogs::AskYesNo(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No,
-                    parent_);
-    return box.exec() == QMessageBox::Yes;
-}
-
-QString QtDialogs::OpenFile(const QString& dir) {
-    // Every file is a log file; a typed name of a missing file is accepted
-    // and refused by the caller with its own message.
-    QFileDialog dialog(parent_, QString(), dir, "*.*");
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
-}
-
-QString QtDialogs::OpenFolder(const QString& dir) {
-    return QFileDialog::getExistingDirectory(parent_, "Select Directory", dir);
-}
-
-QString QtDialogs::SaveFile(const QString& dir, const QString& name) {
-    QFileDialog dialog(parent_, QString(), dir + "/" + name, "txt (*.txt)");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // The name is used as typed: no extension is added, and the replace
-    // question is the caller's.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setDefaultSuffix(QString());
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+QString ChooseExistingFile(Dialogs& dialogs, const QString& dir, const QString& filter) {
+    const QString path = dialogs.OpenFile(dir, filter);
+    if (path.isEmpty()) return {};
+    if (!QFileInfo(path).isFile()) {
+        dialogs.Error(QStringLiteral("Файл не существует"));
+        return {};
+    }
+    return path;
 }
 
 bool OpenWithDesktop(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QFileInfo info(path);
+    // The desktop's opener starts whether or not the file is there, and the
+    // viewer would then report it, if at all: check it here instead.
+    if (!info.isFile()) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+// ---- QtDialogs ----
+
+std::unique_ptr<QMessageBox> QtDialogs::MakeBox(Box box, const QString& caption,
+                                                const QString& text, QWidget* parent) {
+    std::unique_ptr<QMessageBox> b;
+    switch (box) {
+        case Box::Info:
+            b = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Info"),
+                                              text, QMessageBox::Ok, parent);
+            break;
+        case Box::Error:
+            b = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Error"), text,
+                                              QMessageBox::Ok, parent);
+            break;
+        case Box::Confirm:
+            b = std::make_unique<QMessageBox>(QMessageBox::Question, caption, text,
+                                              QMessageBox::Ok | QMessageBox::Cancel, parent);
+            b->setDefaultButton(QMessageBox::Cancel);
+            b->setEscapeButton(QMessageBox::Cancel);
+            break;
+        case Box::YesNo:
+            b = std::make_unique<QMessageBox>(QMessageBox::NoIcon, caption, text,
+                                              QMessageBox::Yes | QMessageBox::No, parent);
+            b->setDefaultButton(QMessageBox::Yes);
+            b->setEscapeButton(QMessageBox::No);
+            break;
+    }
+    return b;
+}
+
+std::unique_ptr<QFileDialog> QtDialogs::MakeChooser(Chooser chooser, const QString& dir,
+                                                    const QString& name, const QString& filter,
+                                                    QWidget* parent) {
+    auto d = std::make_unique<QFileDialog>(parent);
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    switch (chooser) {
+        case Chooser::OpenFile:
+            d->setAcceptMode(QFileDialog::AcceptOpen);
+            // Any name, so that a typed name of a missing file comes back to
+            // the caller, which names the problem.
+            d->setFileMode(QFileDialog::AnyFile);
+            d->setNameFilter(filter);
+            d->setFilter(d->filter() | QDir::Hidden);
+            if (!dir.isEmpty()) d->setDirectory(dir);
+            break;
+        case Chooser::OpenFolder:
+            d->setWindowTitle(QStringLiteral("Select Directory"));
+            d->setAcceptMode(QFileDialog::AcceptOpen);
+            d->setFileMode(QFileDialog::Directory);
+            d->setOption(QFileDialog::ShowDirsOnly);
+            d->setOption(QFileDialog::ReadOnly);  // no "New Folder"
+            d->setDirectory(dir.isEmpty() ? QDir::homePath() : dir);
+            break;
+        case Chooser::SaveFile:
+            d->setAcceptMode(QFileDialog::AcceptSave);
+            d->setFileMode(QFileDialog::AnyFile);
+            d->setNameFilter(filter);
+            d->setDefaultSuffix(QString());
+            d->setOption(QFileDialog::DontConfirmOverwrite);
+            if (!dir.isEmpty()) d->setDirectory(dir);
+            d->selectFile(name);
+            break;
+    }
+    return d;
+}
+
+void QtDialogs::Info(const QString& text) {
+    MakeBox(Box::Info, QString(), text, parent_)->exec();
+}
+
+void QtDialogs::Error(const QString& text) {
+    MakeBox(Box::Error, QString(), text, parent_)->exec();
+}
+
+bool QtDialogs::Confirm(const QString& caption, const QString& text) {
+    return MakeBox(Box::Confirm, caption, text, parent_)->exec() == QMessageBox::Ok;
+}
+
+bool QtDialogs::AskYesNo(const QString& caption, const QString& text) {
+    return MakeBox(Box::YesNo, caption, text, parent_)->exec() == QMessageBox::Yes;
+}
+
+QString QtDialogs::Choose(Chooser chooser, const QString& dir, const QString& name,
+                          const QString& filter) {
+    const auto dialog = MakeChooser(chooser, dir, name, filter, parent_);
+    if (dialog->exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog->selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+QString QtDialogs::OpenFile(const QString& dir, const QString& filter) {
+    return Choose(Chooser::OpenFile, dir, QString(), filter);
+}
+
+QString QtDialogs::OpenFolder(const QString& dir) {
+    return Choose(Chooser::OpenFolder, dir, QString(), QString());
+}
+
+QString QtDialogs::SaveFile(const QString& dir, const QString& name, const QString& filter) {
+    return Choose(Chooser::SaveFile, dir, name, filter);
+}
+
+bool QtDialogs::OpenFileWithDesktop(const QString& path) {
+    return OpenWithDesktop(path);
+}
+
+bool QtDialogs::OpenUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 }  // namespace tallyrook::ui

@@ -1,4 +1,5 @@
-// The sample logs in samples/ and the corpus generator that makes them.
+// The sample logs in samples/ and the corpus generator that makes them
+// (bench/samples/regenerate.sh).
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -116,22 +117,22 @@ TEST_F(GenCorpusTest, RejectsBadArguments) {
     EXPECT_TRUE(Generate("--name=x.log " + dir + " 1 1"));
 }
 
-// The files kept in git are exactly what samples/regenerate.sh makes, so the
-// README's command lines stay true.
+// The files kept in git are exactly what bench/samples/regenerate.sh makes, so
+// the README's command lines stay true; and samples/ holds nothing else, so
+// that opening it in the program shows logs only.
 TEST_F(GenCorpusTest, SamplesMatchTheGenerator) {
     const fs::path samples = TALLYROOK_SAMPLES;
-    const std::string cmd = "bash " + Quoted((samples / "regenerate.sh").string()) + " " +
+    const std::string cmd = "bash " + Quoted(TALLYROOK_SAMPLES_SCRIPT) + " " +
                             Quoted(GeneratorPath().string()) + " " + Quoted(Dir("s").string()) +
                             " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    auto kept = FolderBytes(samples);
-    for (auto it = kept.begin(); it != kept.end();)
-        it = it->first.ends_with(".log") ? std::next(it) : kept.erase(it);
+    const auto kept = FolderBytes(samples);
     const auto made = FolderBytes(Dir("s"));
-    ASSERT_EQ(made.size(), kept.size());
+    for (const auto& [name, bytes] : kept)
+        EXPECT_TRUE(made.count(name)) << "samples/" << name << " is not a generated log";
     for (const auto& [name, bytes] : made) {
-        ASSERT_TRUE(kept.count(name)) << name;
-        EXPECT_TRUE(kept[name] == bytes) << name << " differs from the generator's output";
+        ASSERT_TRUE(kept.count(name)) << "samples/" << name << " is missing";
+        EXPECT_TRUE(kept.at(name) == bytes) << name << " differs from the generator's output";
     }
 }
 

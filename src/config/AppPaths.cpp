@@ -1,0 +1,78 @@
+#include "config/AppPaths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "base/FileIO.h"
+#include "engine/TempFiles.h"
+
+namespace tallyrook {
+namespace {
+
+// A relative path would depend on the working folder: it counts as unset.
+bool IsSet(const std::string& value) {
+    return !value.empty() && value[0] == '/';
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+    return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// The folder above dir ("/" stays "/").
+std::string Parent(const std::string& dir) {
+    const size_t slash = dir.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : dir.substr(0, slash);
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string SettingsPath(const AppPlaces& places, const std::string& exeDir) {
+    if (!exeDir.empty() && ::access(exeDir.c_str(), W_OK) == 0)
+        return Join(exeDir, kSettingsFileName);
+    std::string dir;
+    if (IsSet(places.XdgConfigHome))
+        dir = WithoutTrailingSlashes(places.XdgConfigHome) + "/tallyrook";
+    else if (IsSet(places.Home))
+        dir = WithoutTrailingSlashes(places.Home) + "/.config/tallyrook";
+    else
+        return Join(exeDir, kSettingsFileName);
+    MakeFolders(dir);
+    return Join(dir, kSettingsFileName);
+}
+
+std::string HelpPath(const std::string& exeDir) {
+    const std::string beside = Join(exeDir, kHelpFileName);
+    if (IsFile(beside)) return beside;
+    const std::string installed = Join(Join(Parent(exeDir), "share/doc/tallyrook"), kHelpFileName);
+    return IsFile(installed) ? installed : beside;
+}
+
+}  // namespace
+
+AppPaths ChooseAppPaths(const AppPlaces& places) {
+    const std::string exeDir = WithoutTrailingSlashes(places.ExecutableDir);
+    return {SettingsPath(places, exeDir), HelpPath(exeDir)};
+}
+
+AppPaths DefaultAppPaths() {
+    return ChooseAppPaths({ExecutableDir(), Env("XDG_CONFIG_HOME"), Env("HOME")});
+}
+
+}  // namespace tallyrook

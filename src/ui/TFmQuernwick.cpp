@@ -24,6 +24,7 @@
 
 #include <optional>
 
+#include "config/AppPaths.h"
 #include "engine/StatusText.h"
 #include "engine/TempFiles.h"
 #include "sources/FolderListing.h"
@@ -77,9 +78,10 @@ TFmQuernwick::TFmQuernwick(Dialogs& dialogs, QWidget* parent)
     BuildControls();
     BuildMenus();
     resize(787, 524 + menuBar()->sizeHint().height());
-    const std::string exeDir = ExecutableDir();
-    settingsPath_ = exeDir + "/Settings.cfg";
-    helpPath_ = exeDir + "/HelpFile.txt";
+    // Beside the program when its folder is writable, else the user's folders.
+    const AppPaths paths = DefaultAppPaths();
+    settingsPath_ = paths.SettingsPath;
+    helpPath_ = paths.HelpPath;
     tempDir_ = DefaultTempDir();
 }
 
@@ -386,7 +388,7 @@ void TFmQuernwick::ConnectJob(TabRunJob* job) {
             [view](std::shared_ptr<const LineSource> lines) { view->setSource(std::move(lines)); });
     connect(job, &TabRunJob::viewerFileReady, this, [this](const std::string& path) {
         viewerFiles_.push_back(path);
-        if (!OpenWithDesktop(Local(path)))
+        if (!dialogs_.OpenFileWithDesktop(Local(path)))
             dialogs_.Error(tr("No program is set up to open text files: %1").arg(Local(path)));
     });
     connect(job, &TabRunJob::searchBoxColored, this, [this](bool found) {
@@ -537,9 +539,12 @@ void TFmQuernwick::CleanTab1Click() {
 }
 
 void TFmQuernwick::UsingProgram1Click() {
-    if (!OpenWithDesktop(Local(helpPath_)))
-        dialogs_.Error(tr("Cannot open the help text %1: no program is set up to open text files")
-                           .arg(Local(helpPath_)));
+    const QString help = Local(helpPath_);
+    if (!QFileInfo::exists(help))
+        dialogs_.Error(tr("The help text %1 is missing").arg(help));
+    else if (!dialogs_.OpenFileWithDesktop(help))
+        dialogs_.Error(
+            tr("Cannot open the help text %1: no program is set up to open text files").arg(help));
 }
 
 void TFmQuernwick::GoToFindBox() {

@@ -11,6 +11,12 @@
 
 namespace tallyrook {
 
+// The folder part of a path: "." for a bare name, "/" for a file in the root.
+std::string FolderOf(const std::string& path);
+// Whether a regular file, or a folder, is there now (links followed).
+bool IsRegularFile(const std::string& path);
+bool IsFolder(const std::string& path);
+
 // Writes all of [data, data + n) to fd; false with errno set on failure.
 bool WriteAll(int fd, const char* data, size_t n);
 

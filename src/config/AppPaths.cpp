@@ -26,18 +26,6 @@ std::string Join(const std::string& dir, const std::string& name) {
     return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// The folder above dir ("/" stays "/").
-std::string Parent(const std::string& dir) {
-    const size_t slash = dir.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : dir.substr(0, slash);
-}
-
-bool IsFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -59,9 +47,10 @@ std::string SettingsPath(const AppPlaces& places, const std::string& exeDir) {
 
 std::string HelpPath(const std::string& exeDir) {
     const std::string beside = Join(exeDir, kHelpFileName);
-    if (IsFile(beside)) return beside;
-    const std::string installed = Join(Join(Parent(exeDir), "share/doc/tallyrook"), kHelpFileName);
-    return IsFile(installed) ? installed : beside;
+    if (IsRegularFile(beside)) return beside;
+    const std::string installed =
+        Join(Join(FolderOf(exeDir), "share/doc/tallyrook"), kHelpFileName);
+    return IsRegularFile(installed) ? installed : beside;
 }
 
 }  // namespace

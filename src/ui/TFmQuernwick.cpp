@@ -24,6 +24,7 @@
 
 #include <optional>
 
+#include "base/FileIO.h"
 #include "config/AppPaths.h"
 #include "engine/StatusText.h"
 #include "engine/TempFiles.h"
@@ -49,22 +50,6 @@ QString Local(const std::string& bytes) {
 
 std::string LocalBytes(const QString& text) {
     return text.toLocal8Bit().toStdString();
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool IsFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -486,7 +471,7 @@ void TFmQuernwick::OpenPaths(const QStringList& paths) {
         const std::string path = LocalBytes(QFileInfo(p).absoluteFilePath());
         if (IsFolder(path)) {
             OpenSource(static_cast<uint8_t>(tab), path, kFolder);
-        } else if (IsFile(path)) {
+        } else if (IsRegularFile(path)) {
             OpenSource(static_cast<uint8_t>(tab), path, kLogFile);
         } else {
             dialogs_.Error("Файл не существует");
@@ -501,7 +486,7 @@ void TFmQuernwick::OpenFile1Click() {
     const QString chosen = dialogs_.OpenFile(Local(settings_.LastDir));
     if (chosen.isEmpty()) return;
     const std::string path = LocalBytes(chosen);
-    if (!IsFile(path)) {
+    if (!IsRegularFile(path)) {
         dialogs_.Error("Файл не существует");
         return;
     }

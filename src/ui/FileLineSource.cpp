@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,22 +24,37 @@ std::shared_ptr<FileLineSource> FileLineSource::Open(int fd, int& err) {
             err = errno;
             return nullptr;
         }
-        ::madvise(map, source->size_, MADV_SEQUENTIAL);
+        ::madvise(map, source->size_, MADV_RANDOM);
         source->bytes_ = static_cast<const char*>(map);
     }
-    // One pass to index the lines; afterwards only painted lines are touched.
-    const char* p = source->bytes_;
-    const char* end = p + source->size_;
+    // The lines are indexed through one reused buffer, not through the map:
+    // only the lines painted later bring pages of the file into memory.
     std::vector<uint64_t>& starts = source->starts_;
-    while (p < end) {
-        starts.push_back(static_cast<uint64_t>(p - source->bytes_));
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        const char* next = nl ? nl + 1 : end;
-        source->longest_ = std::max<size_t>(source->longest_, next - p);
-        p = next;
+    const uint64_t size = source->size_;
+    if (size > 0) starts.push_back(0);
+    std::vector<char> block(size_t{1} << 20);
+    uint64_t lineStart = 0;
+    for (uint64_t at = 0; at < size;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
+        const ssize_t got = ::pread(fd, block.data(), want, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            err = got < 0 ? errno : EIO;
+            return nullptr;
+        }
+        const char* p = block.data();
+        const char* end = p + got;
+        while (const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p))) {
+            const uint64_t next = at + static_cast<uint64_t>(nl - block.data()) + 1;
+            source->longest_ = std::max<size_t>(source->longest_, next - lineStart);
+            if (next < size) starts.push_back(next);
+            lineStart = next;
+            p = nl + 1;
+        }
+        at += static_cast<uint64_t>(got);
     }
-    starts.push_back(source->size_);
-    if (source->bytes_) ::madvise(const_cast<char*>(source->bytes_), source->size_, MADV_RANDOM);
+    if (lineStart < size) source->longest_ = std::max<size_t>(source->longest_, size - lineStart);
+    starts.push_back(size);
     return source;
 }
 

@@ -115,6 +115,24 @@ class MainWindowTest : public QObject {
         QCOMPARE(window_->windowTitle(), "Tallyrook - " + Path("logs") + " (2files) : ready");
     }
 
+    void diskResultOverManyBlocksShowsEveryLine() {
+        // Several megabytes: the index of the temporary file is read block by
+        // block, and lines cross the blocks.
+        std::string text;
+        for (int i = 0; i < 60000; ++i)
+            text +=
+                "2026\tITEM\tline " + std::to_string(i) + "\t" + std::string(i % 50, 'x') + "\n";
+        WriteBytes(Path("many/a.log"), text);
+        window_->Settings().CacheType = 1;
+        window_->OpenPaths({Path("many")});
+        QVERIFY(Search(""));
+        ResultView* view = window_->View(0);
+        QCOMPARE(view->lineCount(), size_t{60001});
+        for (int i : {0, 1, 17321, 29999, 45000, 59999})
+            QCOMPARE(view->lineText(i),
+                     QString("2026\tITEM\tline %1\t").arg(i) + QString(i % 50, QChar('x')));
+    }
+
     void aRunStaysWithTheTabItStartedOn() {
         std::string big;
         for (int i = 0; i < 200000; ++i)

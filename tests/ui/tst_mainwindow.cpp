@@ -2,11 +2,14 @@
 // threads bound to their tab, cancel and close during a run, find, the code
 // page of a Cyrillic log, save, and the settings kept at close.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -238,6 +241,115 @@ class MainWindowTest : public QObject {
         window_->close();
         QVERIFY(QFile::exists(Path("Settings.cfg")));
         QVERIFY(ReadBytes(Path("Settings.cfg")).find("AutoSaveConfig=-1") != std::string::npos);
+    }
+
+    // A preset button and a column box only mark "Apply"; the printed result
+    // stays until Apply runs the same request again with the new view. The
+    // preset is shared: another tab on it prints with the same columns.
+    void presetAndColumnChangesShowOnApply() {
+        WriteBytes(Path("a.log"), "2026\tITEM\tAnn\n2026\tCOIN\tBob\n");
+        window_->OpenPaths({Path("a.log"), Path("a.log")});
+        QVERIFY(Search("ITEM"));
+        auto* show = Find<QPushButton>("BtnSearch");
+        QCOMPARE(show->text(), QString("Show"));
+        const QStringList printed = Lines(window_->View(0));
+        QCOMPARE(printed, QStringList({"2026\tITEM\tAnn"}));
+
+        QTest::mouseClick(Find<QPushButton>("BtnSet3"), Qt::LeftButton);
+        QCOMPARE(int(window_->State().ActiveState().SelectedSet), 2);
+        QCOMPARE(show->text(), QString("Apply"));
+        auto* box = Find<QCheckBox>("CB1");
+        QVERIFY(box->isChecked());
+        box->click();
+        QCOMPARE(window_->State().PresetColumns[2][1], uint8_t{0});
+        QCOMPARE(window_->State().PresetColumns[0][1], uint8_t{1});
+        QCOMPARE(Lines(window_->View(0)), printed);  // nothing runs before Apply
+
+        QSignalSpy done(window_.get(), &TFmQuernwick::runFinished);
+        QTest::mouseClick(show, Qt::LeftButton);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(show->text(), QString("Show"));
+        QCOMPARE(Lines(window_->View(0)), QStringList({"2026\tAnn"}));
+
+        // Tab 1 switched to the same preset prints without column 1 too.
+        Find<QTabWidget>("PCLogLists")->setCurrentIndex(1);
+        QTest::mouseClick(Find<QPushButton>("BtnSet3"), Qt::LeftButton);
+        QVERIFY(Search("COIN"));
+        QCOMPARE(Lines(window_->View(1)), QStringList({"2026\tBob"}));
+    }
+
+    // A sort button runs at once, sorted; the request is used up, so the
+    // next Show prints in file order again.
+    void sortButtonRunsSortedThenShowPrintsUnsorted() {
+        WriteBytes(Path("a.log"), "1\tb\n2\tc\n3\ta\n");
+        QVERIFY(!Find<QToolButton>("TBUp0")->isEnabled());  // no source: every row is off
+        window_->OpenPaths({Path("a.log")});
+        QVERIFY(Search(""));
+        QCOMPARE(Lines(window_->View(0)), QStringList({"1\tb", "2\tc", "3\ta"}));
+
+        QSignalSpy done(window_.get(), &TFmQuernwick::runFinished);
+        QTest::mouseClick(Find<QToolButton>("TBDn1"), Qt::LeftButton);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(Lines(window_->View(0)), QStringList({"3\ta", "1\tb", "2\tc"}));
+        QVERIFY(Find<QLabel>("Label5")->text().contains(" | sorted Ascending by column 1 ("));
+        QCOMPARE(Find<QPushButton>("BtnSearch")->text(), QString("Show"));
+        QVERIFY(Search(""));
+        QCOMPARE(Lines(window_->View(0)), QStringList({"1\tb", "2\tc", "3\ta"}));
+        QVERIFY(!Find<QLabel>("Label5")->text().contains("sorted"));
+    }
+
+    // Enter presses whichever of Show and Find is the default: a key in the
+    // search box gives it to Show, a key in the find box to Find. Ctrl+F
+    // takes the result's selection into the find box; Ctrl+A in the search
+    // box selects the box's text, not the result.
+    void enterAndShortcutsFollowTheFocusedBox() {
+        WriteBytes(Path("a.log"), "2026\tITEM\tAnn\n2026\tCOIN\tBob\n");
+        window_->OpenPaths({Path("a.log")});
+        auto* search = Find<QLineEdit>("EdtSearchString");
+        auto* find = Find<QLineEdit>("EdtFindString");
+        QTest::keyClicks(find, "Bob");
+        QVERIFY(Find<QPushButton>("BtnFind")->isDefault());
+        search->setText("COIN");
+        QSignalSpy done(window_.get(), &TFmQuernwick::runFinished);
+        QTest::keyClick(search, Qt::Key_Return);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(Lines(window_->View(0)), QStringList({"2026\tCOIN\tBob"}));
+        QVERIFY(Find<QPushButton>("BtnSearch")->isDefault());
+
+        QTest::keyClick(find, Qt::Key_Return);  // Find, not another run
+        QVERIFY(!window_->Running());
+        QCOMPARE(window_->CurrentMemo()->selectedText(), QString("Bob"));
+
+        QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(window_->CurrentMemo()->selectedText(), QString("Bob"));
+        window_->CurrentMemo()->find("COIN");
+        find->clear();
+        QTest::keyClick(search, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(find->text(), QString("COIN"));
+        QVERIFY(Find<QPushButton>("BtnFind")->isDefault());
+    }
+
+    // Files and folders dropped on the window open as the path arguments
+    // do, each in the next tab from the current one.
+    void droppedPathsOpenInTabs() {
+        WriteBytes(Path("dropped/a.log"), "a\n");
+        WriteBytes(Path("b.log"), "b\n");
+        Find<QTabWidget>("PCLogLists")->setCurrentIndex(2);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(Path("dropped")), QUrl::fromLocalFile(Path("b.log")),
+                      QUrl("https://example.org/c.log")});
+        const QPoint at = window_->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &drop);
+        QCOMPARE(window_->State().TabStates[2].SourceTitle,
+                 (Path("dropped") + " (1files)").toStdString());
+        QCOMPARE(window_->State().TabStates[3].SourceTitle, std::string("b.log"));
+        QVERIFY(window_->State().TabStates[4].SourceTitle.empty());
+        QCOMPARE(window_->State().CurrentTab, uint8_t{2});
+        QVERIFY(dialogs_.Errors.isEmpty());
     }
 
     void cleanTabAsksAndCancelKeepsEverything() {

@@ -18,7 +18,7 @@ namespace tallyrook {
 class ResultLines {
   public:
     struct Segment {
-        std::unique_ptr<char[]> Bytes;
+        std::shared_ptr<char[]> Bytes;  // may share a bigger block
         size_t Size = 0;
         std::vector<uint32_t> Starts;  // byte offset of each line in Bytes
     };

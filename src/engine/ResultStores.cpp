@@ -14,7 +14,7 @@ bool MemoryStore::Lines(const LineBatch& batch) {
     }
     ResultLines::Segment seg;
     seg.Size = batch.Size;
-    seg.Bytes.reset(new char[batch.Size]);
+    seg.Bytes = arena_.Take(batch.Size);
     std::memcpy(seg.Bytes.get(), batch.Text, batch.Size);
     seg.Starts.assign(batch.Starts, batch.Starts + batch.Count);
     result_->Append(std::move(seg));

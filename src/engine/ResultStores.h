@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/BlockArena.h"
 #include "base/FileIO.h"
 #include "engine/RunSink.h"
 #include "engine/TempFiles.h"
@@ -23,6 +24,7 @@ class MemoryStore : public RunSink {
 
   private:
     std::shared_ptr<ResultLines> result_ = std::make_shared<ResultLines>();
+    BlockArena arena_;  // the lines' bytes, in big blocks
 };
 
 // Writes the lines to a new temporary result file "Temp<n>.txt" in `dir`,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/BlockArena.h"
 #include "engine/ColumnNames.h"
 #include "engine/LineMatcher.h"
 #include "engine/RequestLanguage.h"
@@ -29,6 +30,7 @@ constexpr size_t kSegmentLimit = size_t{1} << 30;
 // time, each made for the sink to keep.
 bool EmitReordered(const ResultLines& source, const std::vector<SortEntry>& entries,
                    RunSink& sink) {
+    BlockArena arena;
     size_t i = 0;
     while (i < entries.size()) {
         size_t bytes = 0, j = i;
@@ -40,7 +42,7 @@ bool EmitReordered(const ResultLines& source, const std::vector<SortEntry>& entr
         }
         ResultLines::Segment seg;
         seg.Size = bytes;
-        seg.Bytes.reset(new char[bytes]);
+        seg.Bytes = arena.Take(bytes);
         seg.Starts.reserve(j - i);
         size_t at = 0;
         for (size_t k = i; k < j; ++k) {

@@ -1,0 +1,49 @@
+// Pieces of the block arena: each one writable over its whole length, none
+// overlapping another, each outliving the arena and the other pieces.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "base/BlockArena.h"
+
+namespace tallyrook {
+namespace {
+
+TEST(BlockArena, PiecesAreDisjointAndOutliveTheArena) {
+    // Small pieces, one bigger than any block, and empty ones, mixed.
+    const std::vector<size_t> sizes = {0,          1, 4096, (1u << 20) + 3, 100,
+                                       200u << 20, 0, 7,    3u << 20,       1};
+    std::vector<std::shared_ptr<char[]>> pieces;
+    {
+        BlockArena arena;
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            pieces.push_back(arena.Take(sizes[i]));
+            ASSERT_NE(pieces.back(), nullptr);
+            std::memset(pieces.back().get(), static_cast<int>('a' + i), sizes[i]);
+        }
+    }
+    // Every piece still holds its own fill: no later piece wrote over it.
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        if (sizes[i] == 0) continue;
+        const char* p = pieces[i].get();
+        for (size_t at : {size_t{0}, sizes[i] / 2, sizes[i] - 1})
+            ASSERT_EQ(p[at], static_cast<char>('a' + i)) << i << " at " << at;
+    }
+    // Dropping pieces in any order frees their blocks only with the last one.
+    pieces.erase(pieces.begin() + 1);
+    EXPECT_EQ(pieces[1].get()[0], static_cast<char>('a' + 2));
+}
+
+TEST(BlockArena, BigBlockIsWritableToItsEnd) {
+    for (size_t bytes : {size_t{1} << 20, (size_t{5} << 20) + 1, size_t{64} << 20}) {
+        std::shared_ptr<char[]> block = AllocateBlock(bytes);
+        block[0] = 1;
+        block[bytes - 1] = 2;
+        EXPECT_EQ(block[bytes - 1], 2) << bytes;
+    }
+}
+
+}  // namespace
+}  // namespace tallyrook

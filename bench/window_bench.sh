@@ -31,7 +31,7 @@ for cache in memory disk; do
         build/bench/ui/mainwindow_bench "$CORPUS" "$TERM_" "$cache" 2>/dev/null >> "$out"
     done
     echo "cache $cache:"
-    for key in lines show_to_first_lines_s longest_event_gap_ms peak_rss_mb tab_switch_ms_median \
+    for key in lines show_to_first_lines_s longest_event_gap_ms longest_event_gap_ends_s peak_rss_mb tab_switch_ms_median \
         tab_switch_ms_worst preset_change_ms_median preset_change_ms_worst scroll_ms_median scroll_ms_worst; do
         printf '  %-26s %s\n' "$key" "$(awk -v k="$key" '$1 == k {print $2}' "$out" | median)"
     done

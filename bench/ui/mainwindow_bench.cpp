@@ -70,17 +70,28 @@ int main(int argc, char** argv) {
     window.Settings().CacheType = std::string(argv[3]) == "memory" ? 0 : 1;
     window.OpenPaths({QString::fromLocal8Bit(argv[1])});
     window.findChild<QLineEdit*>("EdtSearchString")->setText(QString::fromLocal8Bit(argv[2]));
+    // The window's first paint (fonts, the panel) is start-up, not the run.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
     // The event loop during the run: a 10 ms timer's longest gap.
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
+    double longestGapEnd = 0;  // seconds after Show
+    QElapsedTimer show;
     QTimer ticker;
     ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout,
-                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 gap = sinceTick.restart();
+        if (gap > longestGap) {
+            longestGap = gap;
+            longestGapEnd = show.nsecsElapsed() / 1e9;
+        }
+    });
 
     QEventLoop loop;
-    QElapsedTimer show;
     double firstLines = 0;
     QObject::connect(&window, &TFmQuernwick::runFinished, [&] {
         window.CurrentMemo()->repaint();  // the first lines on screen
@@ -91,12 +102,15 @@ int main(int argc, char** argv) {
     ticker.start();
     show.start();
     window.BtnSearchClick();
+    const double clickSeconds = show.nsecsElapsed() / 1e9;
     loop.exec();
     ticker.stop();
 
     const size_t lines = window.CurrentMemo()->lineCount() - 1;
-    std::printf("lines %zu\nshow_to_first_lines_s %.3f\nlongest_event_gap_ms %lld\n", lines,
-                firstLines, static_cast<long long>(longestGap));
+    std::printf(
+        "lines %zu\nshow_to_first_lines_s %.3f\nlongest_event_gap_ms %lld\n"
+        "longest_event_gap_ends_s %.3f\nshow_click_s %.3f\n",
+        lines, firstLines, static_cast<long long>(longestGap), longestGapEnd, clickSeconds);
 
     auto* tabs = window.findChild<QTabWidget*>("PCLogLists");
     PrintSteps("tab_switch", TimeSteps(40, [&](int i) { tabs->setCurrentIndex(i % 2); }));

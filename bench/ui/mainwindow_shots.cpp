@@ -4,6 +4,7 @@
 //   xvfb-run -a build/bench/ui/mainwindow_shots OUT-PREFIX samples
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
     ok = Shot(window, out + "-4-cyrillic.png") && ok;
 
     window.showMaximized();
+    // A bare X server has no window manager to maximise the window: give it
+    // the whole screen as one would.
+    if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     ok = Shot(window, out + "-5-maximised.png") && ok;
     std::printf("caption: %s\n", qPrintable(window.windowTitle()));
     return ok ? 0 : 1;

@@ -140,7 +140,7 @@ void TFmQuernwick::BuildControls() {
     left->addLayout(bottom);
 
     Panel = new ColumnPanel(state_, showButton_, central);
-    outer->addWidget(Panel);
+    outer->addWidget(Panel, 0, Qt::AlignTop);  // against the top right corner
     setCentralWidget(central);
 
     BtnSearch->setDefault(true);
@@ -243,7 +243,10 @@ void TFmQuernwick::FormShow() {
         view->setFontSize(settings_.Views.FontSize);
         view->setBackground(ColorOf(settings_.Views.BackgroundColor, palette()));
     }
-    QGuiApplication::setApplicationDisplayName(kApplicationTitle);
+    // The application title (what a task bar shows for the program) is the
+    // window's icon text here: an application display name would be
+    // appended to every window caption.
+    setWindowIconText(kApplicationTitle);
     // Centred on the screen at every start.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -285,7 +288,7 @@ void TFmQuernwick::PCLogListsChange(int) {
 void TFmQuernwick::UpdateInterface() {
     const TProgramSettings& tab = state_.ActiveState();
     setWindowTitle(Local(tab.WindowCaption));
-    QGuiApplication::setApplicationDisplayName(Local(tab.AppTitle));
+    setWindowIconText(Local(tab.AppTitle));
     Label1->setText(Local(tab.RequestText));
     Label5->setText(Local(tab.ResultText));
     const QString search = CodePageOf(state_.CurrentTab).decode(tab.SearchString);
@@ -309,7 +312,7 @@ void TFmQuernwick::ShowStatus(uint8_t tab, const std::string& status) {
     if (tab == state_.CurrentTab) {
         const TProgramSettings& t = state_.TabStates[tab];
         setWindowTitle(Local(t.WindowCaption));
-        QGuiApplication::setApplicationDisplayName(Local(t.AppTitle));
+        setWindowIconText(Local(t.AppTitle));
     }
 }
 

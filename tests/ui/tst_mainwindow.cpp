@@ -83,6 +83,7 @@ class MainWindowTest : public QObject {
 
     void startsEmptyAndShowDoesNothingWithoutASource() {
         QCOMPARE(window_->windowTitle(), QString("Tallyrook v1.62 : ready"));
+        QCOMPARE(window_->windowIconText(), QString("Tallyrook"));
         QCOMPARE(Find<QPushButton>("BtnSearch")->text(), QString("Show"));
         QCOMPARE(Find<QLabel>("Label1")->text(), QString("Getting all records:"));
         QCOMPARE(Find<QLabel>("Label5")->text(), QString("Waiting for search.."));
@@ -103,6 +104,7 @@ class MainWindowTest : public QObject {
         WriteBytes(Path("logs/b.log"), "2026\tITEM\tCid\n");
         window_->OpenPaths({Path("logs")});
         QCOMPARE(window_->windowTitle(), "Tallyrook - " + Path("logs") + " (2files) : ready");
+        QCOMPARE(window_->windowIconText(), QString("logs (2files)"));  // the task bar's text
         QCOMPARE(Find<QTabWidget>("PCLogLists")->tabText(0), QString("logs"));
         // The result held in memory, or in a temporary file that the view maps
         // and that is gone from the folder once the run has ended.

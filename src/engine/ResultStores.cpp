@@ -56,15 +56,6 @@ bool TempFileStore::EndLines() {
     return writer_.Flush() || WriteFailed();
 }
 
-bool TempFileStore::Restart() {
-    if (::ftruncate(file_.Fd, 0) != 0 || ::lseek(file_.Fd, 0, SEEK_SET) != 0) {
-        failure_ = Problem{ProblemKind::TempWrite, file_.Path, errno};
-        return false;
-    }
-    writer_.Reset(file_.Fd);
-    return true;
-}
-
 void TempFileStore::Keep() {
     kept_ = true;
     KeepTempFile(file_);

@@ -44,8 +44,6 @@ class TempFileStore : public RunSink {
 
     // The file, open for reading and writing; read it back through File().Fd.
     const TempFile& File() const { return file_; }
-    // Empties the file, to be written anew.
-    bool Restart();
     // The file stays when the store goes; its descriptor is closed.
     void Keep();
 

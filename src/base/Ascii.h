@@ -28,4 +28,8 @@ void AsciiLowerBlock(const char* src, char* dst, size_t n);
 // dst[i] = AsciiUpper(src[i]) for n bytes; src and dst may be the same.
 void AsciiUpperBlock(const char* src, char* dst, size_t n);
 
+// Drops every CR from n bytes in place (CR LF line ends become LF); returns
+// the new length.
+size_t RemoveCarriageReturns(char* p, size_t n);
+
 }  // namespace tallyrook

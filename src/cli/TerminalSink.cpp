@@ -1,5 +1,7 @@
 #include "cli/TerminalSink.h"
 
+#include "base/Ascii.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,7 +114,7 @@ void TerminalSink::PrintHeld() {
 void TerminalSink::PrintFile(const TempFile& file) {
     // Read back through the descriptor it was written with, never by name.
     // The file ends its lines with CR LF; the terminal gets LF.
-    std::vector<char> in(size_t{1} << 20), out(size_t{1} << 20);
+    std::vector<char> in(size_t{1} << 20);
     for (off_t at = 0;;) {
         const ssize_t n = ::pread(file.Fd, in.data(), in.size(), at);
         if (n < 0 && errno == EINTR) continue;
@@ -122,10 +124,7 @@ void TerminalSink::PrintFile(const TempFile& file) {
         }
         if (n == 0) return;
         at += n;
-        size_t m = 0;
-        for (ssize_t i = 0; i < n; ++i)
-            if (in[i] != '\r') out[m++] = in[i];
-        if (!Write(out.data(), m)) return;
+        if (!Write(in.data(), RemoveCarriageReturns(in.data(), static_cast<size_t>(n)))) return;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/ResultLines.h"
 
+#include "base/Ascii.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,26 +48,7 @@ std::string_view ResultLines::Line(size_t index) const {
     return {seg.Bytes.get() + begin, end - begin - 1};
 }
 
-namespace {
-
-// Drops every CR from the bytes in place; returns the new length.
-size_t RemoveCarriageReturns(char* p, size_t n) {
-    char* cr = static_cast<char*>(std::memchr(p, '\r', n));
-    if (!cr) return n;
-    char* out = cr;
-    const char* in = cr + 1;
-    const char* end = p + n;
-    while (in < end) {
-        const char* next = static_cast<const char*>(std::memchr(in, '\r', end - in));
-        const char* stop = next ? next : end;
-        std::memmove(out, in, stop - in);
-        out += stop - in;
-        in = next ? next + 1 : end;
-    }
-    return out - p;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool ResultLines::LoadFile(const std::string& path, ResultLines& out, Problem& problem) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -122,18 +122,24 @@ void SortEntries(std::vector<SortEntry>& entries, bool descending) {
 }
 
 void SortEntriesNumeric(std::vector<SortEntry>& entries, bool descending) {
-    std::vector<SortEntry> numbers, others;
+    // The numbers stay in `entries`, closed up in place; the other keys,
+    // usually few, wait beside them.
+    std::vector<SortEntry> others;
     bool allExact = true;
-    for (const SortEntry& e : entries) {
+    size_t count = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SortEntry e = entries[i];
         const NumericKey key = ParseNumericKey(std::string_view(e.Key, e.Length));
         if (!key.IsNumber) {
             others.push_back(e);
             continue;
         }
         allExact = allExact && NumberOrderBitsExact(key);
-        numbers.push_back(e);
-        numbers.back().Prefix = NumberOrderBits(key);
+        e.Prefix = NumberOrderBits(key);
+        entries[count++] = e;
     }
+    entries.resize(count);
+    std::vector<SortEntry>& numbers = entries;
     RadixSortPrefixes(numbers, descending);
     // Numbers of many digits may share their bits with other values: those
     // runs are ordered by the digits themselves.
@@ -152,7 +158,6 @@ void SortEntriesNumeric(std::vector<SortEntry>& entries, bool descending) {
         }
     }
     SortEntries(others, descending);
-    entries = std::move(numbers);
     entries.insert(entries.end(), others.begin(), others.end());
 }
 

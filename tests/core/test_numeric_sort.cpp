@@ -117,9 +117,10 @@ std::string RandomKey(std::mt19937& rng) {
     const int sign = rng() % 4;
     if (sign == 1) k += '-';
     if (sign == 2) k += '+';
-    // Long digit runs share their double with their neighbours.
-    const int digits = rng() % 10 == 0 ? 17 + rng() % 6 : rng() % 4;
     if (rng() % 6 == 0) k += "00";
+    // Numbers of more digits than a double tells apart.
+    if (rng() % 10 == 0) k += "1234567890123456";
+    const int digits = rng() % 4;
     for (int i = 0; i < digits; ++i)
         k += static_cast<char>('0' + (i == 0 ? 1 + rng() % 2 : rng() % 3));
     if (rng() % 3 == 0) {

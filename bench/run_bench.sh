@@ -103,6 +103,35 @@ ours="$S -r Ann $TREE"
 peer="rg -F -N --no-filename Ann $TREE"
 compare "tree of 2,000 files, -r" "$TREE_BYTES" "$ours" "$(lines "$ours")" rg "$peer" "$(lines "$peer")"
 
+# Counts by column over every line; the result lines are the distinct values.
+ours="$S '' --count-by 2 ${FILES[*]}"
+peer="cut -f3 ${FILES[*]} | LC_ALL=C sort | uniq -c | LC_ALL=C sort -rn"
+compare "every line, counts of column 2" "$BYTES" "$ours" "$(lines "$ours")" sort-uniq "$peer" \
+    "$(lines "$peer")"
+# The check leaves out what the peer counts and we do not: the CR of a CR LF
+# line end (cut keeps it when column 2 is the last) and empty lines.
+check="cat ${FILES[*]} | tr -d '\r' | LC_ALL=C awk -F '$TAB' 'length(\$0) > 0 {print \$3}'"
+check+=" | LC_ALL=C sort | uniq -c | sed -E 's/^ *([0-9]+) /\1\t/'"
+if [ "$(bash -c "$ours" 2>/dev/null | LC_ALL=C sort)" = "$(bash -c "$check" | LC_ALL=C sort)" ]; then
+    echo "    (same values and counts, CR and empty lines left out of the peer's)"
+else
+    echo "    (VALUES OR COUNTS DIFFER)"
+fi
+
+# The biggest coin transfers first: column 5 is "amount:N", so the peer's key
+# starts at the field's 8th character; -s keeps equal amounts in file order,
+# as ours does. The order is checked on the files read one after another.
+ours="$S COIN --sort 5:num:desc ${FILES[*]}"
+peer="rg -F -N --no-filename COIN ${FILES[*]} | LC_ALL=C sort -s -t '$TAB' -k6.8,6nr"
+compare "coin lines, sorted by amount (numbers, desc)" "$BYTES" "$ours" "$(lines "$ours")" \
+    rg-sort "$peer" "$(lines "$peer")"
+if cmp -s <(bash -c "$ours" 2>/dev/null) \
+       <(cat "${FILES[@]}" | rg -F -N COIN | LC_ALL=C sort -s -t "$TAB" -k6.8,6nr | tr -d '\r'); then
+    echo "    (same order)"
+else
+    echo "    (ORDER DIFFERS)"
+fi
+
 echo
 echo "single thread (TALLYROOK_THREADS=1) against read()+memchr line counting:"
 measure "$BYTES" "build/bench/readcount ${FILES[*]}"; base=$MED

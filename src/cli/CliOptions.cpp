@@ -21,6 +21,12 @@ const char* const kUsage =
     "      --preset N         use preset N (1 to 8); the default is 1\n"
     "      --columns LIST     visible columns, such as 0,2,5-7 (overrides the preset)\n"
     "      --sort COL[:asc|:desc]  sort by column COL (0 to 31), ascending by default\n"
+    "      --sort COL:num[:asc|:desc]  sort by column COL read as numbers (sign,\n"
+    "                         digits, one decimal point; a label such as amount: is\n"
+    "                         passed over); keys that are not numbers come last\n"
+    "      --count-by COL     print each value of column COL with its number of kept\n"
+    "                         lines, as COUNT<TAB>VALUE, most frequent first\n"
+    "      --top N            with --count-by: only the N most frequent values\n"
     "      --separator C      column separator: tab, none, or one character\n"
     "  -i, --ignore-case      A..Z match a..z\n"
     "      --case-sensitive   letters match only in the same case (the default)\n"
@@ -66,6 +72,33 @@ bool ParseColumn(const std::string& text, int& column, std::string& error) {
         error = "bad column '" + text + "': columns are numbers from 0 to 31";
         return false;
     }
+    return true;
+}
+
+// COL, then :asc or :desc and :num in any order, each at most once.
+bool ParseSort(const std::string& value, CliOptions& out, std::string& error) {
+    size_t colon = value.find(':');
+    int c;
+    if (!ParseColumn(value.substr(0, colon), c, error)) return false;
+    std::optional<SortOrder> order;
+    bool numeric = false;
+    while (colon != std::string::npos) {
+        const size_t next = value.find(':', colon + 1);
+        const std::string part = value.substr(colon + 1, next - colon - 1);
+        if ((part == "asc" || part == "desc") && !order) {
+            order = part == "desc" ? SortOrder::Descending : SortOrder::Ascending;
+        } else if (part == "num" && !numeric) {
+            numeric = true;
+        } else {
+            error = "bad sort order '" + value.substr(value.find(':') + 1) +
+                    "': use asc or desc, and num to compare numbers";
+            return false;
+        }
+        colon = next;
+    }
+    out.SortColumn = static_cast<uint8_t>(c);
+    out.Order = order.value_or(SortOrder::Ascending);
+    out.NumericSort = numeric;
     return true;
 }
 
@@ -170,21 +203,19 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
             if (!ParseColumnList(value, mask, error)) return false;
             out.Columns = mask;
         } else if (name == "--sort") {
-            if (!needValue()) return false;
-            std::string col = value, order = "asc";
-            const size_t colon = value.find(':');
-            if (colon != std::string::npos) {
-                col = value.substr(0, colon);
-                order = value.substr(colon + 1);
-            }
+            if (!needValue() || !ParseSort(value, out, error)) return false;
+        } else if (name == "--count-by") {
             int c;
-            if (!ParseColumn(col, c, error)) return false;
-            if (order != "asc" && order != "desc") {
-                error = "bad sort order '" + order + "': use asc or desc";
+            if (!needValue() || !ParseColumn(value, c, error)) return false;
+            out.CountBy = c;
+        } else if (name == "--top") {
+            if (!needValue()) return false;
+            int n;
+            if (!ParseInt(value, n) || n < 1) {
+                error = "bad count '" + value + "' for --top: use a number from 1";
                 return false;
             }
-            out.SortColumn = static_cast<uint8_t>(c);
-            out.Order = order == "desc" ? SortOrder::Descending : SortOrder::Ascending;
+            out.Top = static_cast<size_t>(n);
         } else if (name == "--separator") {
             if (!needValue()) return false;
             if (value == "tab") {
@@ -215,6 +246,18 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
         }
     }
     if (out.Help) return true;
+    if (out.Top && !out.CountBy) {
+        error = "--top needs --count-by";
+        return false;
+    }
+    if (out.CountBy && (out.SortColumn || out.Count || out.Columns)) {
+        error = std::string("--count-by cannot go with ") +
+                (out.SortColumn ? "--sort"
+                 : out.Count    ? "--count"
+                                : "--columns") +
+                ": it prints values and their counts, not lines";
+        return false;
+    }
     if (positional.size() < 2) {
         error = positional.empty() ? "missing SEARCH-STRING and SOURCE" : "missing SOURCE";
         return false;

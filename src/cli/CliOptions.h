@@ -21,6 +21,9 @@ struct CliOptions {
     std::optional<ColumnMask> Columns;
     std::optional<uint8_t> SortColumn;
     SortOrder Order = SortOrder::Ascending;
+    bool NumericSort = false;
+    std::optional<int> CountBy;  // column whose values are counted
+    std::optional<size_t> Top;   // with CountBy: only the N most frequent values
     std::optional<char> Separator;
     std::optional<bool> CaseSensitive;
     std::optional<CacheType> Cache;

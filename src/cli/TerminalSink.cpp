@@ -4,11 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "base/FileIO.h"
+#include "engine/StatusText.h"
 
 namespace tallyrook::cli {
 namespace {
@@ -36,6 +38,15 @@ TerminalSink::TerminalSink(bool countOnly, bool stream, CacheType cache, const s
         disk_ = std::make_unique<TempFileStore>(tempDir);
         store_ = disk_.get();
     }
+}
+
+void TerminalSink::CountValues(int column, size_t top) {
+    memory_.reset();
+    disk_.reset();
+    counts_ = std::make_unique<ColumnCountSink>();
+    store_ = counts_.get();
+    countColumn_ = column;
+    top_ = top;
 }
 
 void TerminalSink::Begin(const RunBegin& begin) {
@@ -92,7 +103,11 @@ bool TerminalSink::Write(const char* data, size_t size) {
 
 void TerminalSink::Finish(const RunOutcome& outcome) {
     if (!outcome.Completed) return;
-    const std::string line = outcome.ResultText + "\n";
+    std::string line = outcome.ResultText;
+    if (counts_)
+        line += CountSummary(countColumn_, &outcome.ColumnNames, counts_->Distinct(),
+                             std::min(top_, counts_->Distinct()), outcome.LinesCounter);
+    line += "\n";
     // With --count the summary is the output itself, and failing to write it
     // is failing to write the output.
     if (countOnly_)
@@ -103,7 +118,9 @@ void TerminalSink::Finish(const RunOutcome& outcome) {
 }
 
 void TerminalSink::PrintHeld() {
-    if (memory_) {
+    if (counts_) {
+        PrintCounts();
+    } else if (memory_) {
         for (const ResultLines::Segment& seg : memory_->Result().Segments())
             if (!Write(seg.Bytes.get(), seg.Size)) return;
     } else if (disk_) {
@@ -126,6 +143,22 @@ void TerminalSink::PrintFile(const TempFile& file) {
         at += n;
         if (!Write(in.data(), RemoveCarriageReturns(in.data(), static_cast<size_t>(n)))) return;
     }
+}
+
+void TerminalSink::PrintCounts() {
+    ByteBuffer text;
+    for (const ColumnCountSink::ValueCount& v : counts_->Ranked(top_)) {
+        const std::string count = std::to_string(v.Count);
+        text.Append(count.data(), count.size());
+        text.Push('\t');
+        text.Append(v.Value.data(), v.Value.size());
+        text.Push('\n');
+        if (text.size() >= kWriteAt) {
+            if (!Write(text.data(), text.size())) return;
+            text.clear();
+        }
+    }
+    if (!text.empty()) Write(text.data(), text.size());
 }
 
 }  // namespace tallyrook::cli

@@ -2,13 +2,14 @@
 // The sink of the command line: kept lines go to standard output as they are
 // found (or, held, once the scan has ended), the request description,
 // summary and problems to standard error. With --count the summary is the
-// output.
+// output; with --count-by the values and their counts are, after the summary.
 
 #include <chrono>
 #include <memory>
 #include <string>
 
 #include "base/ByteBuffer.h"
+#include "engine/ColumnCounts.h"
 #include "engine/ResultStores.h"
 #include "engine/RunSink.h"
 
@@ -19,6 +20,10 @@ class TerminalSink : public RunSink {
     // stream: print lines as they come; else hold them in `cache` (in
     // tempDir for the disk) and print them after the summary.
     TerminalSink(bool countOnly, bool stream, CacheType cache, const std::string& tempDir);
+
+    // The lines are the values of column `column` (RunInput::CountColumn):
+    // they are counted, and the `top` most frequent printed at the end.
+    void CountValues(int column, size_t top);
 
     void Begin(const RunBegin& begin) override;
     bool StartLines() override;
@@ -38,11 +43,15 @@ class TerminalSink : public RunSink {
     bool FlushPending();
     void PrintHeld();
     void PrintFile(const TempFile& file);
+    void PrintCounts();
 
     bool countOnly_;
     bool stream_;
     std::unique_ptr<MemoryStore> memory_;
     std::unique_ptr<TempFileStore> disk_;
+    std::unique_ptr<ColumnCountSink> counts_;
+    int countColumn_ = -1;
+    size_t top_ = SIZE_MAX;
     RunSink* store_ = nullptr;
     ByteBuffer pending_;  // printed text not yet written
     std::chrono::steady_clock::time_point lastWrite_ = std::chrono::steady_clock::now();

@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
     if (options.SortColumn) {
         input.SortColumn = *options.SortColumn;
         input.Order = options.Order;
+        input.NumericSort = options.NumericSort;
     }
+    if (options.CountBy) input.CountColumn = *options.CountBy;
     input.Threads = options.Threads;
     input.CountOnly = options.Count;
     const char* tempDir = std::getenv("TALLYROOK_TEMP_DIR");
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
 
     TerminalSink sink(options.Count, !options.NoStream && !input.Sorting(), input.Cache,
                       input.TempDir);
+    if (options.CountBy) sink.CountValues(*options.CountBy, options.Top.value_or(SIZE_MAX));
     bool listingProblems = false;
     std::string title;
     for (const std::string& source : options.Sources) {

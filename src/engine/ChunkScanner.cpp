@@ -393,6 +393,16 @@ void ChunkScanner::KeepLine(std::string_view text) {
     ChunkOutput& out = *out_;
     const int64_t index = out.Kept++;
     if (settings_->CountOnly) return;
+    if (settings_->ValueColumn >= 0) {
+        const std::string_view value =
+            ColumnText(text, settings_->Separator, settings_->ValueColumn);
+        out.Starts.push_back(static_cast<uint32_t>(out.Text.size()));
+        char* at = out.Text.Reserve(value.size() + 1);
+        std::memcpy(at, value.data(), value.size());
+        at[value.size()] = '\n';
+        out.Text.Grow(value.size() + 1);
+        return;
+    }
     char* dst = out.Text.Reserve(text.size() + 2);
     const LineColumns cols =
         MakeVisibleText(text, settings_->Separator, settings_->Columns, settings_->SortColumn, dst);
@@ -411,7 +421,11 @@ void ChunkScanner::KeepLine(std::string_view text) {
     if (settings_->SortColumn >= 0) {
         out.KeyStarts.push_back(static_cast<uint32_t>(out.Keys.size()));
         const std::string_view key = cols.SortKey;
-        AsciiUpperBlock(key.data(), out.Keys.Reserve(key.size()), key.size());
+        char* at = out.Keys.Reserve(key.size());
+        if (settings_->FoldKeys)
+            AsciiUpperBlock(key.data(), at, key.size());
+        else if (!key.empty())
+            std::memcpy(at, key.data(), key.size());
         out.Keys.Grow(key.size());
     }
 }

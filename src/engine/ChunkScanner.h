@@ -28,13 +28,19 @@ struct ScanSettings {
     char Separator = '\t';
     ColumnMask Columns = kAllColumns;
     int SortColumn = -1;     // -1: no sort keys
+    bool FoldKeys = true;    // sort keys with a..z as capitals, else as the line holds them
     bool CountOnly = false;  // kept lines are counted, nothing else
+    // >= 0: a kept line's text is this column's text alone, without its
+    // separator, and every kept line has one, empty or not (counts by
+    // column). Columns and SortColumn are not used then, nor are the widest
+    // line's separators counted.
+    int ValueColumn = -1;
 };
 
 struct ChunkOutput {
     ByteBuffer Text;               // visible texts, each with its line end
     std::vector<uint32_t> Starts;  // start of each printed line in Text
-    ByteBuffer Keys;               // sort keys of the printed lines, letters in capitals
+    ByteBuffer Keys;               // sort keys of the printed lines (letters in capitals if folded)
     std::vector<uint32_t> KeyStarts;
     int64_t Kept = 0;            // kept lines, with or without visible text
     int32_t MaxSeparators = -1;  // most separators in a kept line

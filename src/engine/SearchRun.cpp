@@ -244,7 +244,10 @@ bool Run::SortAndEmit() {
         Report({ProblemKind::SortChanged, std::string(), 0});
         ok = EmitAll(*lines, sink_);
     } else {
-        SortEntries(entries_, in_.Order == SortOrder::Descending);
+        if (in_.NumericSort)
+            SortEntriesNumeric(entries_, in_.Order == SortOrder::Descending);
+        else
+            SortEntries(entries_, in_.Order == SortOrder::Descending);
         keyStore_.clear();
         // Each sorted segment is made, handed over, and the lines read.
         ok = EmitReordered(*lines, entries_, sink_);
@@ -300,6 +303,8 @@ RunOutcome Run::Execute() {
     settings.SortColumn = sorting && in_.SortColumn < kColumnCount ? in_.SortColumn : -1;
     if (sorting && settings.SortColumn < 0)
         settings.SortColumn = 255;  // no line has it: empty keys
+    settings.FoldKeys = !in_.NumericSort;
+    settings.ValueColumn = in_.CountOnly ? -1 : in_.CountColumn;
 
     unsigned threads = in_.Threads ? in_.Threads : std::thread::hardware_concurrency();
     ScanPipeline pipeline(files_, settings, std::max(1u, threads),
@@ -338,6 +343,7 @@ RunOutcome Run::Execute() {
     summary.HasTerms = out_.HasTerms;
     summary.SortColumn = in_.SortColumn;
     summary.Order = in_.Order;
+    summary.NumericSort = in_.NumericSort;
     summary.ColumnNames = &out_.ColumnNames;
     out_.ResultText = BuildSummary(summary);
     out_.Completed = true;

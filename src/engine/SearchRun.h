@@ -23,6 +23,11 @@ struct RunInput {
     std::string PresetName;  // of the selected preset, for the summary
     uint8_t SortColumn = kNoSortColumn;
     SortOrder Order = SortOrder::None;
+    bool NumericSort = false;  // keys compared as numbers (NumericKey.h)
+    // >= 0: the lines reach the sink as this column's text alone, one for
+    // every kept line, empty ones too, in scan order (counts by column); no
+    // sort then.
+    int CountColumn = -1;
     ColumnNameArray ColumnNames{};
     ColumnMask Columns = kAllColumns;
     char Separator = '\t';  // 0: no separator
@@ -37,7 +42,8 @@ struct RunInput {
     const std::atomic<bool>* Cancel = nullptr;
 
     bool Sorting() const {
-        return SortColumn != kNoSortColumn && Order != SortOrder::None && !CountOnly;
+        return SortColumn != kNoSortColumn && Order != SortOrder::None && !CountOnly &&
+               CountColumn < 0;
     }
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Ascii.h"
+#include "engine/NumericKey.h"
 
 namespace tallyrook {
 namespace {
@@ -118,6 +119,46 @@ void SortEntries(std::vector<SortEntry>& entries, bool descending) {
         if (longer && j - i > 1) std::stable_sort(entries.begin() + i, entries.begin() + j, less);
         i = j;
     }
+}
+
+void SortEntriesNumeric(std::vector<SortEntry>& entries, bool descending) {
+    // The numbers stay in `entries`, closed up in place; the other keys,
+    // usually few, wait beside them.
+    std::vector<SortEntry> others;
+    bool allExact = true;
+    size_t count = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SortEntry e = entries[i];
+        const NumericKey key = ParseNumericKey(std::string_view(e.Key, e.Length));
+        if (!key.IsNumber) {
+            others.push_back(e);
+            continue;
+        }
+        allExact = allExact && NumberOrderBitsExact(key);
+        e.Prefix = NumberOrderBits(key);
+        entries[count++] = e;
+    }
+    entries.resize(count);
+    std::vector<SortEntry>& numbers = entries;
+    RadixSortPrefixes(numbers, descending);
+    // Numbers of many digits may share their bits with other values: those
+    // runs are ordered by the digits themselves.
+    if (!allExact) {
+        auto less = [descending](const SortEntry& a, const SortEntry& b) {
+            const int c = CompareNumbers(ParseNumericKey(std::string_view(a.Key, a.Length)),
+                                         ParseNumericKey(std::string_view(b.Key, b.Length)));
+            return descending ? c > 0 : c < 0;
+        };
+        for (size_t i = 0; i < numbers.size();) {
+            size_t j = i + 1;
+            while (j < numbers.size() && numbers[j].Prefix == numbers[i].Prefix)
+                ++j;
+            if (j - i > 1) std::stable_sort(numbers.begin() + i, numbers.begin() + j, less);
+            i = j;
+        }
+    }
+    SortEntries(others, descending);
+    entries.insert(entries.end(), others.begin(), others.end());
 }
 
 }  // namespace tallyrook

@@ -22,6 +22,15 @@ const char* StageText(RunStage stage) {
     return kStatusProcessing;
 }
 
+namespace {
+
+void AppendName(std::string& out, const ColumnNameArray& names, int column) {
+    const ColumnName& name = names[column];
+    out.append(name.data(), strnlen(name.data(), name.size()));
+}
+
+}  // namespace
+
 std::string BuildSummary(const SummaryInput& in) {
     std::string out = std::to_string(in.LinesCounter) + " Lines";
     if (!in.SourceTitle.empty()) out += " in " + in.SourceTitle;
@@ -33,12 +42,21 @@ std::string BuildSummary(const SummaryInput& in) {
         out += in.Order == SortOrder::Descending ? " | sorted Descending by column "
                                                  : " | sorted Ascending by column ";
         out += std::to_string(in.SortColumn) + " (";
-        if (in.ColumnNames && in.SortColumn < kColumnCount) {
-            const ColumnName& name = (*in.ColumnNames)[in.SortColumn];
-            out.append(name.data(), strnlen(name.data(), name.size()));
-        }
+        if (in.ColumnNames && in.SortColumn < kColumnCount)
+            AppendName(out, *in.ColumnNames, in.SortColumn);
         out += ")";
+        if (in.NumericSort) out += " as numbers";
     }
+    return out;
+}
+
+std::string CountSummary(int column, const ColumnNameArray* names, size_t values, size_t shown,
+                         int64_t lines) {
+    std::string out = " | counted by column " + std::to_string(column) + " (";
+    if (names && column >= 0 && column < kColumnCount) AppendName(out, *names, column);
+    out += "): " + std::to_string(values) + (values == 1 ? " value" : " values");
+    if (shown < values) out += ", the first " + std::to_string(shown) + " shown";
+    out += ", counts adding up to " + std::to_string(lines) + " Lines";
     return out;
 }
 

@@ -23,9 +23,16 @@ struct SummaryInput {
     bool HasTerms = false;
     uint8_t SortColumn = kNoSortColumn;
     SortOrder Order = SortOrder::None;
+    bool NumericSort = false;
     const ColumnNameArray* ColumnNames = nullptr;
 };
 
 std::string BuildSummary(const SummaryInput& in);
+
+// What a count by column adds to the summary: the column, how many distinct
+// values it held, how many are shown, and that the counts of all of them add
+// up to the kept lines.
+std::string CountSummary(int column, const ColumnNameArray* names, size_t values, size_t shown,
+                         int64_t lines);
 
 }  // namespace tallyrook

@@ -16,6 +16,14 @@ __attribute__((target_clones("avx2", "default"))) int32_t CountSeparators(std::s
     return count;
 }
 
+std::string_view ColumnText(std::string_view line, char separator, int column) {
+    ColumnSplitter split(line, separator);
+    std::string_view col;
+    while (split.Next(col))
+        if (split.Index() == column) return ColumnSplitter::Text(col, column);
+    return {};
+}
+
 LineColumns MakeVisibleText(std::string_view line, char separator, ColumnMask columns,
                             int sortColumn, char* out) {
     LineColumns result;

@@ -21,6 +21,10 @@ struct LineColumns {
 LineColumns MakeVisibleText(std::string_view line, char separator, ColumnMask columns,
                             int sortColumn, char* out);
 
+// The text of column `column` of the line, without its opening separator;
+// empty when the line has fewer columns.
+std::string_view ColumnText(std::string_view line, char separator, int column);
+
 // Number of separator bytes in the line.
 int32_t CountSeparators(std::string_view line, char separator);
 

@@ -1,0 +1,87 @@
+#include "engine/ColumnCounts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <numeric>
+
+namespace tallyrook {
+namespace {
+
+constexpr size_t kBlockSize = size_t{64} << 10;
+
+}  // namespace
+
+bool ColumnCountSink::Lines(const LineBatch& batch) {
+    for (size_t i = 0; i < batch.Count; ++i) {
+        const size_t begin = batch.Starts[i];
+        const size_t end = i + 1 < batch.Count ? batch.Starts[i + 1] : batch.Size;
+        Add(std::string_view(batch.Text + begin, end - begin - 1));  // without the LF
+    }
+    return true;
+}
+
+void ColumnCountSink::Add(std::string_view value) {
+    ++total_;
+    if (entries_.size() + 1 > slots_.size() / 2) Rehash(std::max<size_t>(64, slots_.size() * 2));
+    const uint64_t hash = std::hash<std::string_view>{}(value);
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+        const uint32_t slot = slots_[s];
+        if (slot == 0) {
+            entries_.push_back({Store(value), static_cast<uint32_t>(value.size()), hash, 1});
+            slots_[s] = static_cast<uint32_t>(entries_.size());
+            return;
+        }
+        Entry& e = entries_[slot - 1];
+        if (e.Hash == hash && e.Length == value.size() &&
+            (value.empty() || std::memcmp(e.Key, value.data(), value.size()) == 0)) {
+            ++e.Count;
+            return;
+        }
+    }
+}
+
+const char* ColumnCountSink::Store(std::string_view value) {
+    if (value.empty()) return nullptr;
+    if (value.size() > left_) {
+        const size_t size = std::max(kBlockSize, value.size());
+        blocks_.push_back(std::make_unique<char[]>(size));
+        free_ = blocks_.back().get();
+        left_ = size;
+    }
+    char* at = free_;
+    std::memcpy(at, value.data(), value.size());
+    free_ += value.size();
+    left_ -= value.size();
+    return at;
+}
+
+void ColumnCountSink::Rehash(size_t slots) {
+    slots_.assign(slots, 0);
+    const size_t mask = slots - 1;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        size_t s = entries_[i].Hash & mask;
+        while (slots_[s] != 0)
+            s = (s + 1) & mask;
+        slots_[s] = static_cast<uint32_t>(i + 1);
+    }
+}
+
+std::vector<ColumnCountSink::ValueCount> ColumnCountSink::Ranked(size_t top) const {
+    std::vector<uint32_t> order(entries_.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+        return entries_[a].Count > entries_[b].Count;
+    });
+    order.resize(std::min(order.size(), top));
+    std::vector<ValueCount> out;
+    out.reserve(order.size());
+    for (uint32_t i : order) {
+        const Entry& e = entries_[i];
+        out.push_back({std::string_view(e.Key, e.Length), e.Count});
+    }
+    return out;
+}
+
+}  // namespace tallyrook

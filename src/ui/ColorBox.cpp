@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 #include <algorithm>
 
@@ -56,6 +58,19 @@ void ColorBox::changeEvent(QEvent* event) {
     QComboBox::changeEvent(event);
     // The desktop's colours follow its palette.
     if (event->type() == QEvent::PaletteChange) PaintSwatches();
+}
+
+void ColorBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const int icon = option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4;
+    option.currentText =
+        option.fontMetrics.elidedText(option.currentText, Qt::ElideRight, field.width() - icon);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void ColorBox::PaintSwatches() {

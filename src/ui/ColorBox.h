@@ -31,6 +31,9 @@ class ColorBox : public QComboBox {
 
   protected:
     void changeEvent(QEvent* event) override;
+    // The closed box may be narrower than a name: the name is shortened with
+    // an ellipsis rather than cut.
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void PaintSwatches();

@@ -11,6 +11,19 @@
 
 namespace tallyrook::ui {
 
+namespace {
+
+// The file's lines are broken for a wide terminal: the dialog joins each
+// paragraph into one line and lets the text box wrap it at its own width.
+QString Reflowed(const QString& text) {
+    QStringList paragraphs = text.trimmed().split("\n\n");
+    for (QString& paragraph : paragraphs)
+        paragraph.replace('\n', ' ');
+    return paragraphs.join("\n\n");
+}
+
+}  // namespace
+
 TFmLicense::TFmLicense(QWidget* parent) : QDialog(parent) {
     setObjectName("TFmLicense");
     setWindowTitle("License");
@@ -24,7 +37,7 @@ TFmLicense::TFmLicense(QWidget* parent) : QDialog(parent) {
         QString("Tallyrook is made by %1 and given to you under these terms:").arg(kAuthors), this);
     Label1->setObjectName("Label1");
     Label1->setWordWrap(true);
-    Memo1 = new QPlainTextEdit(QString::fromUtf8(kLicenseText), this);
+    Memo1 = new QPlainTextEdit(Reflowed(QString::fromUtf8(kLicenseText)), this);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -96,7 +96,9 @@ class HelpDialogsTest : public QObject {
         QVERIFY(memo->isReadOnly());
         const QString licence = QString::fromStdString(ReadBytes(TALLYROOK_LICENSE_FILE));
         QVERIFY(licence.contains("Copyright (c) 2026 the Tallyrook authors"));
-        QCOMPARE(memo->toPlainText(), licence);
+        // Word for word; the dialog wraps the lines at its own width.
+        QCOMPARE(memo->toPlainText().simplified(), licence.simplified());
+        QVERIFY(memo->toPlainText().contains("\n\nThe above copyright notice"));
     }
 
     void aboutLinksOpenThroughTheDesktopAndTurnMaroon() {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QtTest>
 
 #include "WindowFixture.h"
@@ -323,6 +324,18 @@ class SettingsDialogsTest : public QObject {
         Confirm("\t", true, "ISO-8859-1");
         QVERIFY(w_.Search(QString::fromUtf8("мир")));
         QCOMPARE(w_.window->View(1)->lineText(0), QString::fromUtf8("1\tмир"));
+
+        // Each tab keeps its search box as typed, whatever its logs' code page
+        // (tab 0 now reads its log as ISO-8859-1).
+        auto* tabs = w_.Find<QTabWidget>("PCLogLists");
+        tabs->setCurrentIndex(0);
+        QVERIFY(w_.Search(""));
+        w_.Find<QLineEdit>("EdtSearchString")->setText(QString::fromUtf8("Привет"));
+        QTest::keyClicks(w_.Find<QLineEdit>("EdtSearchString"), "x");
+        tabs->setCurrentIndex(1);
+        QCOMPARE(w_.Find<QLineEdit>("EdtSearchString")->text(), QString::fromUtf8("мир"));
+        tabs->setCurrentIndex(0);
+        QCOMPARE(w_.Find<QLineEdit>("EdtSearchString")->text(), QString::fromUtf8("Приветx"));
     }
 
     void presetNames_data() {

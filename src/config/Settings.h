@@ -71,9 +71,10 @@ struct LoadReport {
     // page name, which leaves the code page at its default).
     std::string Warning;
 
-    // When complete, the window shows the separator and case sensitivity in the
-    // advanced dialog and refreshes its controls from the state; after a stop it
-    // shows the message and does neither.
+    // When complete, the window shows the separator, case sensitivity and code
+    // page in the advanced dialog; after a stop it shows the message and leaves
+    // those controls as they were. Either way its other controls then show the
+    // state as the load left it.
     bool Completed() const { return StoppedAt == LoadStop::None; }
 };
 

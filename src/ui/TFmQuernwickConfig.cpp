@@ -26,8 +26,8 @@ std::string LocalBytes(const QString& text) {
     return text.toLocal8Bit().toStdString();
 }
 
-// A settings file that could not be made is told in an information box, as
-// the first save to a new place does; a failed write in an error box.
+// A settings file that cannot be made ("Error" and a number) is told in an
+// information box; a write that fails after that in an error box.
 void ShowSaveFailure(Dialogs& dialogs, const SaveReport& saved) {
     if (saved.Failure == SaveFailure::Create)
         dialogs.Info(Local(saved.Message));

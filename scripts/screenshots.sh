@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds, then drives the main window under Xvfb over the sample logs and
 # saves screenshots: at start, after a search, after a sort, with the
-# Cyrillic chat log, and maximised.
+# Cyrillic chat log, maximised, and each dialog.
 #   scripts/screenshots.sh [OUT-FOLDER]      (default: build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

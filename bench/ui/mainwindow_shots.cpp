@@ -1,8 +1,11 @@
 // Drives the main window as a user would and saves screenshots (PNG) of it:
 // at start, after a search of the sample folder, after a sort, with the
-// Cyrillic chat log, and maximised. Run it under Xvfb:
+// Cyrillic chat log, and maximised; then of each dialog (Advanced Settings
+// with its colour list open, Preset Names, About, License). Run it under Xvfb:
 //   xvfb-run -a build/bench/ui/mainwindow_shots OUT-PREFIX samples
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
@@ -11,7 +14,11 @@
 #include <cstdio>
 
 #include "ui/Dialogs.h"
+#include "ui/TFmAbout.h"
+#include "ui/TFmEnvirnoment.h"
+#include "ui/TFmLicense.h"
 #include "ui/TFmQuernwick.h"
+#include "ui/TFmSetNames.h"
 
 using tallyrook::ui::TFmQuernwick;
 
@@ -86,6 +93,26 @@ int main(int argc, char** argv) {
     // the whole screen as one would.
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     ok = Shot(window, out + "-5-maximised.png") && ok;
+    window.showNormal();
+
+    // The dialogs, each as its menu entry shows it.
+    window.Envirnoment1Click();
+    ok = Shot(*window.FmEnvirnoment(), out + "-6-advanced.png") && ok;
+    if (auto* colors = window.FmEnvirnoment()->findChild<QComboBox*>("ClBBackground")) {
+        colors->showPopup();
+        ok = Shot(*colors->view()->window(), out + "-7-colours.png") && ok;
+        colors->hidePopup();
+    }
+    window.FmEnvirnoment()->hide();
+    window.ChangesetNames1Click();
+    ok = Shot(*window.FmSetNames(), out + "-8-preset-names.png") && ok;
+    window.FmSetNames()->hide();
+    window.About1Click();
+    ok = Shot(*window.FmAbout(), out + "-9-about.png") && ok;
+    window.FmAbout()->hide();
+    window.License1Click();
+    ok = Shot(*window.FmLicense(), out + "-10-license.png") && ok;
+    window.FmLicense()->hide();
     std::printf("caption: %s\n", qPrintable(window.windowTitle()));
     return ok ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "base/FileIO.h"
 #include "cli/CliOptions.h"
 #include "cli/OutputGuard.h"
+#include "cli/SearchText.h"
 #include "cli/TerminalSink.h"
 #include "config/Settings.h"
 #include "engine/ColumnNames.h"
@@ -83,7 +84,6 @@ int main(int argc, char** argv) {
     }
 
     RunInput input;
-    input.SearchString = options.SearchString;
     const uint8_t preset =
         static_cast<uint8_t>(options.Preset.value_or(settings.SelectedSet) % kPresetCount);
     input.SelectedSet = preset;
@@ -137,13 +137,19 @@ int main(int argc, char** argv) {
     input.LastFileIndex = static_cast<int32_t>(input.Files.size()) - 1;
     input.SourceTitle = title;
 
-    // Column names from the first line of the first file, as opening a source does.
-    if (!input.Files.empty() && input.Separator != 0) {
-        std::string sample;
+    // The first line of the first file names the columns and tells the code
+    // page of the logs, as opening a source in the window does.
+    std::string sample;
+    bool sampleRead = false;
+    if (!input.Files.empty()) {
         Problem problem;
-        if (ReadSampleLine(input.Files[0], 0, sample, problem) == SampleStatus::Read)
-            input.ColumnNames = ColumnNamesFromLine(sample, input.Separator).Names;
+        sampleRead = ReadSampleLine(input.Files[0], 0, sample, problem) == SampleStatus::Read;
+        if (!sampleRead) sample.clear();
     }
+    if (sampleRead && input.Separator != 0)
+        input.ColumnNames = ColumnNamesFromLine(sample, input.Separator).Names;
+    input.SearchString =
+        SearchBytes(options.SearchString, CodePageForSample(sample, settings.CodePage));
 
     const RunOutcome outcome = ExecuteSearch(input, sink);
     if (sink.OutputClosed()) return outcome.LinesCounter > 0 ? kExitFound : kExitNone;

@@ -26,6 +26,8 @@ inline constexpr std::string_view kKeyLastDir = "LastDir";
 inline constexpr std::string_view kKeySeparator = "Separator";
 inline constexpr std::string_view kKeyCacheType = "CacheType";
 inline constexpr std::string_view kKeyCaseSensitivity = "CaseSensitivity";
+// Written after the lines above, among the extra settings.
+inline constexpr std::string_view kKeyCodePage = "CodePage";
 
 // "Name" n: the name of preset n.
 std::string PresetNameKey(int preset);

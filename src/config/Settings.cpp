@@ -23,6 +23,7 @@ SearchSettings SearchSettingsOf(const ViewState& state, const ConfigurableSettin
     result.Separator = settings.Separator;
     result.CaseSensitive = settings.CaseSensitivity;
     result.CacheType = settings.CacheType;
+    result.CodePage = settings.CodePage;
     return result;
 }
 
@@ -105,6 +106,15 @@ LoadReport LoadSettings(const std::string& path, ViewState& state, ConfigurableS
         for (int c = 0; c < kColumnCount; ++c)
             state.PresetColumns[n][c] = ParseFlag(value(PresetColumnKey(n, c))) ? 1 : 0;
     }
+
+    // Files written before the code page was a setting lack the key.
+    if (const std::string_view text = value(kKeyCodePage);
+        !text.empty() && !FindCodePage(text, settings.CodePage)) {
+        settings.CodePage = kLegacyCodePage;
+        report.Warning.append("'").append(text).append("' is not a known code page; ");
+        report.Warning.append(CodePageName(kLegacyCodePage)).append(" is used\n");
+        report.Warning.append(path).append(": ").append(kKeyCodePage);
+    }
     return report;
 }
 
@@ -121,6 +131,7 @@ StoredSettings GatherStoredSettings(const ViewState& state, const ConfigurableSe
     values.CaseSensitivity = settings.CaseSensitivity;
     values.PresetNames = state.PresetNames;
     values.PresetColumns = state.PresetColumns;
+    values.Extra.emplace_back(kKeyCodePage, CodePageName(settings.CodePage));
     return values;
 }
 
@@ -142,6 +153,8 @@ SearchSettingsRead ReadSearchSettings(const std::string& path) {
     const LoadReport report = LoadSettings(path, state, settings);
     if (!report.Completed()) {
         result.Message = report.Message;
+    } else if (!report.Warning.empty()) {
+        result.Message = report.Warning;
     } else if (!report.FileFound) {
         result.Message = path + ": " + std::strerror(ENOENT);
     } else {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/CodePages.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
 #include "config/FileIO.h"
@@ -19,6 +20,9 @@ inline constexpr int32_t kMinFontSize = 1;
 inline constexpr int32_t kMaxFontSize = 99;
 inline constexpr int32_t kStartFontSize = 9;
 inline constexpr int32_t kNoFontSelection = -1;
+
+// The code page of logs that are not UTF-8 when no setting names one.
+inline constexpr CodePageId kLegacyCodePage = CodePageId::Windows1251;
 
 // The list position of a font size, or kNoFontSelection outside the list.
 int32_t FontListPosition(int32_t size);
@@ -44,6 +48,9 @@ struct ConfigurableSettings {
     char Separator = '\t';  // 0: no separator
     uint8_t CacheType = 1;  // 0 memory, 1 hard drive; other values are kept as read
     bool CaseSensitivity = true;
+    // How logs that are not UTF-8 are shown and searched; UTF-8 here means
+    // every log is taken as UTF-8.
+    CodePageId CodePage = kLegacyCodePage;
     ViewLook Views;
 };
 
@@ -60,10 +67,14 @@ struct LoadReport {
     LoadStop StoppedAt = LoadStop::None;
     bool FileFound = false;
     std::string Message;  // the error that stopped the load, naming the text or the reason
+    // A value that was not taken although the load went on (an unknown code
+    // page name, which leaves the code page at its default).
+    std::string Warning;
 
-    // When complete, the window shows the separator and case sensitivity in the
-    // advanced dialog and refreshes its controls from the state; after a stop it
-    // shows the message and does neither.
+    // When complete, the window shows the separator, case sensitivity and code
+    // page in the advanced dialog; after a stop it shows the message and leaves
+    // those controls as they were. Either way its other controls then show the
+    // state as the load left it.
     bool Completed() const { return StoppedAt == LoadStop::None; }
 };
 
@@ -75,6 +86,8 @@ struct LoadReport {
 //   separator, empty preset names, hidden columns, preset 0).
 // - A bad BackgroundColor or CacheType stops the load (see LoadStop).
 // A SelectedSet outside 0..7 selects preset 0.
+// The code page is read last; an absent one is Windows-1251, an unknown name
+// leaves that too and is named in the report's Warning.
 LoadReport LoadSettings(const std::string& path, ViewState& state, ConfigurableSettings& settings);
 
 // The values a save writes: the preset of the current tab, the colour picker's
@@ -93,6 +106,7 @@ struct SearchSettings {
     char Separator = '\t';    // 0: no separator
     bool CaseSensitive = true;
     uint8_t CacheType = 1;
+    CodePageId CodePage = kLegacyCodePage;
 
     ColumnMask Columns() const { return MaskOfRow(PresetColumns[SelectedSet % kPresetCount]); }
 };
@@ -106,7 +120,8 @@ struct SearchSettingsRead {
     SearchSettings Settings;
 };
 
-// Loads the file as the program does at start-up. A missing file is an error here.
+// Loads the file as the program does at start-up. A missing file is an error
+// here, and so is a value the window would only warn about.
 SearchSettingsRead ReadSearchSettings(const std::string& path);
 
 }  // namespace tallyrook

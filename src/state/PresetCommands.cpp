@@ -1,5 +1,7 @@
 #include "state/PresetCommands.h"
 
+#include "base/Ascii.h"
+
 namespace tallyrook {
 
 bool SelectSet(ViewState& state, ShowButtonState& button, int k) {
@@ -30,6 +32,21 @@ bool PressShowButton(ShowButtonState& button) {
     const bool wasApply = button.Apply;
     button.Apply = false;
     return wasApply;
+}
+
+void SetPresetName(ViewState& state, std::string_view text, int index, bool utf8) {
+    if (text.empty() || index < 0 || index > kLastPresetIndex) return;
+    size_t end = 0;
+    for (size_t characters = 0; end < text.size() && characters < kPresetNameLength; ++characters) {
+        ++end;
+        // A UTF-8 character runs on over its continuation bytes 10xxxxxx.
+        while (utf8 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    std::string name(text.substr(0, end));
+    for (char& c : name)
+        c = AsciiUpper(c);
+    state.PresetNames[index] = std::move(name);
 }
 
 void FinishRefresh(ViewState& state) {

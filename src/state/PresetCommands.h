@@ -4,6 +4,7 @@
 // the window wires its buttons to them and refreshes its controls as they say.
 
 #include <cstdint>
+#include <string_view>
 
 #include "state/ViewState.h"
 
@@ -43,6 +44,14 @@ bool SortByColumn(ViewState& state, uint8_t c, uint8_t order);
 // reads "Show" again and the window refreshes its controls (ending with
 // FinishRefresh) before it runs the search.
 bool PressShowButton(ShowButtonState& button);
+
+// Preset names are shown on narrow buttons: a name is stored as its first
+// kPresetNameLength characters with a..z turned into A..Z (other letters,
+// Cyrillic included, stay as they are). In UTF-8 (utf8 true) a character is
+// one whole sequence, so a name is never cut inside one; in a single-byte code
+// page it is one byte. An empty text changes nothing: the preset keeps its name.
+inline constexpr size_t kPresetNameLength = 4;
+void SetPresetName(ViewState& state, std::string_view text, int index, bool utf8);
 
 // The last step of every refresh of the state-bound controls: the check boxes
 // now show the current tab's preset.

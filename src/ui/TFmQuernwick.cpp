@@ -36,6 +36,10 @@
 #include "ui/ColumnPanel.h"
 #include "ui/Dialogs.h"
 #include "ui/ResultView.h"
+#include "ui/TFmAbout.h"
+#include "ui/TFmEnvirnoment.h"
+#include "ui/TFmLicense.h"
+#include "ui/TFmSetNames.h"
 #include "ui/TabRunJob.h"
 #include "ui/VclColor.h"
 
@@ -62,6 +66,7 @@ TFmQuernwick::TFmQuernwick(Dialogs& dialogs, QWidget* parent)
     setAcceptDrops(true);
     BuildControls();
     BuildMenus();
+    BuildDialogs();
     resize(787, 524 + menuBar()->sizeHint().height());
     // Beside the program when its folder is writable, else the user's folders.
     const AppPaths paths = DefaultAppPaths();
@@ -182,10 +187,12 @@ void TFmQuernwick::BuildMenus() {
     connect(add(file, "OpenDIR2", "Open Folder and Sub-folders"), &QAction::triggered, this,
             &TFmQuernwick::OpenDIR2Click);
     file->addSeparator();
-    // The configuration commands come with the settings dialogs.
-    add(file, "LoadConfig1", "Import Config");
-    add(file, "SaveConfig1", "Export Config");
-    add(file, "SaveDefaultConfig1", "Save Config");
+    connect(add(file, "LoadConfig1", "Import Config"), &QAction::triggered, this,
+            &TFmQuernwick::LoadConfig1Click);
+    connect(add(file, "SaveConfig1", "Export Config"), &QAction::triggered, this,
+            &TFmQuernwick::SaveConfig1Click);
+    connect(add(file, "SaveDefaultConfig1", "Save Config"), &QAction::triggered, this,
+            &TFmQuernwick::SaveDefaultConfig1Click);
     file->addSeparator();
     connect(add(file, "SaveResult1", "Save Result (Ctrl+S)"), &QAction::triggered, this,
             &TFmQuernwick::SaveResult1Click);
@@ -212,22 +219,27 @@ void TFmQuernwick::BuildMenus() {
 
     QMenu* options = bar->addMenu("Options");
     options->setObjectName("Options1");
-    add(options, "ChangesetNames1", "Change Preset Names");
+    connect(add(options, "ChangesetNames1", "Change Preset Names"), &QAction::triggered, this,
+            &TFmQuernwick::ChangesetNames1Click);
     AutoSaveConfig1 = add(options, "AutoSaveConfig1", "Auto Save Config");
     AutoSaveConfig1->setCheckable(true);
     connect(AutoSaveConfig1, &QAction::toggled, this,
             [this](bool on) { settings_.AutoSaveConfig = on; });
+    // A click (not a load) also writes the settings file at once.
+    connect(AutoSaveConfig1, &QAction::triggered, this, &TFmQuernwick::AutoSaveConfig1Click);
     UseNotepad1 = add(options, "UseNotepad1", "Use Notepad");
     UseNotepad1->setCheckable(true);
     connect(UseNotepad1, &QAction::toggled, this, [this](bool on) { settings_.UseNotepad = on; });
-    add(options, "Envirnoment1", "Advanced");
+    connect(add(options, "Envirnoment1", "Advanced"), &QAction::triggered, this,
+            &TFmQuernwick::Envirnoment1Click);
 
     QMenu* help = bar->addMenu("Help");
     help->setObjectName("Help1");
-    add(help, "License1", "License");
+    connect(add(help, "License1", "License"), &QAction::triggered, this,
+            &TFmQuernwick::License1Click);
     connect(add(help, "UsingProgram1", "Using Program"), &QAction::triggered, this,
             &TFmQuernwick::UsingProgram1Click);
-    add(help, "About1", "About");
+    connect(add(help, "About1", "About"), &QAction::triggered, this, &TFmQuernwick::About1Click);
 }
 
 void TFmQuernwick::FormShow() {
@@ -235,14 +247,7 @@ void TFmQuernwick::FormShow() {
         CleanTab(tab);
     state_.CurrentTab = 0;
     GetCurrentMemo();
-    const LoadReport report = LoadSettings(settingsPath_, state_, settings_);
-    if (!report.Completed()) dialogs_.Error(Local(report.Message));
-    AutoSaveConfig1->setChecked(settings_.AutoSaveConfig);
-    UseNotepad1->setChecked(settings_.UseNotepad);
-    for (ResultView* view : views_) {
-        view->setFontSize(settings_.Views.FontSize);
-        view->setBackground(ColorOf(settings_.Views.BackgroundColor, palette()));
-    }
+    LoadConfig(settingsPath_);
     // The application title (what a task bar shows for the program) is the
     // window's icon text here: an application display name would be
     // appended to every window caption.
@@ -289,9 +294,11 @@ void TFmQuernwick::UpdateInterface() {
     const TProgramSettings& tab = state_.ActiveState();
     setWindowTitle(Local(tab.WindowCaption));
     setWindowIconText(Local(tab.AppTitle));
-    Label1->setText(Local(tab.RequestText));
+    // The request quotes the search string in the bytes of the tab's logs.
+    Label1->setText(CodePageOf(state_.CurrentTab).decode(tab.RequestText));
     Label5->setText(Local(tab.ResultText));
-    const QString search = CodePageOf(state_.CurrentTab).decode(tab.SearchString);
+    // As typed, not yet in the logs' code page (EdtSearchStringChange).
+    const QString search = Local(tab.SearchString);
     if (EdtSearchString->text() != search) {
         const QSignalBlocker block(EdtSearchString);
         EdtSearchString->setText(search);
@@ -299,7 +306,9 @@ void TFmQuernwick::UpdateInterface() {
     for (int n = 0; n < kTabCount; ++n)
         PCLogLists->setTabText(n, Local(state_.TabStates[n].TabCaption));
     BtnSearch->setText(showButton_.Caption());
+    if (fmEnvirnoment_) fmEnvirnoment_->ShowCacheType();
     Panel->setColumnCodePage(CodePageOf(state_.CurrentTab));
+    Panel->setPresetCodePage(CodePage(settings_.CodePage));
     Panel->Refresh();
 }
 
@@ -331,9 +340,21 @@ CodePage TFmQuernwick::CodePageOf(uint8_t tab) const {
     return codePages_[tab % kTabCount];
 }
 
-std::string TFmQuernwick::Encode(uint8_t tab, const QString& text) const {
+CodePage TFmQuernwick::SourceCodePage(uint8_t tab) const {
+    return utf8Sources_[tab % kTabCount] ? CodePage(CodePageId::Utf8)
+                                         : CodePage(settings_.CodePage);
+}
+
+void TFmQuernwick::UseCodePage(uint8_t tab, const CodePage& page) {
+    if (codePages_[tab] == page) return;
+    codePages_[tab] = page;
+    views_[tab]->setCodePage(page);
+    if (tab == state_.CurrentTab) Panel->setColumnCodePage(page);
+}
+
+std::string TFmQuernwick::Encode(const CodePage& page, const QString& text) const {
     std::string bytes;
-    if (!CodePageOf(tab).encode(text, bytes)) return LocalBytes(text);
+    if (!page.encode(text, bytes)) return LocalBytes(text);
     return bytes;
 }
 
@@ -344,10 +365,13 @@ void TFmQuernwick::StartRun() {
     run.CaseSensitive = settings_.CaseSensitivity;
     run.Cache = settings_.CacheType == 0 ? CacheType::Memory : CacheType::Disk;
     run.TempDir = tempDir_;
-    // The search string in the code page of the tab's logs.
+    // The search string in the code page of the tab's logs, which a change
+    // of the code page setting reaches from this run on.
+    const CodePage page = SourceCodePage(tab);
     std::optional<RunInput> input =
-        StartTabRun(state_, tab, Encode(tab, EdtSearchString->text()), run);
+        StartTabRun(state_, tab, Encode(page, EdtSearchString->text()), run);
     if (!input || job_) return;  // another run is under way
+    UseCodePage(tab, page);
     // Busy from now on: a second Show is refused before the run reports.
     ShowStatus(tab, kStatusStarting);
     runErrors_.clear();
@@ -366,7 +390,7 @@ void TFmQuernwick::ConnectJob(TabRunJob* job) {
     connect(job, &TabRunJob::viewCleared, view, &ResultView::clear);
     connect(job, &TabRunJob::requestShown, this, [this, tab, current](const std::string& text) {
         state_.TabStates[tab].RequestText = text;
-        if (current()) Label1->setText(Local(text));
+        if (current()) Label1->setText(CodePageOf(tab).decode(text));
     });
     connect(job, &TabRunJob::summaryShown, this, [this, tab, current](const std::string& text) {
         state_.TabStates[tab].ResultText = text;
@@ -454,14 +478,14 @@ void TFmQuernwick::OpenSource(uint8_t tab, const std::string& path, int kind) {
     SetTabSource(t, info);
     settings_.LastDir = kind == kLogFile ? FolderOf(path) : path;
     // How this source's bytes are shown: UTF-8 when its first file reads as
-    // UTF-8, else the legacy code page.
+    // UTF-8, else the code page of the settings.
     std::string sample;
     if (!t.Files.empty() && !t.Files[0].empty()) {
         Problem ignored;
         ReadSampleLine(t.Files[0], 0, sample, ignored);
     }
-    codePages_[tab] = CodePage::ForSample(sample);
-    views_[tab]->setCodePage(codePages_[tab]);
+    utf8Sources_[tab] = CodePage::IsValidUtf8(sample);
+    UseCodePage(tab, SourceCodePage(tab));
     if (!t.Files.empty() && !t.Files[0].empty()) NameColumns(tab, t.Files[0], 0);
     if (tab == state_.CurrentTab) UpdateInterface();
     ShowStatus(tab, kStatusReady);
@@ -521,7 +545,8 @@ void TFmQuernwick::CleanTab1Click() {
     const TProgramSettings& tab = state_.ActiveState();
     if (!dialogs_.Confirm("Confirmation", "Clear tab '" + Local(tab.TabCaption) + "'?")) return;
     CleanTab(state_.ActiveState());
-    codePages_[state_.CurrentTab] = CodePage();
+    utf8Sources_[state_.CurrentTab] = false;
+    UseCodePage(state_.CurrentTab, SourceCodePage(state_.CurrentTab));
     CurrentMemo()->clear();
     UpdateInterface();
 }

@@ -30,6 +30,10 @@ class ColumnPanel;
 class Dialogs;
 class ResultView;
 class TabRunJob;
+class TFmAbout;
+class TFmEnvirnoment;
+class TFmLicense;
+class TFmSetNames;
 
 class TFmQuernwick : public QMainWindow {
     Q_OBJECT
@@ -56,6 +60,17 @@ class TFmQuernwick : public QMainWindow {
     void CleanTab1Click();
     void UsingProgram1Click();
     void CancelRun();
+    // Configuration commands (TFmQuernwickConfig.cpp).
+    void LoadConfig1Click();
+    void SaveConfig1Click();
+    void SaveDefaultConfig1Click();
+    void AutoSaveConfig1Click();
+    // The dialogs of the Options and Help menus: shown, or only brought to
+    // the front when they already are.
+    void ChangesetNames1Click();
+    void Envirnoment1Click();
+    void License1Click();
+    void About1Click();
 
     // For tests and the benchmark.
     const ViewState& State() const { return state_; }
@@ -68,6 +83,10 @@ class TFmQuernwick : public QMainWindow {
     void SetTempDir(const std::string& dir) { tempDir_ = dir; }
     // Files handed to the text viewer, removed when the window closes.
     const std::vector<std::string>& ViewerFiles() const { return viewerFiles_; }
+    TFmAbout* FmAbout() const { return fmAbout_; }
+    TFmSetNames* FmSetNames() const { return fmSetNames_; }
+    TFmEnvirnoment* FmEnvirnoment() const { return fmEnvirnoment_; }
+    TFmLicense* FmLicense() const { return fmLicense_.get(); }
 
   signals:
     // A run ended (completed, cancelled or failed) and its tab shows it.
@@ -98,7 +117,18 @@ class TFmQuernwick : public QMainWindow {
     void OpenSource(uint8_t tab, const std::string& path, int kind);
     void NameColumns(uint8_t tab, const std::string& path, int32_t n);
     CodePage CodePageOf(uint8_t tab) const;
-    std::string Encode(uint8_t tab, const QString& text) const;
+    // The code page for the tab's next run: UTF-8 for a source whose first
+    // line is UTF-8, else the one the settings name.
+    CodePage SourceCodePage(uint8_t tab) const;
+    void UseCodePage(uint8_t tab, const CodePage& page);
+    std::string Encode(const CodePage& page, const QString& text) const;
+    // The dialogs, made once and hidden until their menu entries show them.
+    void BuildDialogs();
+    // LoadSettings, then what it shows: the dialog's controls and the look.
+    void LoadConfig(const std::string& path);
+    // The font size and background colour of the settings on the result
+    // views, the colour on the search and find boxes too.
+    void ApplyLook();
 
     Dialogs& dialogs_;
     ViewState state_;
@@ -108,6 +138,7 @@ class TFmQuernwick : public QMainWindow {
     std::string helpPath_;
     std::string tempDir_;
     std::array<CodePage, kTabCount> codePages_{};
+    std::array<bool, kTabCount> utf8Sources_{};  // the source's first line is UTF-8
     std::vector<std::string> viewerFiles_;
     std::vector<std::string> runErrors_;
     std::unique_ptr<TabRunJob> job_;
@@ -125,6 +156,11 @@ class TFmQuernwick : public QMainWindow {
     QPushButton* BtnCancel = nullptr;
     QAction* AutoSaveConfig1 = nullptr;
     QAction* UseNotepad1 = nullptr;
+    TFmAbout* fmAbout_ = nullptr;
+    TFmSetNames* fmSetNames_ = nullptr;
+    TFmEnvirnoment* fmEnvirnoment_ = nullptr;
+    // Not on top of the main window, so not its child: owned here.
+    std::unique_ptr<TFmLicense> fmLicense_;
 };
 
 }  // namespace tallyrook::ui

@@ -1,30 +1,71 @@
 #include "ui/VclColor.h"
 
+#include "config/ConfigValues.h"
+
 namespace tallyrook::ui {
 
-QColor ColorOf(uint32_t stored, const QPalette& palette) {
-    if ((stored & 0xFF000000u) == 0xFF000000u) {
-        switch (stored & 0xFFu) {
-            case 5:  // window background
-                return palette.color(QPalette::Base);
-            case 8:  // window text
-                return palette.color(QPalette::Text);
-            case 13:  // highlight
-                return palette.color(QPalette::Highlight);
-            case 14:  // highlighted text
-                return palette.color(QPalette::HighlightedText);
-            case 16:  // button shadow
-                return palette.color(QPalette::Dark);
-            case 18:  // button text
-                return palette.color(QPalette::ButtonText);
-            case 20:  // button highlight
-                return palette.color(QPalette::Light);
-            case 24:  // tool tip background
-                return palette.color(QPalette::ToolTipBase);
-            default:  // button face and the rest of the desktop's colours
-                return palette.color(QPalette::Button);
-        }
+namespace {
+
+// The palette role that plays the part of desktop colour number n.
+QColor SystemColor(uint32_t n, const QPalette& p) {
+    switch (n) {
+        case 0:  // scroll bar
+            return p.color(QPalette::Midlight);
+        case 1:  // desktop
+            return p.color(QPalette::Dark);
+        case 2:   // active caption
+        case 13:  // highlight
+        case 27:  // active caption gradient
+        case 29:  // menu highlight
+            return p.color(QPalette::Active, QPalette::Highlight);
+        case 3:   // inactive caption
+        case 28:  // inactive caption gradient
+            return p.color(QPalette::Mid);
+        case 4:   // menu
+        case 30:  // menu bar
+            return p.color(QPalette::Window);
+        case 5:  // window background
+            return p.color(QPalette::Base);
+        case 6:   // window frame
+        case 21:  // 3D dark shadow
+            return p.color(QPalette::Shadow);
+        case 7:  // menu text
+            return p.color(QPalette::WindowText);
+        case 8:  // window text
+            return p.color(QPalette::Text);
+        case 9:   // caption text
+        case 14:  // highlighted text
+            return p.color(QPalette::Active, QPalette::HighlightedText);
+        case 12:  // application work space
+            return p.color(QPalette::Mid);
+        case 16:  // button shadow
+            return p.color(QPalette::Dark);
+        case 17:  // grey (disabled) text
+            return p.color(QPalette::Disabled, QPalette::Text);
+        case 18:  // button text
+            return p.color(QPalette::ButtonText);
+        case 19:  // inactive caption text
+            return p.color(QPalette::Disabled, QPalette::WindowText);
+        case 20:  // button highlight
+            return p.color(QPalette::Light);
+        case 22:  // 3D light
+            return p.color(QPalette::Midlight);
+        case 23:  // tool tip text
+            return p.color(QPalette::ToolTipText);
+        case 24:  // tool tip background
+            return p.color(QPalette::ToolTipBase);
+        case 26:  // hot-tracked item
+            return p.color(QPalette::Link);
+        default:  // button face, the borders and the rest
+            return p.color(QPalette::Button);
     }
+}
+
+}  // namespace
+
+QColor ColorOf(uint32_t stored, const QPalette& palette) {
+    if ((stored & 0xFF000000u) == 0xFF000000u) return SystemColor(stored & 0xFFu, palette);
+    if (stored == kClNone || stored == kClDefault) return palette.color(QPalette::Base);
     return QColor(static_cast<int>(stored & 0xFF), static_cast<int>((stored >> 8) & 0xFF),
                   static_cast<int>((stored >> 16) & 0xFF));
 }

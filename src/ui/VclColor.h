@@ -10,6 +10,8 @@
 
 namespace tallyrook::ui {
 
+// The colour to paint. The desktop's colours come from palette; "none" and
+// "default" (no colour of their own) paint as the window background.
 QColor ColorOf(uint32_t stored, const QPalette& palette);
 
 }  // namespace tallyrook::ui

@@ -172,6 +172,46 @@ TEST(CliTest, ConfigFileGivesPresetSeparatorAndCase) {
     EXPECT_NE(run.err.find("CacheType"), std::string::npos);
 }
 
+// A search string typed in UTF-8 is turned into the code page of logs that
+// are not UTF-8: Windows-1251 unless the settings file names another.
+TEST(CliTest, SearchStringTakesTheCodePageOfTheLogs) {
+    TempFolder dir;
+    // "Привет" in each form, and a line of the log that holds it.
+    const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    const std::string cp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+    const std::string koi8 = "\xF0\xD2\xC9\xD7\xC5\xD4";
+    const struct {
+        const char* what;
+        std::string logText;
+        std::string config;  // empty: no --config; preset 0 shows the whole line
+        int status;
+    } cases[] = {
+        {"1251 log, first start", "1\t" + cp1251 + "\n", "", 0},
+        {"1251 log, 1251 named", "1\t" + cp1251 + "\n", "CodePage=Windows-1251\r\nTab0_0=-1\r\n",
+         0},
+        {"KOI8-R log, KOI8-R named", "1\t" + koi8 + "\n", "CodePage=KOI8-R\r\nTab0_0=-1\r\n", 0},
+        {"KOI8-R log, first start", "1\t" + koi8 + "\n", "", 1},
+        {"1251 log, UTF-8 only", "1\t" + cp1251 + "\n", "CodePage=UTF-8\r\nTab0_0=-1\r\n", 1},
+        {"UTF-8 log, KOI8-R named", "1\t" + utf8 + "\n", "CodePage=KOI8-R\r\nTab0_0=-1\r\n", 0},
+        {"unknown code page", "1\t" + cp1251 + "\n", "CodePage=Latin-9\r\nTab0_0=-1\r\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string log = dir.Write("chat.log", c.logText);
+        std::vector<std::string> args{utf8, log};
+        if (!c.config.empty())
+            args.insert(args.begin(), {"--config", dir.Write("my.cfg", c.config)});
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        // Lines are printed as the log holds them.
+        EXPECT_EQ(run.out, c.status == 0 ? c.logText : "");
+        if (c.status == 2) {
+            EXPECT_NE(run.err.find("'Latin-9' is not a known code page"), std::string::npos)
+                << run.err;
+        }
+    }
+}
+
 // TALLYROOK_THREADS is checked like --threads. An explicit --threads wins,
 // and the environment is then not looked at.
 TEST(CliTest, ThreadCountFromTheEnvironment) {

@@ -23,6 +23,10 @@ std::string MixedWith(const std::string& key, const std::string& value) {
     return text.replace(start, end - start, key + "=" + value);
 }
 
+// What the program writes after the fixed lines of a file it loaded without a
+// code page: the code page that such a file stands for.
+const std::string kLegacyCodePageLine = "CodePage=Windows-1251\r\n";
+
 void ExpectPresetsReset(const ViewState& state) {
     for (int n = 0; n < kPresetCount; ++n) {
         EXPECT_EQ(state.PresetNames[n], std::to_string(n));
@@ -63,9 +67,12 @@ TEST_F(ConfigLoad, FirstStartWithoutFileShowsEverything) {
     EXPECT_EQ(settings_.Views.BackgroundColor, kClBtnFace);
     EXPECT_EQ(settings_.Views.FontSize, 9);
 
-    // Saved at once, the first start writes the hand-made first-start file.
+    EXPECT_EQ(settings_.CodePage, CodePageId::Windows1251);
+
+    // Saved at once, the first start writes the hand-made first-start file,
+    // then its code page.
     ASSERT_TRUE(SaveSettings(path_, state_, settings_).Ok());
-    EXPECT_EQ(ReadFile(path_), ReadFile(ConfigFixture("first_start.cfg")));
+    EXPECT_EQ(ReadFile(path_), ReadFile(ConfigFixture("first_start.cfg")) + kLegacyCodePageLine);
 }
 
 // A file that exists but lacks keys: each takes its absent value, and nothing of
@@ -162,6 +169,35 @@ TEST_F(ConfigLoad, SingleSettings) {
     }
 }
 
+// Names in any letter case; an unknown one leaves Windows-1251 and says so,
+// and the load goes on.
+TEST_F(ConfigLoad, CodePageNames) {
+    const struct {
+        std::string line;
+        CodePageId page;
+        bool warned;
+    } cases[] = {
+        {"", CodePageId::Windows1251, false},
+        {"CodePage=koi8-r", CodePageId::Koi8R, false},
+        {"CodePage=UTF-8", CodePageId::Utf8, false},
+        {"CodePage=", CodePageId::Windows1251, false},
+        {"CodePage=1251", CodePageId::Windows1251, true},
+        {"CodePage=CP866 ", CodePageId::Windows1251, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        settings_.CodePage = CodePageId::Iso8859_1;
+        const LoadReport report = LoadText(c.line + "\r\nName1=ONE\r\n");
+        ASSERT_TRUE(report.Completed());
+        EXPECT_EQ(settings_.CodePage, c.page);
+        EXPECT_EQ(state_.PresetNames[1], "ONE");
+        EXPECT_EQ(report.Warning.empty(), !c.warned) << report.Warning;
+        if (c.warned) {
+            EXPECT_NE(report.Warning.find(path_ + ": CodePage"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(ConfigLoad, FlagsAreOnOnlyForMinusOne) {
     ASSERT_TRUE(LoadText("UseNotepad=1\r\nAutoSaveConfig=-1\r\nCaseSensitivity=True\r\n"
                          "Tab0_0=-1\r\nTab0_1=1\r\nTab0_2= -1\r\n")
@@ -239,7 +275,34 @@ TEST(ConfigRoundTrip, SaveWritesBackWhatWasLoaded) {
         ASSERT_TRUE(LoadSettings(ConfigFixture(name), state, settings).Completed());
         const std::string path = folder.Path() + "/" + name;
         ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
-        EXPECT_EQ(ReadFile(path), ReadFile(ConfigFixture(name)));
+        EXPECT_EQ(ReadFile(path), ReadFile(ConfigFixture(name)) + kLegacyCodePageLine);
+    }
+}
+
+// The code page follows the fixed lines, where a reader that does not know it
+// skips it as an unknown key; the program reads it back.
+TEST(ConfigRoundTrip, CodePageFollowsTheFixedLines) {
+    TempFolder folder;
+    const std::string path = folder.Path() + "/Settings.cfg";
+    for (CodePageId page : kAllCodePages) {
+        const std::string name(CodePageName(page));
+        SCOPED_TRACE(name);
+        ViewState state;
+        ConfigurableSettings settings;
+        ASSERT_TRUE(LoadSettings(ConfigFixture("mixed.cfg"), state, settings).Completed());
+        settings.CodePage = page;
+        ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
+        EXPECT_EQ(ReadFile(path),
+                  ReadFile(ConfigFixture("mixed.cfg")) + "CodePage=" + name + "\r\n");
+
+        ConfigurableSettings back;
+        ViewState backState;
+        const LoadReport report = LoadSettings(path, backState, back);
+        ASSERT_TRUE(report.Completed()) << report.Message;
+        EXPECT_TRUE(report.Warning.empty()) << report.Warning;
+        EXPECT_EQ(back.CodePage, page);
+        EXPECT_EQ(backState.PresetNames, state.PresetNames);
+        EXPECT_EQ(back.CaseSensitivity, settings.CaseSensitivity);
     }
 }
 
@@ -251,7 +314,7 @@ TEST(ConfigRoundTrip, FontSizeOutsideTheListBecomesZero) {
     ConfigurableSettings settings;
     ASSERT_TRUE(LoadSettings(path, state, settings).Completed());
     ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
-    EXPECT_EQ(ReadFile(path), MixedWith("FontSize", "0"));
+    EXPECT_EQ(ReadFile(path), MixedWith("FontSize", "0") + kLegacyCodePageLine);
 }
 
 // Hand-written spellings read back as the values the writer then writes its own way.
@@ -264,7 +327,7 @@ TEST(ConfigRoundTrip, HandWrittenSpellingsAreNormalised) {
     ConfigurableSettings settings;
     ASSERT_TRUE(LoadSettings(path, state, settings).Completed());
     ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
-    EXPECT_EQ(ReadFile(path), MixedWith("BackgroundColor", "clBtnFace"));
+    EXPECT_EQ(ReadFile(path), MixedWith("BackgroundColor", "clBtnFace") + kLegacyCodePageLine);
 }
 
 TEST(ConfigSearchSettings, TakesTheSearchValuesFromAFile) {
@@ -290,6 +353,13 @@ TEST(ConfigSearchSettings, MissingFileAndBadValuesAreErrors) {
     const SearchSettingsRead stopped = ReadSearchSettings(bad);
     EXPECT_FALSE(stopped.Ok);
     EXPECT_EQ(stopped.Message.rfind("'fast' is not a valid integer value", 0), 0u);
+
+    // What the window only warns about stops a search without one.
+    const std::string page = folder.Write("page.cfg", "CodePage=Latin-9\r\n");
+    const SearchSettingsRead unknown = ReadSearchSettings(page);
+    EXPECT_FALSE(unknown.Ok);
+    EXPECT_EQ(unknown.Message.rfind("'Latin-9' is not a known code page", 0), 0u)
+        << unknown.Message;
 }
 
 TEST(ConfigSearchSettings, FirstStartValues) {

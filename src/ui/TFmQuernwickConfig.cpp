@@ -1,0 +1,130 @@
+// The main window's configuration side: loading and applying the settings,
+// the import, export and save commands, and the dialogs of the Options and
+// Help menus.
+
+#include <QAction>
+#include <QLineEdit>
+
+#include "ui/Dialogs.h"
+#include "ui/ResultView.h"
+#include "ui/TFmAbout.h"
+#include "ui/TFmEnvirnoment.h"
+#include "ui/TFmLicense.h"
+#include "ui/TFmQuernwick.h"
+#include "ui/TFmSetNames.h"
+#include "ui/VclColor.h"
+
+namespace tallyrook::ui {
+
+namespace {
+
+QString Local(const std::string& bytes) {
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string LocalBytes(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+// A settings file that cannot be made ("Error" and a number) is told in an
+// information box; a write that fails after that in an error box.
+void ShowSaveFailure(Dialogs& dialogs, const SaveReport& saved) {
+    if (saved.Failure == SaveFailure::Create)
+        dialogs.Info(Local(saved.Message));
+    else if (!saved.Ok())
+        dialogs.Error(Local(saved.Message));
+}
+
+// Shows a modeless dialog, or brings it to the front when it is open.
+void ShowOrRaise(QWidget* dialog) {
+    if (!dialog->isVisible()) {
+        dialog->show();
+        return;
+    }
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+}  // namespace
+
+void TFmQuernwick::BuildDialogs() {
+    // Children of the main window, so that they stay on top of it.
+    fmAbout_ = new TFmAbout(dialogs_, this);
+    fmSetNames_ = new TFmSetNames(state_, settings_, this);
+    fmEnvirnoment_ = new TFmEnvirnoment(settings_, this);
+    fmLicense_ = std::make_unique<TFmLicense>();
+    connect(fmSetNames_, &TFmSetNames::namesStored, this, &TFmQuernwick::UpdateInterface);
+    connect(fmEnvirnoment_, &TFmEnvirnoment::lookChanged, this, &TFmQuernwick::ApplyLook);
+    // Separator, cache and code page are read when a run starts; the preset
+    // names are shown in the code page at once.
+    connect(fmEnvirnoment_, &TFmEnvirnoment::processingApplied, this,
+            &TFmQuernwick::UpdateInterface);
+    connect(fmLicense_.get(), &TFmLicense::refused, this, &QWidget::close);
+}
+
+void TFmQuernwick::LoadConfig(const std::string& path) {
+    const LoadReport report = LoadSettings(path, state_, settings_);
+    // The picker and the font-size list take what the load reached; the rest
+    // of the dialog only a load that ran to its end.
+    fmEnvirnoment_->ShowLoadedLook();
+    if (report.Completed()) fmEnvirnoment_->ShowLoadedProcessing();
+    AutoSaveConfig1->setChecked(settings_.AutoSaveConfig);
+    UseNotepad1->setChecked(settings_.UseNotepad);
+    ApplyLook();
+    // Also after a load that stopped: the controls show what the state now is.
+    UpdateInterface();
+    if (!report.Completed()) dialogs_.Error(Local(report.Message));
+    if (!report.Warning.empty()) dialogs_.Error(Local(report.Warning));
+}
+
+void TFmQuernwick::ApplyLook() {
+    const QColor background = ColorOf(settings_.Views.BackgroundColor, palette());
+    for (ResultView* view : views_) {
+        view->setFontSize(settings_.Views.FontSize);
+        view->setBackground(background);
+    }
+    for (QLineEdit* edit : {EdtSearchString, EdtFindString}) {
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, background);
+        edit->setPalette(p);
+    }
+}
+
+void TFmQuernwick::LoadConfig1Click() {
+    const QString path = ChooseExistingFile(dialogs_, QString(), kConfigFilter);
+    if (!path.isEmpty()) LoadConfig(LocalBytes(path));
+}
+
+void TFmQuernwick::SaveConfig1Click() {
+    const QString path = dialogs_.SaveFile(QString(), "newconfig.cfg", kConfigFilter);
+    if (path.isEmpty() || !MayReplace(dialogs_, path)) return;
+    ShowSaveFailure(dialogs_, SaveSettings(LocalBytes(path), state_, settings_));
+}
+
+void TFmQuernwick::SaveDefaultConfig1Click() {
+    ShowSaveFailure(dialogs_, SaveSettings(settingsPath_, state_, settings_));
+}
+
+void TFmQuernwick::AutoSaveConfig1Click() {
+    // The action has flipped its check already; the file records the new state.
+    settings_.AutoSaveConfig = AutoSaveConfig1->isChecked();
+    SaveDefaultConfig1Click();
+}
+
+void TFmQuernwick::ChangesetNames1Click() {
+    ShowOrRaise(fmSetNames_);
+}
+
+void TFmQuernwick::Envirnoment1Click() {
+    ShowOrRaise(fmEnvirnoment_);
+}
+
+void TFmQuernwick::License1Click() {
+    ShowOrRaise(fmLicense_.get());
+}
+
+void TFmQuernwick::About1Click() {
+    ShowOrRaise(fmAbout_);
+}
+
+}  // namespace tallyrook::ui

@@ -1,12 +1,9 @@
 #include "config/AppPaths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "base/FileIO.h"
-#include "engine/TempFiles.h"
+#include "base/ProgramFolder.h"
 
 namespace tallyrook {
 namespace {
@@ -32,8 +29,7 @@ std::string Env(const char* name) {
 }
 
 std::string SettingsPath(const AppPlaces& places, const std::string& exeDir) {
-    if (!exeDir.empty() && ::access(exeDir.c_str(), W_OK) == 0)
-        return Join(exeDir, kSettingsFileName);
+    if (KeepsFilesBeside(exeDir)) return Join(exeDir, kSettingsFileName);
     std::string dir;
     if (IsSet(places.XdgConfigHome))
         dir = WithoutTrailingSlashes(places.XdgConfigHome) + "/tallyrook";
@@ -48,8 +44,7 @@ std::string SettingsPath(const AppPlaces& places, const std::string& exeDir) {
 std::string HelpPath(const std::string& exeDir) {
     const std::string beside = Join(exeDir, kHelpFileName);
     if (IsRegularFile(beside)) return beside;
-    const std::string installed =
-        Join(Join(FolderOf(exeDir), "share/doc/tallyrook"), kHelpFileName);
+    const std::string installed = InstalledHelpPath(exeDir);
     return IsRegularFile(installed) ? installed : beside;
 }
 

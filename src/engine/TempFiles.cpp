@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "base/FileIO.h"
+#include "base/ProgramFolder.h"
 
 namespace tallyrook {
 namespace {
@@ -173,18 +174,8 @@ std::string Env(const char* name) {
 
 }  // namespace
 
-std::string ExecutableDir() {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, n);
-    const size_t cut = path.rfind('/');
-    return cut == std::string::npos || cut == 0 ? "/" : path.substr(0, cut);
-}
-
 TempDirChoice ChooseTempDir(const TempDirPlaces& places) {
-    if (!places.ExecutableDir.empty() && ::access(places.ExecutableDir.c_str(), W_OK) == 0)
-        return {places.ExecutableDir, false};
+    if (KeepsFilesBeside(places.ExecutableDir)) return {places.ExecutableDir, false};
     std::string dir;
     if (IsSet(places.XdgCacheHome))
         dir = places.XdgCacheHome + "/tallyrook";

@@ -157,8 +157,7 @@ bool IsPrivateToUser(const std::string& dir) {
 // A new folder of mode 0700 in tmpDir, or in /tmp when that fails; empty when
 // neither takes one.
 std::string MakePrivateDir(std::string tmpDir) {
-    while (tmpDir.size() > 1 && tmpDir.back() == '/')
-        tmpDir.pop_back();
+    tmpDir = WithoutTrailingSlashes(tmpDir);
     for (const std::string& base : {IsSet(tmpDir) ? tmpDir : std::string(), std::string("/tmp")}) {
         if (base.empty()) continue;
         std::string pattern = (base == "/" ? "" : base) + "/tallyrook-XXXXXX";

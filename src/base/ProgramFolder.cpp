@@ -1,11 +1,13 @@
 #include "base/ProgramFolder.h"
 
 #include <unistd.h>
+
 #include <climits>
 
 #include "base/FileIO.h"
 
 namespace tallyrook {
+
 std::string ExecutableDir() {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);

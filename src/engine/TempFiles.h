@@ -1,8 +1,8 @@
 #pragma once
 // Temporary result files "Temp<n>.txt": beside the executable when the program
 // keeps its files there (base/ProgramFolder.h), otherwise in a folder of the
-// user's own. Each is created
-// exclusively, so a file that already exists is never reused or overwritten.
+// user's own. Each is created exclusively, so a file that already exists is
+// never reused or overwritten.
 //
 // Every file made here is remembered until it is removed or kept, so that an
 // interrupt (SIGINT, SIGTERM, SIGHUP) can remove what the run leaves behind.
@@ -10,7 +10,6 @@
 #include <string>
 
 #include "base/Problem.h"
-#include "base/ProgramFolder.h"
 
 namespace tallyrook {
 

@@ -3,9 +3,13 @@
 # Packages already present are skipped; apt-get runs only when something is missing.
 set -euo pipefail
 
-want=(g++ cmake ninja-build libgtest-dev libgmock-dev pkg-config)
+# groff-base: the installation test renders the manual pages.
+want=(g++ cmake ninja-build libgtest-dev libgmock-dev pkg-config groff-base)
 if [ "${TALLYROOK_WITH_UI:-1}" = 1 ]; then
     want+=(qt6-base-dev libgl-dev xvfb xauth)
+    # The icon's PNG sizes are rendered from its SVG at configure time; the
+    # installation test validates the desktop entry and the AppStream file.
+    want+=(librsvg2-bin desktop-file-utils appstream)
 fi
 want+=("$@")
 

@@ -13,6 +13,8 @@ namespace tallyrook {
 
 // The folder part of a path: "." for a bare name, "/" for a file in the root.
 std::string FolderOf(const std::string& path);
+// The path without slashes at its end; "/" stays "/".
+std::string WithoutTrailingSlashes(std::string path);
 // Whether a regular file, or a folder, is there now (links followed).
 bool IsRegularFile(const std::string& path);
 bool IsFolder(const std::string& path);

@@ -38,6 +38,7 @@ const char* const kUsage =
     "      --threads N        scan with N threads, 1 to 256 (default: one per core)\n"
     "      --no-stream        print only when the scan has ended, as the window does\n"
     "  -h, --help             show this help\n"
+    "      --version          show the version number\n"
     "\n"
     "The visible texts go to standard output, one a line; the request description\n"
     "and the summary line go to standard error. Exit status: 0 when a line was\n"
@@ -47,6 +48,8 @@ const char* const kUsage =
     "an error.\n"
     "Environment: TALLYROOK_THREADS (like --threads; --threads wins over it),\n"
     "TALLYROOK_TEMP_DIR (folder for temporary result files).\n";
+
+const char* const kVersionLine = "tallyrook-search " TALLYROOK_VERSION "\n";
 
 namespace {
 
@@ -169,7 +172,8 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
         // would otherwise be dropped and the option switched on all the same.
         // Only a long name can carry one.
         const bool onOff = name == "--help" || name == "--recursive" || name == "--ignore-case" ||
-                           name == "--case-sensitive" || name == "--count" || name == "--no-stream";
+                           name == "--case-sensitive" || name == "--count" ||
+                           name == "--no-stream" || name == "--version";
         if (onOff && hasValue) {
             error = "option '" + name + "' takes no value";
             return false;
@@ -179,6 +183,8 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
             optionsEnded = true;
         } else if (name == "-h" || name == "--help") {
             out.Help = true;
+        } else if (name == "--version") {
+            out.Version = true;
         } else if (name == "-r" || name == "--recursive") {
             out.Recursive = true;
         } else if (name == "-i" || name == "--ignore-case") {
@@ -248,7 +254,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
             return false;
         }
     }
-    if (out.Help) return true;
+    if (out.Help || out.Version) return true;
     if (out.Top && !out.CountBy) {
         error = "--top needs --count-by";
         return false;

@@ -16,6 +16,7 @@ struct CliOptions {
     bool Count = false;
     bool NoStream = false;  // hold the result until the scan ends, as the window does
     bool Help = false;
+    bool Version = false;
     std::optional<std::string> ConfigFile;
     std::optional<int> Preset;  // 0..7
     std::optional<ColumnMask> Columns;
@@ -37,5 +38,8 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
 bool ParseColumnList(const std::string& text, ColumnMask& mask, std::string& error);
 
 extern const char* const kUsage;
+
+// "tallyrook-search VERSION" and a line end; the version is the project's.
+extern const char* const kVersionLine;
 
 }  // namespace tallyrook::cli

@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
         WriteAll(STDOUT_FILENO, kUsage, std::strlen(kUsage));
         return kExitFound;
     }
+    if (options.Version) {
+        WriteAll(STDOUT_FILENO, kVersionLine, std::strlen(kVersionLine));
+        return kExitFound;
+    }
 
     // Without --config: the values of a first start.
     SearchSettings settings = FirstStartSearchSettings();

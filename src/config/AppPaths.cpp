@@ -1,12 +1,9 @@
 #include "config/AppPaths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "base/FileIO.h"
-#include "engine/TempFiles.h"
+#include "base/ProgramFolder.h"
 
 namespace tallyrook {
 namespace {
@@ -14,12 +11,6 @@ namespace {
 // A relative path would depend on the working folder: it counts as unset.
 bool IsSet(const std::string& value) {
     return !value.empty() && value[0] == '/';
-}
-
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -32,8 +23,7 @@ std::string Env(const char* name) {
 }
 
 std::string SettingsPath(const AppPlaces& places, const std::string& exeDir) {
-    if (!exeDir.empty() && ::access(exeDir.c_str(), W_OK) == 0)
-        return Join(exeDir, kSettingsFileName);
+    if (KeepsFilesBeside(exeDir)) return Join(exeDir, kSettingsFileName);
     std::string dir;
     if (IsSet(places.XdgConfigHome))
         dir = WithoutTrailingSlashes(places.XdgConfigHome) + "/tallyrook";
@@ -48,8 +38,7 @@ std::string SettingsPath(const AppPlaces& places, const std::string& exeDir) {
 std::string HelpPath(const std::string& exeDir) {
     const std::string beside = Join(exeDir, kHelpFileName);
     if (IsRegularFile(beside)) return beside;
-    const std::string installed =
-        Join(Join(FolderOf(exeDir), "share/doc/tallyrook"), kHelpFileName);
+    const std::string installed = InstalledHelpPath(exeDir);
     return IsRegularFile(installed) ? installed : beside;
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/ProgramFolder.h"
+
 namespace tallyrook {
 
 // What decides the places. An environment value that is empty or not an
@@ -22,9 +24,9 @@ struct AppPaths {
 };
 
 inline constexpr const char* kSettingsFileName = "Settings.cfg";
-inline constexpr const char* kHelpFileName = "HelpFile.txt";
 
-// Settings.cfg: beside the executable when its folder is writable; else in
+// Settings.cfg: beside the executable when the program keeps its files there
+// (base/ProgramFolder.h: a writable folder, not an installed program); else in
 // $XDG_CONFIG_HOME/tallyrook, else in $HOME/.config/tallyrook, that folder
 // (and any missing one above it) made with mode 0700 when missing. When the
 // folder cannot be made the path still names it, so that a save reports why

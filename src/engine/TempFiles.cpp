@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "base/FileIO.h"
+#include "base/ProgramFolder.h"
 
 namespace tallyrook {
 namespace {
@@ -156,8 +157,7 @@ bool IsPrivateToUser(const std::string& dir) {
 // A new folder of mode 0700 in tmpDir, or in /tmp when that fails; empty when
 // neither takes one.
 std::string MakePrivateDir(std::string tmpDir) {
-    while (tmpDir.size() > 1 && tmpDir.back() == '/')
-        tmpDir.pop_back();
+    tmpDir = WithoutTrailingSlashes(tmpDir);
     for (const std::string& base : {IsSet(tmpDir) ? tmpDir : std::string(), std::string("/tmp")}) {
         if (base.empty()) continue;
         std::string pattern = (base == "/" ? "" : base) + "/tallyrook-XXXXXX";
@@ -173,18 +173,8 @@ std::string Env(const char* name) {
 
 }  // namespace
 
-std::string ExecutableDir() {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, n);
-    const size_t cut = path.rfind('/');
-    return cut == std::string::npos || cut == 0 ? "/" : path.substr(0, cut);
-}
-
 TempDirChoice ChooseTempDir(const TempDirPlaces& places) {
-    if (!places.ExecutableDir.empty() && ::access(places.ExecutableDir.c_str(), W_OK) == 0)
-        return {places.ExecutableDir, false};
+    if (KeepsFilesBeside(places.ExecutableDir)) return {places.ExecutableDir, false};
     std::string dir;
     if (IsSet(places.XdgCacheHome))
         dir = places.XdgCacheHome + "/tallyrook";

@@ -1,7 +1,8 @@
 #pragma once
-// Temporary result files "Temp<n>.txt": beside the executable when that folder
-// is writable, otherwise in a folder of the user's own. Each is created
-// exclusively, so a file that already exists is never reused or overwritten.
+// Temporary result files "Temp<n>.txt": beside the executable when the program
+// keeps its files there (base/ProgramFolder.h), otherwise in a folder of the
+// user's own. Each is created exclusively, so a file that already exists is
+// never reused or overwritten.
 //
 // Every file made here is remembered until it is removed or kept, so that an
 // interrupt (SIGINT, SIGTERM, SIGHUP) can remove what the run leaves behind.
@@ -18,9 +19,6 @@ struct TempFile {
     int Entry = -1;  // its place among the files removed on an interrupt; -1: none
 };
 
-// The folder of the running executable.
-std::string ExecutableDir();
-
 // What decides where temporary result files go. An environment value that is
 // empty or not an absolute path counts as unset.
 struct TempDirPlaces {
@@ -36,11 +34,11 @@ struct TempDirChoice {
     bool Private = false;  // a folder made with mkdtemp for this call alone
 };
 
-// The executable's folder when writable; else $XDG_CACHE_HOME/tallyrook, else
-// $HOME/.cache/tallyrook, else $XDG_RUNTIME_DIR/tallyrook (created mode 0700
-// when missing). A chosen folder that is not a folder owned by this user, or
-// that others may write to, is not used: then, as when none of those values is
-// set, a new folder of mode 0700 is made with mkdtemp in TmpDir.
+// The executable's folder when the program keeps its files there; else
+// $XDG_CACHE_HOME/tallyrook, else $HOME/.cache/tallyrook, else
+// $XDG_RUNTIME_DIR/tallyrook (created mode 0700 when missing). A chosen folder that is not a folder
+// owned by this user, or that others may write to, is not used: then, as when none of those values
+// is set, a new folder of mode 0700 is made with mkdtemp in TmpDir.
 TempDirChoice ChooseTempDir(const TempDirPlaces& places);
 
 // ChooseTempDir for this process and its environment, decided on the first call

@@ -9,6 +9,8 @@
 #include <set>
 #include <utility>
 
+#include "base/FileIO.h"
+
 namespace tallyrook {
 namespace {
 
@@ -56,14 +58,8 @@ bool ReadFolder(const std::string& folder, std::vector<Entry>& entries,
     return true;
 }
 
-std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 std::string LastPart(const std::string& path) {
-    const std::string p = WithoutTrailingSlash(path);
+    const std::string p = WithoutTrailingSlashes(path);
     if (p == "/") return {};
     const size_t cut = p.rfind('/');
     return cut == std::string::npos ? p : p.substr(cut + 1);
@@ -79,7 +75,7 @@ std::vector<std::string> FileSearch(const std::string& folder, std::vector<Probl
     std::vector<std::string> files;
     std::vector<Entry> entries;
     const std::string base = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
-    if (!ReadFolder(WithoutTrailingSlash(base), entries, problems)) return files;
+    if (!ReadFolder(WithoutTrailingSlashes(base), entries, problems)) return files;
     for (const Entry& e : entries) {
         if (e.IsFile)
             files.push_back(base + e.Name);
@@ -120,7 +116,7 @@ void SubDirSearch(const std::string& folder, std::vector<std::string>& list,
         stack.push_back(std::move(level));
     };
 
-    enter(WithoutTrailingSlash(folder));
+    enter(WithoutTrailingSlashes(folder));
     while (!stack.empty()) {
         Level& top = stack.back();
         if (top.Next >= top.Entries.size()) {
@@ -151,7 +147,7 @@ SourceInfo SingleFileSource(const std::string& path) {
 
 SourceInfo FolderSource(const std::string& folder, bool recursive, std::vector<Problem>* problems) {
     SourceInfo info;
-    const std::string dir = WithoutTrailingSlash(folder);
+    const std::string dir = WithoutTrailingSlashes(folder);
     if (recursive)
         SubDirSearch(dir, info.Files, problems);
     else

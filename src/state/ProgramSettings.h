@@ -15,7 +15,7 @@ inline constexpr int kLastPresetIndex = 7;
 inline constexpr int kTabCount = 16;
 inline constexpr uint8_t kNoSort = 255;  // SortColumn / SortOrder: no sort pending
 
-inline constexpr const char* kProgramTitle = "Tallyrook v1.62";
+inline constexpr const char* kProgramTitle = "Tallyrook v" TALLYROOK_VERSION;
 inline constexpr const char* kApplicationTitle = "Tallyrook";
 inline constexpr const char* kStatusReady = "ready";
 inline constexpr const char* kAllRecordsText = "Getting all records:";

@@ -129,6 +129,7 @@ TEST(CliTest, UsageErrorsExitWithTwo) {
         {{"x", log, "--count="}, "option '--count' takes no value"},
         {{"x", log, "--no-stream=0"}, "option '--no-stream' takes no value"},
         {{"x", log, "--help=no"}, "option '--help' takes no value"},
+        {{"x", log, "--version=2"}, "option '--version' takes no value"},
         {{"x", log, "--=x"}, "unknown option --=x"},
     };
     for (const UsageCase& c : cases) {
@@ -278,10 +279,18 @@ TEST(CliTest, InputFileThatIsTheOutputIsSkipped) {
     EXPECT_EQ(test::ReadFile(listed), "old\none\ntwo\nthree\n");
 }
 
-TEST(CliTest, HelpGoesToStandardOutput) {
-    const CliRun run = RunCli({"--help"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.rfind("Usage: tallyrook-search", 0), 0u);
+TEST(CliTest, HelpAndVersionGoToStandardOutput) {
+    const CliRun help = RunCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tallyrook-search", 0), 0u);
+    // Alone, or with a search that would otherwise run.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"x", "no-such.log", "--version"}}) {
+        const CliRun version = RunCli(args);
+        EXPECT_EQ(version.status, 0) << version.err;
+        EXPECT_EQ(version.out, "tallyrook-search " TALLYROOK_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+    }
 }
 
 TEST(CliTest, UnwritableTempFolderIsAnErrorWhenTheResultIsHeld) {

@@ -11,6 +11,7 @@
 #include "CliRunner.h"
 #include "TestSupport.h"
 #include "config/AppPaths.h"
+#include "state/ProgramSettings.h"
 
 namespace tallyrook {
 namespace {
@@ -23,6 +24,14 @@ TEST(HelpFileTest, LiesBesideTheBuiltProgramsAsWritten) {
     ASSERT_FALSE(written.empty());
     EXPECT_TRUE(test::ReadFile(paths.HelpPath) == written)
         << paths.HelpPath << " is not the HelpFile.txt of the source tree";
+}
+
+// The heading names the program as its window title does: with the version of
+// the build, which a new version in CMakeLists.txt changes.
+TEST(HelpFileTest, HeadingCarriesTheProgramTitle) {
+    const std::string help = test::ReadFile(TALLYROOK_HELP_FILE);
+    EXPECT_EQ(help.substr(0, help.find('\n')),
+              std::string(kProgramTitle) + " - Server logs navigation");
 }
 
 // An option added to tallyrook-search and not to the help shows here.

@@ -1,0 +1,34 @@
+#include "base/ProgramFolder.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "base/FileIO.h"
+
+namespace tallyrook {
+
+std::string ExecutableDir() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, n);
+    const size_t cut = path.rfind('/');
+    return cut == std::string::npos || cut == 0 ? "/" : path.substr(0, cut);
+}
+
+std::string InstalledHelpPath(const std::string& exeDir) {
+    const std::string prefix = FolderOf(WithoutTrailingSlashes(exeDir));
+    return (prefix == "/" ? "" : prefix) + "/share/doc/tallyrook/" + kHelpFileName;
+}
+
+bool IsInstalledLayout(const std::string& exeDir) {
+    return !IsRegularFile(WithoutTrailingSlashes(exeDir) + "/" + kHelpFileName) &&
+           IsRegularFile(InstalledHelpPath(exeDir));
+}
+
+bool KeepsFilesBeside(const std::string& exeDir) {
+    return !exeDir.empty() && ::access(exeDir.c_str(), W_OK) == 0 && !IsInstalledLayout(exeDir);
+}
+
+}  // namespace tallyrook

@@ -398,7 +398,7 @@ void ChunkScanner::KeepLine(std::string_view text) {
             ColumnText(text, settings_->Separator, settings_->ValueColumn);
         out.Starts.push_back(static_cast<uint32_t>(out.Text.size()));
         char* at = out.Text.Reserve(value.size() + 1);
-        std::memcpy(at, value.data(), value.size());
+        if (!value.empty()) std::memcpy(at, value.data(), value.size());  // data() may be null
         at[value.size()] = '\n';
         out.Text.Grow(value.size() + 1);
         return;

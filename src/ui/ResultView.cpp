@@ -14,6 +14,7 @@
 
 #include "engine/ResultLines.h"
 #include "ui/LineSource.h"
+#include "ui/LocalText.h"
 #include "ui/ResultViewAccessible.h"
 #include "ui/SaveLines.h"
 #include "ui/TextFinder.h"
@@ -71,8 +72,7 @@ QString ResultView::loadFile(const QString& path) {
     auto result = std::make_shared<ResultLines>();
     Problem problem;
     if (!ResultLines::LoadFile(QFile::encodeName(path).toStdString(), *result, problem)) {
-        const std::string error = Describe(problem);
-        return QString::fromLocal8Bit(error.data(), static_cast<qsizetype>(error.size()));
+        return Local(Describe(problem));
     }
     setResult(std::move(result));
     return {};
@@ -101,8 +101,7 @@ void ResultView::resetView() {
 
 QString ResultView::saveTo(const QString& path) {
     const std::string error = SaveLines(doc_.lines(), QFile::encodeName(path).toStdString());
-    if (!error.empty())
-        return QString::fromLocal8Bit(error.data(), static_cast<qsizetype>(error.size()));
+    if (!error.empty()) return Local(error);
     if (doc_.modified()) {
         doc_.setUnmodified();
         emit modificationChanged(false);

@@ -35,6 +35,7 @@
 #include "state/TabSource.h"
 #include "ui/ColumnPanel.h"
 #include "ui/Dialogs.h"
+#include "ui/LocalText.h"
 #include "ui/ResultView.h"
 #include "ui/TFmAbout.h"
 #include "ui/TFmEnvirnoment.h"
@@ -47,14 +48,6 @@ namespace tallyrook::ui {
 namespace {
 
 enum SourceKind { kLogFile = 0, kFolder = 1, kFolderTree = 2 };
-
-QString Local(const std::string& bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-std::string LocalBytes(const QString& text) {
-    return text.toLocal8Bit().toStdString();
-}
 
 }  // namespace
 
@@ -276,8 +269,7 @@ void TFmQuernwick::FormClose() {
         ::unlink(path.c_str());
     viewerFiles_.clear();
     if (settings_.AutoSaveConfig) {
-        const SaveReport saved = SaveSettings(settingsPath_, state_, settings_);
-        if (!saved.Ok()) dialogs_.Error(Local(saved.Message));
+        ShowSaveFailure(SaveSettings(settingsPath_, state_, settings_));
     }
 }
 

@@ -129,6 +129,8 @@ class TFmQuernwick : public QMainWindow {
     // The font size and background colour of the settings on the result
     // views, the colour on the search and find boxes too.
     void ApplyLook();
+    // How a failed settings save is told, for every command that saves.
+    void ShowSaveFailure(const SaveReport& saved);
 
     Dialogs& dialogs_;
     ViewState state_;

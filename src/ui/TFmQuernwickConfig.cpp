@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "ui/Dialogs.h"
+#include "ui/LocalText.h"
 #include "ui/ResultView.h"
 #include "ui/TFmAbout.h"
 #include "ui/TFmEnvirnoment.h"
@@ -18,23 +19,6 @@ namespace tallyrook::ui {
 
 namespace {
 
-QString Local(const std::string& bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-std::string LocalBytes(const QString& text) {
-    return text.toLocal8Bit().toStdString();
-}
-
-// A settings file that cannot be made ("Error" and a number) is told in an
-// information box; a write that fails after that in an error box.
-void ShowSaveFailure(Dialogs& dialogs, const SaveReport& saved) {
-    if (saved.Failure == SaveFailure::Create)
-        dialogs.Info(Local(saved.Message));
-    else if (!saved.Ok())
-        dialogs.Error(Local(saved.Message));
-}
-
 // Shows a modeless dialog, or brings it to the front when it is open.
 void ShowOrRaise(QWidget* dialog) {
     if (!dialog->isVisible()) {
@@ -46,6 +30,15 @@ void ShowOrRaise(QWidget* dialog) {
 }
 
 }  // namespace
+
+// A settings file that cannot be made ("Error" and a number) is told in an
+// information box; a write that fails after that in an error box.
+void TFmQuernwick::ShowSaveFailure(const SaveReport& saved) {
+    if (saved.Failure == SaveFailure::Create)
+        dialogs_.Info(Local(saved.Message));
+    else if (!saved.Ok())
+        dialogs_.Error(Local(saved.Message));
+}
 
 void TFmQuernwick::BuildDialogs() {
     // Children of the main window, so that they stay on top of it.
@@ -98,11 +91,11 @@ void TFmQuernwick::LoadConfig1Click() {
 void TFmQuernwick::SaveConfig1Click() {
     const QString path = dialogs_.SaveFile(QString(), "newconfig.cfg", kConfigFilter);
     if (path.isEmpty() || !MayReplace(dialogs_, path)) return;
-    ShowSaveFailure(dialogs_, SaveSettings(LocalBytes(path), state_, settings_));
+    ShowSaveFailure(SaveSettings(LocalBytes(path), state_, settings_));
 }
 
 void TFmQuernwick::SaveDefaultConfig1Click() {
-    ShowSaveFailure(dialogs_, SaveSettings(settingsPath_, state_, settings_));
+    ShowSaveFailure(SaveSettings(settingsPath_, state_, settings_));
 }
 
 void TFmQuernwick::AutoSaveConfig1Click() {

@@ -33,6 +33,10 @@ size_t GzipSource::Decode(char* buf, size_t n, int& error) {
                 }
                 continue;
             }
+            if (in_[0] != 0x1F) {  // neither a member nor padding
+                error = kErrorCorruptGzip;
+                return made;
+            }
             isal_inflate_reset(&st);
             st.crc_flag = ISAL_GZIP;  // header and trailer read, the check value verified
             betweenMembers_ = false;

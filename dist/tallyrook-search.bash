@@ -50,7 +50,7 @@ _tallyrook_search() {
         COMPREPLY=($(compgen -W "1 2 3 4 5 6 7 8" -- "$cur"))
         return
         ;;
-    --columns | --threads | --top)
+    --columns | --threads | --top | --label)
         return
         ;;
     --config)
@@ -63,7 +63,7 @@ _tallyrook_search() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "-r --recursive --config --preset --columns --sort
             --separator -i --ignore-case --case-sensitive --cache --count --count-by --top
-            --threads --no-stream -h --help --version" -- "$cur"))
+            --threads --no-stream --label -h --help --version" -- "$cur"))
         return
     fi
 
@@ -78,7 +78,7 @@ _tallyrook_search() {
             ((words++))
         elif [[ $word == -- ]]; then
             ended=1
-        elif [[ $word =~ ^--(config|preset|columns|sort|count-by|top|separator|cache|threads)$ ]]; then
+        elif [[ $word =~ ^--(config|preset|columns|sort|count-by|top|separator|cache|threads|label)$ ]]; then
             ((i++))
         fi
     done

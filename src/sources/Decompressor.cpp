@@ -16,7 +16,7 @@ constexpr size_t kInputBlock = size_t{1} << 20;
 }  // namespace
 
 Decompressor::Decompressor(std::unique_ptr<ByteSource> input)
-    : input_(std::move(input)), buffer_(kInputBlock) {}
+    : input_(std::move(input)), buffer_(new unsigned char[kInputBlock]) {}
 
 ssize_t Decompressor::ReadAt(char*, size_t, uint64_t) {
     errno = ESPIPE;
@@ -32,8 +32,7 @@ bool Decompressor::FillInput(int& error) {
     if (inLeft_ > 0) return true;
     if (inputEnded_) return false;
     uint64_t pos = 0;
-    const ssize_t got =
-        input_->ReadNext(reinterpret_cast<char*>(buffer_.data()), buffer_.size(), pos);
+    const ssize_t got = input_->ReadNext(reinterpret_cast<char*>(buffer_.get()), kInputBlock, pos);
     if (got < 0) {
         error = errno;
         return false;
@@ -43,7 +42,7 @@ bool Decompressor::FillInput(int& error) {
         return false;
     }
     if (counter_) counter_->fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
-    in_ = buffer_.data();
+    in_ = buffer_.get();
     inLeft_ = static_cast<size_t>(got);
     return true;
 }

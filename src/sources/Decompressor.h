@@ -5,7 +5,6 @@
 // one of the decompressor reasons of base/Problem.h in errno.
 
 #include <memory>
-#include <vector>
 
 #include "sources/ByteSource.h"
 
@@ -40,7 +39,8 @@ class Decompressor : public ByteSource {
 
   private:
     std::unique_ptr<ByteSource> input_;
-    std::vector<unsigned char> buffer_;
+    // Left uninitialised: a small file touches little of it.
+    std::unique_ptr<unsigned char[]> buffer_;
     std::atomic<uint64_t>* counter_ = nullptr;
     int error_ = 0;  // met after bytes that were handed out: told by the next Read
     bool ended_ = false;

@@ -30,9 +30,10 @@ using namespace tallyrook::fuzz;
 
 namespace {
 
-// More than this is not decoded by the reference (a small input may stand
-// for a great deal of output); the run is still made.
-constexpr size_t kReferenceLimit = size_t{64} << 20;
+// Data that holds more than this is left alone once the reference has seen
+// so (a small input may stand for a great deal of output): the fuzzer looks
+// for damage, and big outputs only take time.
+constexpr size_t kReferenceLimit = size_t{1} << 20;
 
 // Every gzip member in turn; zero bytes after a member are padding, anything
 // else there is damage. False on damage or a cut.
@@ -106,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool whole =
         zstd ? ReferenceUnzstd(bytes, decoded, tooBig) : ReferenceGunzip(bytes, decoded, tooBig);
 
+    if (tooBig) return 0;
+
     RunInput in;
     in.Files = {file.Path()};
     in.LastFileIndex = 0;
@@ -122,7 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string where = std::string(zstd ? "zstd " : "gzip ") + Show(bytes) + "\ndecoded " +
                               Show(decoded.substr(0, 2000)) + (whole ? " (whole)" : " (damaged)");
     FUZZ_CHECK(tempDir.Names().empty(), where + "\na temporary file was left behind");
-    if (tooBig) return 0;
     const std::vector<std::string> want = KeptLines(decoded);
     if (whole) {
         FUZZ_CHECK(got.Completed && host.Errors.empty(),

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/MultiSubstring.h"
 #include "engine/RequestLanguage.h"
 #include "engine/Substring.h"
 
@@ -30,6 +31,8 @@ class LineMatcher {
 
   private:
     std::vector<SubstringFinder> may_, must_, exclude_, anchors_;
+    // Long lists of may or exclude terms are searched for all at once.
+    MultiSubstringFinder mayAll_, excludeAll_;
     bool hasTerms_ = false;
     bool caseSensitive_ = true;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/GuardBytes.h"
 #include "engine/RequestLanguage.h"
 
 #if defined(__x86_64__)
@@ -12,7 +13,6 @@
 namespace tallyrook {
 namespace {
 
-constexpr char kGuardEndOfFile = 0x1A;
 
 #if defined(__x86_64__)
 bool CpuHasAvx2() {
@@ -20,16 +20,6 @@ bool CpuHasAvx2() {
     return has;
 }
 #endif
-
-// The first byte 1A or lone CR in [p, stop); a CR's next byte is looked at
-// up to `end`.
-const char* FirstGuardByte(const char* p, const char* stop, const char* end) {
-    for (; p < stop; ++p) {
-        if (*p == kGuardEndOfFile) return p;
-        if (*p == '\r' && p + 1 < end && p[1] != '\n') return p;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -166,15 +156,13 @@ __attribute__((target("avx2"))) const char* SubstringFinder::FindOrGuardAvx2(con
         const char* last = end - needle_.size();
         const __m256i a0 = _mm256_set1_epi8(c1_[0]), a1 = _mm256_set1_epi8(c1_[1]);
         const __m256i b0 = _mm256_set1_epi8(c2_[0]), b1 = _mm256_set1_epi8(c2_[1]);
-        const __m256i cr = _mm256_set1_epi8('\r'), eof = _mm256_set1_epi8(kGuardEndOfFile);
         while (p + hi + 32 <= end) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare1_));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare2_));
-            uint32_t marks = static_cast<uint32_t>(_mm256_movemask_epi8(
-                _mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(a, eof))));
+            uint32_t marks = GuardCandidates(a);
             while (marks) {
                 const char* q = p + rare1_ + __builtin_ctz(marks);
-                if (*q == kGuardEndOfFile || (q + 1 < end && q[1] != '\n')) {
+                if (IsGuardByte(q, end)) {
                     guard = q;
                     break;
                 }

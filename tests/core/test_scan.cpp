@@ -105,8 +105,23 @@ struct RunConfig {
 
 TEST(ScanTest, MatchesReferenceOnRandomFiles) {
     std::mt19937 rng(12345);
-    const char* searches[] = {"",       "a",        "ab", "&ab",   "!b",   "a+B",
-                              "&a&b!c", "\"a\tb\"", "Ab", "ba!ab", "abab", "c+ \t"};
+    // The last ones hold lists long enough to be searched for all at once.
+    const char* searches[] = {"",
+                              "a",
+                              "ab",
+                              "&ab",
+                              "!b",
+                              "a+B",
+                              "&a&b!c",
+                              "\"a\tb\"",
+                              "Ab",
+                              "ba!ab",
+                              "abab",
+                              "c+ \t",
+                              "ab+ba+aa+bb+cc+Ab",
+                              "b+aab+ab a+cc+ \tc+abba",
+                              "!aa!bb!ab!ba!c",
+                              "&a!bb!ab!ba!cc!AB"};
     // Tiny blocks reach the long-line path and every block edge; tiny chunks
     // put chunk edges inside lines, CR LF pairs and long lines.
     const RunConfig configs[] = {{1, 0, 0, 0},      {1, 0, 16, 1},   {2, 17, 16, 0},

@@ -5,8 +5,10 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/Ascii.h"
+#include "engine/MultiSubstring.h"
 #include "engine/Substring.h"
 
 namespace tallyrook {
@@ -89,6 +91,64 @@ TEST(SubstringTest, FindOrGuardCases) {
             EXPECT_EQ(atGuard, c.atGuard);
         }
     }
+}
+
+}  // namespace
+}  // namespace tallyrook
+
+namespace tallyrook {
+namespace {
+
+// First start of any needle in the text, by trying each.
+size_t FirstOfAny(const std::string& text, const std::vector<std::string>& needles,
+                  bool caseSensitive) {
+    const std::string hay = caseSensitive ? text : Lower(text);
+    size_t best = std::string::npos;
+    for (const std::string& n : needles)
+        best = std::min(best, hay.find(caseSensitive ? n : Lower(n)));
+    return best;
+}
+
+TEST(MultiSubstringTest, FindAndFindOrGuardAgreeWithReferenceOnRandomText) {
+    std::mt19937 rng(11);
+    const std::string alphabet = "abcAB\r\n\x1A";
+    for (int round = 0; round < 3000; ++round) {
+        // Term lists of mixed lengths: one byte up to longer than the hashed width.
+        std::vector<std::string> needles(1 + rng() % 40);
+        const size_t shortest = 1 + round % 6;
+        for (std::string& n : needles) {
+            n.resize(shortest + rng() % 6);
+            for (char& c : n)
+                c = alphabet[rng() % 5];
+        }
+        std::string text(rng() % 5000, ' ');
+        for (char& c : text)
+            c = alphabet[rng() % (round % 4 == 0 ? 5 : alphabet.size())];
+        const bool caseSensitive = round % 2;
+        SCOPED_TRACE("round " + std::to_string(round));
+        const MultiSubstringFinder f(needles, caseSensitive);
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        const size_t want = FirstOfAny(text, needles, caseSensitive);
+        const char* got = f.Find(begin, end);
+        ASSERT_EQ(got ? static_cast<size_t>(got - begin) : std::string::npos, want);
+
+        const size_t guard = FirstGuard(text);
+        bool atGuard = false;
+        const char* first = f.FindOrGuard(begin, end, atGuard);
+        const size_t expect = std::min(want, guard);
+        ASSERT_EQ(first ? static_cast<size_t>(first - begin) : std::string::npos, expect);
+        if (first) {
+            EXPECT_EQ(atGuard, expect == guard && guard < want);
+        }
+    }
+}
+
+TEST(MultiSubstringTest, EmptyListFindsNothingAndEmptyTermFindsEverywhere) {
+    const std::string text = "abc";
+    EXPECT_EQ(MultiSubstringFinder({}, true).Find(text.data(), text.data() + 3), nullptr);
+    EXPECT_EQ(MultiSubstringFinder({"zz", ""}, true).Find(text.data(), text.data() + 3),
+              text.data());
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ bool ChunkScanner::Scan(ByteSource& source, uint64_t begin, uint64_t end,
     everyLineAvx2_ = !anchored && CpuHasAvx2();
     // One anchor: its search also stops at the bytes needing care.
     guardedAnchor_ = anchored && settings.Matcher->Anchors().size() == 1 && CpuHasAvx2();
+    anchorDecides_ = guardedAnchor_ && settings.Matcher->AnchorDecides();
 #else
     everyLineAvx2_ = false;
     guardedAnchor_ = false;
@@ -383,7 +384,7 @@ bool ChunkScanner::ScanAnchorHits(const char* base, size_t len, size_t startLimi
             return true;
         }
         const size_t le = FindByte(base + at, '\n', len - at) - base;
-        if (!ScanCandidateLine(base + ls, le - ls)) {
+        if (!ScanCandidateLine(base + ls, le - ls, at - ls + anchor.Needle().size())) {
             endOfFileHit_ = true;
             return true;
         }
@@ -412,12 +413,13 @@ __attribute__((target("avx2"))) static size_t FindCareByte(const char* raw, size
     return n;
 }
 
-bool ChunkScanner::ScanCandidateLine(const char* raw, size_t len) {
+bool ChunkScanner::ScanCandidateLine(const char* raw, size_t len, size_t anchorEnd) {
     const size_t care = FindCareByte(raw, len);
     if (care == len) {
         if (len && raw[len - 1] == '\r') --len;  // CR LF line end
         len = std::min(len, kMaxLineLength);
-        if (len) KeepLine(std::string_view(raw, len));
+        // The anchor stands in the line's text: with no other term, it matches.
+        if (len) KeepLine(std::string_view(raw, len), anchorEnd <= len && anchorDecides_);
         return true;
     }
     const char* fileEnd = FindByte(raw + care, kEndOfFile, len - care);
@@ -453,9 +455,9 @@ void ChunkScanner::FinishLongLine() {
     if (!longLine_.empty()) KeepLine(longLine_);
 }
 
-void ChunkScanner::KeepLine(std::string_view text) {
+void ChunkScanner::KeepLine(std::string_view text, bool matched) {
     const LineMatcher* matcher = settings_->Matcher;
-    if (matcher && matcher->HasTerms() && !matcher->Matches(text)) return;
+    if (!matched && matcher && matcher->HasTerms() && !matcher->Matches(text)) return;
 
     ChunkOutput& out = *out_;
     const int64_t index = out.Kept++;

@@ -81,11 +81,13 @@ class ChunkScanner {
     bool ScanEveryLineAvx2(const char* base, size_t len, size_t startLimit);
     bool ScanAnchorHits(const char* base, size_t len, size_t startLimit);
     // Keeps the line if it matches; false when a byte 1A in it ended the file.
-    bool ScanCandidateLine(const char* raw, size_t len);
+    // The anchor's occurrence ends anchorEnd bytes into the line.
+    bool ScanCandidateLine(const char* raw, size_t len, size_t anchorEnd);
 #endif
     // Keeps the text of raw line data read under the line rules, if it matches.
     void KeepGatheredLine(const char* raw, size_t len);
-    void KeepLine(std::string_view text);
+    // matched: the line is known to match the request.
+    void KeepLine(std::string_view text, bool matched = false);
     void FinishLongLine();
 
     const ScanSettings* settings_ = nullptr;
@@ -103,6 +105,7 @@ class ChunkScanner {
     // A line too long for the buffer: its first bytes, gathered as it streams past.
     bool everyLineAvx2_ = false;  // lines and 1A bytes found in one pass
     bool guardedAnchor_ = false;  // anchor hits, lone CRs and 1A bytes found in one pass
+    bool anchorDecides_ = false;  // a clean line holding the anchor matches
     bool endOfFileHit_ = false;   // that pass met a byte 1A
     bool inLongLine_ = false;
     bool longLineFull_ = false;

@@ -69,6 +69,7 @@ LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
     } else if (!may_.empty() && may_.size() <= kMaxMayAnchors) {
         anchors_ = may_;
     }
+    anchorDecides_ = anchors_.size() == 1 && may_.size() + must_.size() == 1 && exclude_.empty();
 }
 
 bool LineMatcher::Matches(std::string_view line) const {

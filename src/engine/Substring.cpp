@@ -13,7 +13,6 @@
 namespace tallyrook {
 namespace {
 
-
 #if defined(__x86_64__)
 bool CpuHasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -144,7 +143,9 @@ __attribute__((target("avx2"))) const char* SubstringFinder::FindAvx2(const char
 
 #if defined(__x86_64__)
 // FindAvx2 with the guard bytes looked for in the same loads: the vector
-// read at p + rare1_ covers every byte once as p steps on.
+// read at p + rare1_ covers every byte once as p steps on, and the one a byte
+// further on tells a lone CR from the CR of a CR LF line end. The inner loop
+// calls nothing, so its constants stay in registers.
 __attribute__((target("avx2"))) const char* SubstringFinder::FindOrGuardAvx2(const char* begin,
                                                                              const char* end,
                                                                              bool& atGuard) const {
@@ -152,39 +153,45 @@ __attribute__((target("avx2"))) const char* SubstringFinder::FindOrGuardAvx2(con
     const char* p = begin;
     const char* guard = FirstGuardByte(p, std::min(end, p + rare1_), end);
     const size_t hi = std::max(rare1_, rare2_);
-    if (!guard) {
-        const char* last = end - needle_.size();
+    const char* last = end - needle_.size();
+    bool tail = false;
+    while (!guard && !tail) {
         const __m256i a0 = _mm256_set1_epi8(c1_[0]), a1 = _mm256_set1_epi8(c1_[1]);
         const __m256i b0 = _mm256_set1_epi8(c2_[0]), b1 = _mm256_set1_epi8(c2_[1]);
-        while (p + hi + 32 <= end) {
+        const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+        const __m256i eof = _mm256_set1_epi8(kGuardEndOfFile);
+        uint32_t marks = 0, mask = 0;
+        for (; p + hi + 33 <= end; p += 32) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare1_));
+            const __m256i next =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare1_ + 1));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare2_));
-            uint32_t marks = GuardCandidates(a);
-            while (marks) {
-                const char* q = p + rare1_ + __builtin_ctz(marks);
-                if (IsGuardByte(q, end)) {
-                    guard = q;
-                    break;
-                }
-                marks &= marks - 1;  // the CR of a CR LF line end
-            }
-            if (guard) break;
+            const __m256i lone =
+                _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(a, cr));
+            marks = static_cast<uint32_t>(
+                _mm256_movemask_epi8(_mm256_or_si256(lone, _mm256_cmpeq_epi8(a, eof))));
             const __m256i ma = _mm256_or_si256(_mm256_cmpeq_epi8(a, a0), _mm256_cmpeq_epi8(a, a1));
             const __m256i mb = _mm256_or_si256(_mm256_cmpeq_epi8(b, b0), _mm256_cmpeq_epi8(b, b1));
-            uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(ma, mb)));
-            while (mask) {
+            mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(ma, mb)));
+            if (marks | mask) break;
+        }
+        if (!(marks | mask)) {
+            tail = true;
+        } else if (marks) {
+            guard = p + rare1_ + __builtin_ctz(marks);
+        } else {
+            for (; mask; mask &= mask - 1) {
                 const char* cand = p + __builtin_ctz(mask);
                 if (cand > last) break;
                 if (EqualAt(cand)) {
                     atGuard = false;
                     return cand;
                 }
-                mask &= mask - 1;
             }
             p += 32;
         }
-        if (!guard) guard = FirstGuardByte(std::min(end, p + rare1_), end, end);
     }
+    if (!guard) guard = FirstGuardByte(std::min(end, p + rare1_), end, end);
     // Occurrences before the guard byte end before it: none holds one.
     const char* limit = guard ? guard : end;
     const char* hit =

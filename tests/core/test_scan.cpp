@@ -326,3 +326,42 @@ TEST(ScanTest, StreamGivesTheLinesTheRulesGive) {
 
 }  // namespace
 }  // namespace tallyrook
+
+namespace tallyrook {
+namespace {
+
+// Lines where the term's bytes stand but its text does not hold it, or holds
+// it only once the bytes needing care are dropped, with one-term requests
+// (where finding the term in a clean line decides the match) and others.
+TEST(ScanTest, TermFoundInTheBytesMatchesOnlyWhatTheLineTextHolds) {
+    struct Case {
+        std::string bytes, search, want;
+    };
+    const std::string pad(4094, 'x');
+    const Case cases[] = {
+        {pad + "Ann\nAnn\n", "Ann", "Ann\n"},  // past the 4096-byte cap
+        {pad + "Ann\nAnn\n", "&Ann", "Ann\n"},
+        {pad + "An\nAnn\n", "Ann!zz", "Ann\n"},
+        {"a\rb Ann\n", "Ann", "ab Ann\n"},  // lone CR dropped
+        {"An\rn x\r\n", "Ann", "Ann x\n"},  // a lone CR inside the term
+        {std::string("Ann\0 x\nx\0Ann\nAnn\n", 16), "Ann",
+         "Ann\nAnn\n"},                               // a zero byte ends the text
+        {"y Ann\nAn\x1An\nAnn\n", "Ann", "y Ann\n"},  // 1A ends the file
+        {"y\x1A Ann\nAnn\n", "Ann", ""},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        RunInput in;
+        in.Files = {dir.Write("f.log", c.bytes)};
+        in.LastFileIndex = 0;
+        in.TempDir = dir.Path();
+        in.Cache = CacheType::Memory;
+        in.SearchString = c.search;
+        RecordingHost host;
+        RunOnTab(in, false, host);
+        EXPECT_EQ(host.ViewText, c.want) << c.search << " in case " << (&c - cases);
+    }
+}
+
+}  // namespace
+}  // namespace tallyrook

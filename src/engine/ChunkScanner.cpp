@@ -329,6 +329,16 @@ __attribute__((target("avx2"))) bool ChunkScanner::ScanEveryLineAvx2(const char*
             stops &= valid;
         }
         if (stops) nl &= (uint32_t{1} << __builtin_ctz(stops)) - 1;  // lines before the 1A
+        if (countAll && !special && !(marks | stops) && len - i >= 32 && i + 32 <= startLimit) {
+            // Only clean lines, all owned by this stretch: count the line
+            // ends, less the empty lines (LF or CR LF where a line starts).
+            const uint32_t starts = (nl << 1) | (lineStart == i ? 1u : 0u);
+            uint32_t empty = nl & (starts | ((crs & starts) << 1));
+            if ((nl & 1) && lineStart + 1 == i && base[i - 1] == '\r') empty |= 1;
+            out_->Kept += __builtin_popcount(nl) - __builtin_popcount(empty);
+            if (nl) lineStart = i + 32 - __builtin_clz(nl);
+            continue;
+        }
         while (nl) {
             const unsigned k = static_cast<unsigned>(__builtin_ctz(nl));
             const uint32_t before = (uint32_t{1} << k) - 1;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/BlockArena.h"
+#include "base/HugeArray.h"
 #include "engine/ColumnNames.h"
 #include "engine/LineMatcher.h"
 #include "engine/RequestLanguage.h"
@@ -28,8 +29,7 @@ constexpr size_t kSegmentLimit = size_t{1} << 30;
 
 // Hands `source`'s lines to `sink` in the order of `entries`, one segment at a
 // time, each made for the sink to keep.
-bool EmitReordered(const ResultLines& source, const std::vector<SortEntry>& entries,
-                   RunSink& sink) {
+bool EmitReordered(const ResultLines& source, const HugeArray<SortEntry>& entries, RunSink& sink) {
     BlockArena arena;
     size_t i = 0;
     while (i < entries.size()) {
@@ -99,7 +99,7 @@ class Run {
     std::vector<uint64_t> readEnd_;  // per file: past the last byte read so far, 0: none read
     ScanPipeline* pipeline_ = nullptr;
     std::vector<std::unique_ptr<char[]>> keyStore_;
-    std::vector<SortEntry> entries_;
+    HugeArray<SortEntry> entries_;
     uint32_t printed_ = 0;
     int64_t widestPosition_ = 0;
     std::string widestLine_;
@@ -245,9 +245,10 @@ bool Run::SortAndEmit() {
         ok = EmitAll(*lines, sink_);
     } else {
         if (in_.NumericSort)
-            SortEntriesNumeric(entries_, in_.Order == SortOrder::Descending);
+            SortEntriesNumeric(entries_.data(), entries_.size(),
+                               in_.Order == SortOrder::Descending);
         else
-            SortEntries(entries_, in_.Order == SortOrder::Descending);
+            SortEntries(entries_.data(), entries_.size(), in_.Order == SortOrder::Descending);
         keyStore_.clear();
         // Each sorted segment is made, handed over, and the lines read.
         ok = EmitReordered(*lines, entries_, sink_);

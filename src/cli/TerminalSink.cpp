@@ -66,6 +66,10 @@ bool TerminalSink::Lines(const LineBatch& batch) {
     return pending_.size() < kWriteAt || FlushPending();
 }
 
+bool TerminalSink::SortedLines(const std::shared_ptr<ResultLines>& lines) {
+    return store_ ? store_->SortedLines(lines) : RunSink::SortedLines(lines);
+}
+
 bool TerminalSink::EndLines() {
     return store_ ? store_->EndLines() : FlushPending();
 }
@@ -121,8 +125,9 @@ void TerminalSink::PrintHeld() {
     if (counts_) {
         PrintCounts();
     } else if (memory_) {
-        for (const ResultLines::Segment& seg : memory_->Result().Segments())
-            if (!Write(seg.Bytes.get(), seg.Size)) return;
+        memory_->Result().ForEachRun([&](const char* text, size_t size, const uint32_t*, size_t) {
+            return Write(text, size);
+        });
     } else if (disk_) {
         PrintFile(disk_->File());
     }

@@ -28,6 +28,7 @@ class TerminalSink : public RunSink {
     void Begin(const RunBegin& begin) override;
     bool StartLines() override;
     bool Lines(const LineBatch& batch) override;
+    bool SortedLines(const std::shared_ptr<ResultLines>& lines) override;
     bool EndLines() override;
     void Report(const Problem& problem) override;
     bool Progress(uint64_t done, uint64_t total) override;

@@ -7,7 +7,6 @@
 #include <optional>
 #include <thread>
 
-#include "base/BlockArena.h"
 #include "base/HugeArray.h"
 #include "engine/ColumnNames.h"
 #include "engine/LineMatcher.h"
@@ -23,49 +22,6 @@ namespace tallyrook {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Segments of a sorted result stay below this size (32-bit line starts).
-constexpr size_t kSegmentLimit = size_t{1} << 30;
-
-// Hands `source`'s lines to `sink` in the order of `entries`, one segment at a
-// time, each made for the sink to keep.
-bool EmitReordered(const ResultLines& source, const HugeArray<SortEntry>& entries, RunSink& sink) {
-    BlockArena arena;
-    size_t i = 0;
-    while (i < entries.size()) {
-        size_t bytes = 0, j = i;
-        while (j < entries.size()) {
-            const size_t len = source.Line(entries[j].Index).size() + 1;
-            if (j > i && bytes + len > kSegmentLimit) break;
-            bytes += len;
-            ++j;
-        }
-        ResultLines::Segment seg;
-        seg.Size = bytes;
-        seg.Bytes = arena.Take(bytes);
-        seg.Starts.reserve(j - i);
-        size_t at = 0;
-        for (size_t k = i; k < j; ++k) {
-            const std::string_view line = source.Line(entries[k].Index);
-            seg.Starts.push_back(static_cast<uint32_t>(at));
-            std::memcpy(seg.Bytes.get() + at, line.data(), line.size());
-            at += line.size();
-            seg.Bytes[at++] = '\n';
-        }
-        LineBatch batch{seg.Bytes.get(), seg.Size, seg.Starts.data(), seg.Starts.size(), &seg};
-        if (!sink.Lines(batch)) return false;
-        i = j;
-    }
-    return true;
-}
-
-bool EmitAll(const ResultLines& lines, RunSink& sink) {
-    for (const ResultLines::Segment& seg : lines.Segments()) {
-        LineBatch batch{seg.Bytes.get(), seg.Size, seg.Starts.data(), seg.Starts.size(), nullptr};
-        if (!sink.Lines(batch)) return false;
-    }
-    return true;
-}
 
 class Run {
   public:
@@ -188,7 +144,7 @@ bool Run::Merge(const ChunkDone& done) {
 
     if (!chunk.Text.empty()) {
         const LineBatch batch{chunk.Text.data(), chunk.Text.size(), chunk.Starts.data(),
-                              chunk.Starts.size(), nullptr};
+                              chunk.Starts.size()};
         if (!target_->Lines(batch)) {
             SinkStopped(*target_);
             return false;
@@ -242,16 +198,21 @@ bool Run::SortAndEmit() {
     bool ok;
     if (lines->LineCount() != entries_.size()) {
         Report({ProblemKind::SortChanged, std::string(), 0});
-        ok = EmitAll(*lines, sink_);
+        ok = SendLines(*lines, sink_);
     } else {
         if (in_.NumericSort)
             SortEntriesNumeric(entries_.data(), entries_.size(),
                                in_.Order == SortOrder::Descending);
         else
             SortEntries(entries_.data(), entries_.size(), in_.Order == SortOrder::Descending);
+        // The sorted result is an order over the lines already held.
+        HugeArray<uint32_t> order(entries_.size());
+        for (size_t i = 0; i < entries_.size(); ++i)
+            order[i] = entries_[i].Index;
+        entries_ = {};
         keyStore_.clear();
-        // Each sorted segment is made, handed over, and the lines read.
-        ok = EmitReordered(*lines, entries_, sink_);
+        lines->SetOrder(std::move(order));
+        ok = sink_.SortedLines(lines);
     }
     entries_ = {};
     keyStore_.clear();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/BlockArena.h"
 #include "base/HugeArray.h"
 #include "engine/ColumnNames.h"
 #include "engine/LineMatcher.h"
@@ -54,7 +55,8 @@ class Run {
     std::vector<int64_t> keptInFile_;
     std::vector<uint64_t> readEnd_;  // per file: past the last byte read so far, 0: none read
     ScanPipeline* pipeline_ = nullptr;
-    std::vector<std::unique_ptr<char[]>> keyStore_;
+    BlockArena keyArena_;
+    std::vector<std::shared_ptr<char[]>> keyStore_;
     HugeArray<SortEntry> entries_;
     uint32_t printed_ = 0;
     int64_t widestPosition_ = 0;
@@ -150,7 +152,8 @@ bool Run::Merge(const ChunkDone& done) {
             return false;
         }
         if (collector_) {
-            auto keys = std::make_unique<char[]>(chunk.Keys.size() + 1);
+            // The keys of all chunks go into big blocks on 2 MiB pages.
+            std::shared_ptr<char[]> keys = keyArena_.Take(chunk.Keys.size() + 1);
             // Keys that are all empty leave the buffer without memory to copy from.
             if (!chunk.Keys.empty()) std::memcpy(keys.get(), chunk.Keys.data(), chunk.Keys.size());
             const size_t count = chunk.KeyStarts.size();
@@ -211,11 +214,13 @@ bool Run::SortAndEmit() {
             order[i] = entries_[i].Index;
         entries_ = {};
         keyStore_.clear();
+        keyArena_ = BlockArena();
         lines->SetOrder(std::move(order));
         ok = sink_.SortedLines(lines);
     }
     entries_ = {};
     keyStore_.clear();
+    keyArena_ = BlockArena();
     if (!ok || !sink_.EndLines()) {
         SinkStopped(sink_);
         return false;

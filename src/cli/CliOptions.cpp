@@ -247,6 +247,16 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
                 error = "bad cache '" + value + "': use memory or disk";
                 return false;
             }
+        } else if (name == "-E" || name == "--encoding") {
+            if (!needValue()) return false;
+            out.Encoding = true;
+            out.EncodingAuto = value == "auto";
+            if (!out.EncodingAuto && !FindCodePage(value, out.EncodingPage)) {
+                error = "bad encoding '" + value +
+                        "': use auto, utf-8, windows-1251, koi8-r, cp866, windows-1252 or "
+                        "iso-8859-1";
+                return false;
+            }
         } else if (name == "--threads") {
             if (!needValue() || !ParseThreads(value, nullptr, out.Threads, error)) return false;
         } else {

@@ -49,6 +49,10 @@ void TerminalSink::CountValues(int column, size_t top) {
     top_ = top;
 }
 
+void TerminalSink::PrintUtf8(std::vector<CodePageId> filePages) {
+    utf8_ = std::make_unique<Utf8Output>(std::move(filePages));
+}
+
 void TerminalSink::Begin(const RunBegin& begin) {
     if (countOnly_) return;
     const std::string line = begin.RequestText + "\n";
@@ -59,7 +63,10 @@ bool TerminalSink::StartLines() {
     return store_ ? store_->StartLines() : true;
 }
 
-bool TerminalSink::Lines(const LineBatch& batch) {
+bool TerminalSink::Lines(const LineBatch& given) {
+    // Turned before they are kept, so held lines and counted values are
+    // UTF-8 too, and equal values of files in different pages count as one.
+    const LineBatch& batch = utf8_ ? utf8_->Convert(given) : given;
     if (store_) return store_->Lines(batch);
     if (countOnly_) return true;
     pending_.Append(batch.Text, batch.Size);

@@ -11,6 +11,7 @@
 
 #include "base/FileIO.h"
 #include "cli/CliOptions.h"
+#include "cli/FilePages.h"
 #include "cli/OutputGuard.h"
 #include "cli/SearchText.h"
 #include "cli/TerminalSink.h"
@@ -150,10 +151,25 @@ int main(int argc, char** argv) {
         sampleRead = ReadSampleLine(input.Files[0], 0, sample, problem) == SampleStatus::Read;
         if (!sampleRead) sample.clear();
     }
+    if (options.Encoding) {
+        std::vector<CodePageId> pages;
+        if (!PagesOfFiles(options, input.Files, settings.CodePage, input.CaseSensitive, pages,
+                          error))
+            return UsageError(error);
+        input.SearchString = options.SearchString;
+        if (!pages.empty()) {
+            ByteBuffer names;
+            Utf8Output(pages).Append(pages[0], sample, names);
+            sample.assign(names.data(), names.size());
+        }
+        sink.PrintUtf8(pages);
+        input.FilePages = std::move(pages);
+    } else {
+        input.SearchString =
+            SearchBytes(options.SearchString, CodePageForSample(sample, settings.CodePage));
+    }
     if (sampleRead && input.Separator != 0)
         input.ColumnNames = ColumnNamesFromLine(sample, input.Separator).Names;
-    input.SearchString =
-        SearchBytes(options.SearchString, CodePageForSample(sample, settings.CodePage));
 
     const RunOutcome outcome = ExecuteSearch(input, sink);
     if (sink.OutputClosed()) return outcome.LinesCounter > 0 ? kExitFound : kExitNone;

@@ -33,6 +33,9 @@ struct LineBatch {
     // When set, the lines' own segment, which a sink may take instead of
     // copying it (sorted lines made just for this batch).
     ResultLines::Segment* Owned = nullptr;
+    // The index in RunInput::Files of the file all the lines come from; -1
+    // when they may come from several (sorted lines).
+    int32_t File = -1;
 };
 
 class RunSink {

@@ -28,13 +28,14 @@ class Utf8Output {
     // Appends bytes of `page` to out as UTF-8.
     void Append(CodePageId page, std::string_view bytes, ByteBuffer& out) const;
 
-  private:
+    // The UTF-8 form of one byte from 80 to FF.
     struct Utf8Of {
         std::array<char, 3> Bytes;
         uint8_t Size;
     };
-    using Table = std::array<Utf8Of, 128>;  // bytes 80..FF
+    using Table = std::array<Utf8Of, 128>;
 
+  private:
     const Table* TableOf(CodePageId page) const;
 
     std::vector<CodePageId> filePages_;

@@ -173,7 +173,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
         // Only a long name can carry one.
         const bool onOff = name == "--help" || name == "--recursive" || name == "--ignore-case" ||
                            name == "--case-sensitive" || name == "--count" ||
-                           name == "--no-stream" || name == "--version";
+                           name == "--no-stream" || name == "--version" || name == "--follow";
         if (onOff && hasValue) {
             error = "option '" + name + "' takes no value";
             return false;
@@ -247,6 +247,8 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
                 error = "bad cache '" + value + "': use memory or disk";
                 return false;
             }
+        } else if (name == "-f" || name == "--follow") {
+            out.Follow = true;
         } else if (name == "-E" || name == "--encoding") {
             if (!needValue()) return false;
             out.Encoding = true;
@@ -275,6 +277,14 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
                  : out.Count    ? "--count"
                                 : "--columns") +
                 ": it prints values and their counts, not lines";
+        return false;
+    }
+    if (out.Follow && (out.SortColumn || out.Count || out.CountBy)) {
+        error = std::string("--follow cannot go with ") +
+                (out.SortColumn ? "--sort"
+                 : out.Count    ? "--count"
+                                : "--count-by") +
+                ": it prints lines as they come";
         return false;
     }
     if (positional.size() < 2) {

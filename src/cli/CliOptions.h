@@ -32,6 +32,7 @@ struct CliOptions {
     unsigned Threads = 0;
     // -E: the search string is UTF-8, each file is searched in its code page
     // (the one named, or told by its first bytes) and lines print as UTF-8.
+    bool Follow = false;  // -f: go on printing what is appended, until a signal
     bool Encoding = false;
     bool EncodingAuto = false;
     CodePageId EncodingPage = CodePageId::Utf8;  // when not auto

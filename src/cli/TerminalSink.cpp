@@ -53,6 +53,15 @@ void TerminalSink::PrintUtf8(std::vector<CodePageId> filePages) {
     utf8_ = std::make_unique<Utf8Output>(std::move(filePages));
 }
 
+void TerminalSink::StreamFromNowOn() {
+    store_ = nullptr;
+    counts_.reset();
+    memory_.reset();
+    disk_.reset();
+    stream_ = true;
+    countOnly_ = false;
+}
+
 void TerminalSink::Begin(const RunBegin& begin) {
     if (countOnly_) return;
     const std::string line = begin.RequestText + "\n";

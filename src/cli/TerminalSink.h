@@ -29,6 +29,15 @@ class TerminalSink : public RunSink {
     // Lines (and counted values) are printed in UTF-8, turned from the page
     // of the file they come from (RunInput::FilePages).
     void PrintUtf8(std::vector<CodePageId> filePages);
+    // With PrintUtf8: the page of a file that came later (--follow).
+    void SetFilePage(size_t file, CodePageId page) {
+        if (utf8_) utf8_->SetFilePage(file, page);
+    }
+
+    // After the run (--follow): lines are printed as they come, held ones
+    // were printed already. Flush writes what is pending.
+    void StreamFromNowOn();
+    bool Flush() { return FlushPending(); }
 
     void Begin(const RunBegin& begin) override;
     bool StartLines() override;

@@ -25,6 +25,11 @@ class Utf8Output {
     // The batch returned points into this object until the next call.
     const LineBatch& Convert(const LineBatch& batch);
 
+    void SetFilePage(size_t file, CodePageId page) {
+        if (file >= filePages_.size()) filePages_.resize(file + 1, CodePageId::Utf8);
+        filePages_[file] = page;
+    }
+
     // Appends bytes of `page` to out as UTF-8.
     void Append(CodePageId page, std::string_view bytes, ByteBuffer& out) const;
 

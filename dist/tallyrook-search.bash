@@ -67,7 +67,7 @@ _tallyrook_search() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "-r --recursive --config --preset --columns --sort
             --separator -i --ignore-case --case-sensitive --cache --count --count-by --top
-            --threads --no-stream -E --encoding -h --help --version" -- "$cur"))
+            --threads --no-stream -f --follow -E --encoding -h --help --version" -- "$cur"))
         return
     fi
 

@@ -75,7 +75,7 @@ bool TerminalSink::StartLines() {
 bool TerminalSink::Lines(const LineBatch& given) {
     // Turned before they are kept, so held lines and counted values are
     // UTF-8 too, and equal values of files in different pages count as one.
-    const LineBatch& batch = utf8_ ? utf8_->Convert(given) : given;
+    const LineBatch& batch = utf8_ ? utf8_->Convert(given, store_ != nullptr) : given;
     if (store_) return store_->Lines(batch);
     if (countOnly_) return true;
     pending_.Append(batch.Text, batch.Size);

@@ -73,14 +73,28 @@ void Utf8Output::Append(CodePageId page, std::string_view bytes, ByteBuffer& out
     out.Grow(static_cast<size_t>(ToUtf8(*table, bytes.data(), bytes.size(), o) - o));
 }
 
-const LineBatch& Utf8Output::Convert(const LineBatch& batch) {
+const LineBatch& Utf8Output::Convert(const LineBatch& batch, bool lineStarts) {
     text_.clear();
-    starts_.resize(batch.Count);
     const bool known = batch.File >= 0 && static_cast<size_t>(batch.File) < filePages_.size();
     const CodePageId page = known ? filePages_[batch.File] : page_;
     const bool perLine = !known && !onePage_;
     char* const start = text_.Reserve(batch.Size * 3);
     char* o = start;
+    if (!lineStarts && !perLine) {
+        // Printed at once: the text alone, in one pass.
+        const Table* table = TableOf(page);
+        if (table) {
+            o = ToUtf8(*table, batch.Text, batch.Size, o);
+        } else if (batch.Size > 0) {
+            std::memcpy(o, batch.Text, batch.Size);
+            o += batch.Size;
+        }
+        text_.Grow(static_cast<size_t>(o - start));
+        converted_ =
+            LineBatch{text_.data(), text_.size(), nullptr, batch.Count, nullptr, batch.File};
+        return converted_;
+    }
+    starts_.resize(batch.Count);
     for (size_t i = 0; i < batch.Count; ++i) {
         const size_t b = batch.Starts[i];
         const size_t e = i + 1 < batch.Count ? batch.Starts[i + 1] : batch.Size;

@@ -22,8 +22,10 @@ class Utf8Output {
     // lines that may come from several files (sorted ones) of a run whose
     // files differ in page are taken as UTF-8 when they are, else as the
     // other page (a run's pages are UTF-8 and at most one other).
-    // The batch returned points into this object until the next call.
-    const LineBatch& Convert(const LineBatch& batch);
+    // The batch returned points into this object until the next call; its
+    // Starts are left null unless `lineStarts` (a sink that only prints the
+    // text needs none).
+    const LineBatch& Convert(const LineBatch& batch, bool lineStarts = true);
 
     void SetFilePage(size_t file, CodePageId page) {
         if (file >= filePages_.size()) filePages_.resize(file + 1, CodePageId::Utf8);

@@ -206,6 +206,25 @@ for size in 128 1024 4096; do
                s, o, o / g, r, r / g, (f < d ? "nommap" : "dir")}'
 done
 
+# Code pages: a 512 MiB Windows-1251 log (the sample repeated) searched with
+# -E auto (the term put into the file's page, lines printed as UTF-8) against
+# the same search without -E (the same lines, printed as the log holds them).
+CP_LOG=${CP_LOG:-$PWD/bench/corpus/cp1251/chat.log}
+if [ ! -f "$CP_LOG" ]; then
+    mkdir -p "$(dirname "$CP_LOG")"
+    for _ in $(seq 64); do cat samples/chat_cp1251.log; done > "$CP_LOG.part"
+    for _ in $(seq 128); do cat "$CP_LOG.part"; done > "$CP_LOG"
+    rm -f "$CP_LOG.part"
+fi
+CP_BYTES=$(wc -c < "$CP_LOG")
+cat "$CP_LOG" > /dev/null
+for q in "'\"ищу группу\"'" "''"; do
+    ours="$S -E auto $q --columns 0,5 $CP_LOG"
+    peer="$S $q --columns 0,5 $CP_LOG"
+    compare "1251 log, -E auto, term $q" "$CP_BYTES" "$ours" "$(lines "$ours")" "no -E" "$peer" \
+        "$(lines "$peer")"
+done
+
 echo
 echo "single thread (TALLYROOK_THREADS=1) against read()+memchr line counting:"
 measure "$BYTES" "build/bench/readcount ${FILES[*]}"; base=$MED

@@ -31,6 +31,9 @@ struct LineBatch {
     size_t Size = 0;
     const uint32_t* Starts = nullptr;  // start of each line in Text
     size_t Count = 0;
+    // The index in RunInput::Files of the file all the lines come from; -1
+    // when they may come from several (sorted lines).
+    int32_t File = -1;
 };
 
 class RunSink {

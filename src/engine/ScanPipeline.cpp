@@ -124,8 +124,10 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
                 slot.Done.Missing = of.Missing;
                 slot.Done.OpenProblem = of.Failed && !of.Missing ? &of.Trouble : nullptr;
                 if (of.Source) {
-                    slot.Done.Completed = scanner.Scan(*of.Source, task.Begin, task.End, settings_,
-                                                       slot.Output, &stop, &bytesRead_);
+                    slot.Done.Completed = scanner.Scan(
+                        *of.Source, task.Begin, task.End,
+                        files_[task.File].Settings ? *files_[task.File].Settings : settings_,
+                        slot.Output, &stop, &bytesRead_);
                     // Tells whether bytes already read lie past the file's end now.
                     slot.Done.SizeAfter = of.Source->SizeNow();
                 }

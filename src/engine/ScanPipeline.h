@@ -21,6 +21,7 @@ namespace tallyrook {
 struct ScanFile {
     std::string Path;
     uint64_t Size = 0;
+    const ScanSettings* Settings = nullptr;  // null: the pipeline's
 };
 
 struct ChunkDone {

@@ -12,6 +12,7 @@
 #include "engine/ColumnNames.h"
 #include "engine/LineMatcher.h"
 #include "engine/RequestLanguage.h"
+#include "engine/RequestPages.h"
 #include "engine/ResultLines.h"
 #include "engine/ResultStores.h"
 #include "engine/ScanPipeline.h"
@@ -31,6 +32,8 @@ class Run {
 
   private:
     void PlanFiles();
+    void ApplyPages(const SearchRequest& request, std::string_view sample,
+                    const ScanSettings& base);
     std::string ReadSample() const;
     bool Merge(const ChunkDone& done);
     bool Tick();
@@ -52,6 +55,14 @@ class Run {
     bool failed_ = false;
 
     std::vector<ScanFile> files_;
+    std::vector<int32_t> fileIndex_;  // per planned file: its index in in_.Files
+    // With FilePages: the request and scan settings of each page met.
+    struct PageScan {
+        bool CanMatch = false;
+        std::unique_ptr<LineMatcher> Matcher;
+        ScanSettings Settings;
+    };
+    std::unique_ptr<PageScan> pageScans_[std::size(kAllCodePages)];
     std::vector<int64_t> keptInFile_;
     std::vector<uint64_t> readEnd_;  // per file: past the last byte read so far, 0: none read
     ScanPipeline* pipeline_ = nullptr;
@@ -75,9 +86,38 @@ void Run::PlanFiles() {
         if (info.State == LogFileInfo::Status::Failed) Report(info.Trouble);
         if (info.State != LogFileInfo::Status::Found) continue;
         files_.push_back({path, info.Size});
+        fileIndex_.push_back(f);
     }
     keptInFile_.assign(files_.size(), 0);
     readEnd_.assign(files_.size(), 0);
+}
+
+void Run::ApplyPages(const SearchRequest& request, std::string_view sample,
+                     const ScanSettings& base) {
+    if (in_.FilePages.size() != in_.Files.size()) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < files_.size(); ++i) {
+        const CodePageId page = in_.FilePages[fileIndex_[i]];
+        std::unique_ptr<PageScan>& scan = pageScans_[static_cast<size_t>(page)];
+        if (!scan) {
+            scan = std::make_unique<PageScan>();
+            SearchRequest encoded;
+            scan->CanMatch = EncodeRequest(request, page, encoded);
+            if (scan->CanMatch) {
+                scan->Matcher = std::make_unique<LineMatcher>(encoded, sample);
+                scan->Settings = base;
+                scan->Settings.Matcher = scan->Matcher.get();
+            }
+        }
+        if (!scan->CanMatch) continue;  // no line of it could be kept: not read
+        files_[i].Settings = &scan->Settings;
+        files_[kept] = files_[i];
+        fileIndex_[kept++] = fileIndex_[i];
+    }
+    files_.resize(kept);
+    fileIndex_.resize(kept);
+    keptInFile_.assign(kept, 0);
+    readEnd_.assign(kept, 0);
 }
 
 std::string Run::ReadSample() const {
@@ -146,7 +186,7 @@ bool Run::Merge(const ChunkDone& done) {
 
     if (!chunk.Text.empty()) {
         const LineBatch batch{chunk.Text.data(), chunk.Text.size(), chunk.Starts.data(),
-                              chunk.Starts.size()};
+                              chunk.Starts.size(), fileIndex_[done.File]};
         if (!target_->Lines(batch)) {
             SinkStopped(*target_);
             return false;
@@ -261,7 +301,8 @@ RunOutcome Run::Execute() {
     }
 
     PlanFiles();
-    const LineMatcher matcher(request, ReadSample());
+    const std::string sample = ReadSample();
+    const LineMatcher matcher(request, sample);
     ScanSettings settings;
     settings.CountOnly = in_.CountOnly;
     settings.Matcher = &matcher;
@@ -272,6 +313,7 @@ RunOutcome Run::Execute() {
         settings.SortColumn = 255;  // no line has it: empty keys
     settings.FoldKeys = !in_.NumericSort;
     settings.ValueColumn = in_.CountOnly ? -1 : in_.CountColumn;
+    ApplyPages(request, sample, settings);
 
     unsigned threads = in_.Threads ? in_.Threads : std::thread::hardware_concurrency();
     ScanPipeline pipeline(files_, settings, std::max(1u, threads),

@@ -48,13 +48,30 @@ printf '%-44s %-10s %7s %7s %6s %8s %10s %7s\n' workload tool median min GB/s pe
 row() {  # row WORKLOAD TOOL LINES
     printf '%-44s %-10s %7s %7s %6s %8d %10s' "$1" "$2" "$MED" "$MIN" "$GBS" $((MEM / 1024)) "$3"
 }
+# A peer command may hold @SRC@ where ripgrep is given the corpus. ripgrep is
+# then run both ways its users run it: given the folder, and given the files
+# with --no-mmap (with file names it maps each file, which is slow on machines
+# where first touches of memory are dear); the faster way is the peer, and its
+# name says which won ("rg dir" or "rg nommap").
+src_dir() { echo "${1//@SRC@/$CORPUS}"; }
+src_files() { echo "${1//@SRC@/--no-mmap ${FILES[*]}}"; }
 compare() {  # compare WORKLOAD BYTES OURS_CMD OURS_LINES PEER_NAME PEER_CMD PEER_LINES
     measure "$2" "$3"
-    local ours=$MED
+    local ours=$MED name=$5
     row "$1" ours "$4"
     echo
-    measure "$2" "$6"
-    row "$1" "$5" "$7"
+    if [[ "$6" == *@SRC@* ]]; then
+        measure "$2" "$(src_files "$6")"
+        local fmed=$MED fmin=$MIN fmem=$MEM fgbs=$GBS
+        measure "$2" "$(src_dir "$6")"
+        name="$5 dir"
+        if awk -v f="$fmed" -v d="$MED" 'BEGIN {exit !(f < d)}'; then
+            MED=$fmed MIN=$fmin MEM=$fmem GBS=$fgbs name="$5 nommap"
+        fi
+    else
+        measure "$2" "$6"
+    fi
+    row "$1" "$name" "$7"
     awk -v a="$ours" -v b="$MED" 'BEGIN {printf " %7.2f\n", (b > 0 ? a / b : 0)}'
     if [ "$4" != "$7" ]; then
         echo "    (result lines differ by $(( $4 - $7 )): the 4096-byte line cap and empty lines)"
@@ -64,40 +81,75 @@ compare() {  # compare WORKLOAD BYTES OURS_CMD OURS_LINES PEER_NAME PEER_CMD PEE
 sumcounts() { bash -c "$1" 2>/dev/null | awk -F: '{s += $NF} END {print s + 0}'; }
 ours_count() { bash -c "$1" 2>/dev/null | awk '{print $1}'; }
 
-n_ours=$(ours_count "$S --count Ann ${FILES[*]}")
-n_rg=$(sumcounts "rg -F -c Ann ${FILES[*]}")
-compare "one term (count)" "$BYTES" "$S --count Ann ${FILES[*]}" "$n_ours" rg "rg -F -c Ann ${FILES[*]}" "$n_rg"
+# Both programs are given the corpus folder (ours reads each file's stretches
+# on every core either way).
+C=$CORPUS
+n_ours=$(ours_count "$S --count Ann $C")
+n_rg=$(sumcounts "$(src_dir "rg -F -c Ann @SRC@")")
+compare "one term (count)" "$BYTES" "$S --count Ann $C" "$n_ours" rg "rg -F -c Ann @SRC@" "$n_rg"
 n_grep=$(sumcounts "LC_ALL=C grep -F -c Ann ${FILES[*]}")
-compare "one term (count)" "$BYTES" "$S --count Ann ${FILES[*]}" "$n_ours" grep "LC_ALL=C grep -F -c Ann ${FILES[*]}" "$n_grep"
+compare "one term (count)" "$BYTES" "$S --count Ann $C" "$n_ours" grep "LC_ALL=C grep -F -c Ann ${FILES[*]}" "$n_grep"
 
-n_ours=$(ours_count "$S --count -i Ann ${FILES[*]}")
-n_rg=$(sumcounts "rg -F -c -i Ann ${FILES[*]}")
-compare "one term -i (count)" "$BYTES" "$S --count -i Ann ${FILES[*]}" "$n_ours" rg "rg -F -c -i Ann ${FILES[*]}" "$n_rg"
+n_ours=$(ours_count "$S --count -i Ann $C")
+n_rg=$(sumcounts "$(src_dir "rg -F -c -i Ann @SRC@")")
+compare "one term -i (count)" "$BYTES" "$S --count -i Ann $C" "$n_ours" rg "rg -F -c -i Ann @SRC@" "$n_rg"
 
 q="1.168.31.169"
-compare "rare term, printed" "$BYTES" "$S $q ${FILES[*]}" "$(lines "$S $q ${FILES[*]}")" \
-    rg "rg -F -N --no-filename $q ${FILES[*]}" "$(lines "rg -F -N --no-filename $q ${FILES[*]}")"
+n_ours=$(ours_count "$S --count $q $C")
+n_rg=$(sumcounts "$(src_dir "rg -F -c $q @SRC@")")
+compare "rare term (count)" "$BYTES" "$S --count $q $C" "$n_ours" rg "rg -F -c $q @SRC@" "$n_rg"
+peer="rg -F -N --no-filename $q @SRC@"
+compare "rare term, printed" "$BYTES" "$S $q $C" "$(lines "$S $q $C")" rg "$peer" \
+    "$(lines "$(src_dir "$peer")")"
+
+peer="rg -F -N --no-filename Ann @SRC@"
+compare "one term, printed to a pipe" "$BYTES" "$S Ann $C" "$(lines "$S Ann $C")" rg "$peer" \
+    "$(lines "$(src_dir "$peer")")"
 
 for cache in memory disk; do
-    ours="$S --cache $cache ITEM ${FILES[*]} "
-    peer="rg -F -N --no-filename ITEM ${FILES[*]} "
-    compare "frequent term, printed to a pipe ($cache)" "$BYTES" "$ours" \
-        "$(lines "$S --cache $cache ITEM ${FILES[*]}")" rg "$peer" "$(lines "rg -F -N --no-filename ITEM ${FILES[*]}")"
+    ours="$S --cache $cache ITEM $C"
+    peer="rg -F -N --no-filename ITEM @SRC@"
+    compare "frequent term, printed to a pipe ($cache)" "$BYTES" "$ours" "$(lines "$ours")" rg \
+        "$peer" "$(lines "$(src_dir "$peer")")"
 done
 
-pipeline_rg="rg -F -N --no-filename ITEM ${FILES[*]} | rg -F Ann | rg -F -v drop | cut -f1,3,5 | sort -t '$TAB' -k2,2"
+pipeline_rg="rg -F -N --no-filename ITEM @SRC@ | rg -F Ann | rg -F -v drop | cut -f1,3,5 | sort -t '$TAB' -k2,2"
 pipeline_grep="LC_ALL=C grep -h -F ITEM ${FILES[*]} | LC_ALL=C grep -F Ann | LC_ALL=C grep -F -v drop | cut -f1,3,5 | LC_ALL=C sort -t '$TAB' -k2,2"
 for cache in memory disk; do
-    ours="$S --cache $cache 'ITEM&Ann!drop' --columns 0,2,4 --sort 2 ${FILES[*]}"
+    ours="$S --cache $cache 'ITEM&Ann!drop' --columns 0,2,4 --sort 2 $C"
     n_ours=$(lines "$ours")
-    compare "must+exclude, 3 columns, sorted ($cache)" "$BYTES" "$ours" "$n_ours" rg-pipe "$pipeline_rg" "$(lines "$pipeline_rg")"
+    compare "must+exclude, 3 columns, sorted ($cache)" "$BYTES" "$ours" "$n_ours" rg-pipe \
+        "$pipeline_rg" "$(lines "$(src_dir "$pipeline_rg")")"
 done
 compare "must+exclude, 3 columns, sorted (disk)" "$BYTES" "$ours" "$n_ours" grep-pipe "$pipeline_grep" "$(lines "$pipeline_grep")"
 
-ours="$S '' --columns 0,2 ${FILES[*]} "
+# Pasted lists: 1,000 player names from the corpus (a fixed choice), as may
+# terms, and as exclude terms on the lines of one frequent term.
+NAMES=$(mktemp)
+cut -f5 "${FILES[0]}" | head -n 3000000 | grep -v : | LC_ALL=C sort | uniq -c | LC_ALL=C sort -k1,1nr -k2,2 \
+    | awk 'length($2) >= 4 {print $2}' | head -n 5000 | shuf -n 1000 --random-source=<(yes) > "$NAMES"
+ours="$S --count '$(paste -sd+ "$NAMES")' $C"
+peer="rg -F -c -f $NAMES @SRC@"
+compare "1,000 may terms (count)" "$BYTES" "$ours" "$(ours_count "$ours")" rg "$peer" \
+    "$(sumcounts "$(src_dir "$peer")")"
+ours="$S --count '&ITEM!$(paste -sd'!' "$NAMES")' $C"
+peer="rg -F -N --no-filename ITEM @SRC@ | rg -v -F -c -f $NAMES"
+compare "one must term, 1,000 exclude terms (count)" "$BYTES" "$ours" "$(ours_count "$ours")" \
+    rg-pipe "$peer" "$(bash -c "$(src_dir "$peer")")"
+
+ours="$S '' --columns 0,2 $C"
 peer="cut -f1,3 ${FILES[*]} "
-compare "every line, 2 columns" "$BYTES" "$ours" "$(lines "$S '' --columns 0,2 ${FILES[*]}")" cut "$peer" \
+compare "every line, 2 columns" "$BYTES" "$ours" "$(lines "$ours")" cut "$peer" \
     "$(lines "cut -f1,3 ${FILES[*]}")"
+
+# Every line sorted by a column; -s keeps equal keys in file order, as ours does.
+peer="cat ${FILES[*]} | cut -f1,3 | LC_ALL=C sort -s -t '$TAB' -k2,2"
+n_peer=$(lines "$peer")
+for cache in memory disk; do
+    ours="$S --cache $cache '' --columns 0,2 --sort 2 $C"
+    compare "every line, 2 columns, sorted ($cache)" "$BYTES" "$ours" "$(lines "$ours")" cut-sort \
+        "$peer" "$n_peer"
+done
 
 # Compressed logs: the corpus gzipped and zstd-compressed, one archive per
 # file. Rates are of the uncompressed bytes.
@@ -125,7 +177,7 @@ peer="rg -F -N --no-filename Ann $TREE"
 compare "tree of 2,000 files, -r" "$TREE_BYTES" "$ours" "$(lines "$ours")" rg "$peer" "$(lines "$peer")"
 
 # Counts by column over every line; the result lines are the distinct values.
-ours="$S '' --count-by 2 ${FILES[*]}"
+ours="$S '' --count-by 2 $C"
 peer="cut -f3 ${FILES[*]} | LC_ALL=C sort | uniq -c | LC_ALL=C sort -rn"
 compare "every line, counts of column 2" "$BYTES" "$ours" "$(lines "$ours")" sort-uniq "$peer" \
     "$(lines "$peer")"
@@ -143,15 +195,56 @@ fi
 # starts at the field's 8th character; -s keeps equal amounts in file order,
 # as ours does. The order is checked on the files read one after another.
 ours="$S COIN --sort 5:num:desc ${FILES[*]}"
-peer="rg -F -N --no-filename COIN ${FILES[*]} | LC_ALL=C sort -s -t '$TAB' -k6.8,6nr"
+peer="rg -F -N --no-filename COIN @SRC@ | LC_ALL=C sort -s -t '$TAB' -k6.8,6nr"
 compare "coin lines, sorted by amount (numbers, desc)" "$BYTES" "$ours" "$(lines "$ours")" \
-    rg-sort "$peer" "$(lines "$peer")"
+    rg-sort "$peer" "$(lines "$(src_dir "$peer")")"
 if cmp -s <(bash -c "$ours" 2>/dev/null) \
        <(cat "${FILES[@]}" | rg -F -N COIN | LC_ALL=C sort -s -t "$TAB" -k6.8,6nr | tr -d '\r'); then
     echo "    (same order)"
 else
     echo "    (ORDER DIFFERS)"
 fi
+rm -f "$NAMES"
+
+# Time per GiB as the corpus grows (same generator, same request).
+echo
+echo "scaling: --count Ann, seconds per GiB (rg at its best beside it)"
+for size in 128 1024 4096; do
+    dir=$PWD/bench/corpus/scale-$size
+    [ "$size" = 1024 ] && dir=$CORPUS
+    [ -f "$dir/server_007.log" ] || build/bench/gen_corpus "$dir" "$size" 8 >&2
+    sfiles=("$dir"/server_*.log)
+    cat "${sfiles[@]}" > /dev/null
+    sbytes=$((size * 1048576))
+    measure "$sbytes" "$S --count Ann $dir"
+    ours=$MED
+    measure "$sbytes" "rg -F -c Ann $dir"
+    d=$MED
+    measure "$sbytes" "rg --no-mmap -F -c Ann ${sfiles[*]}"
+    awk -v s="$size" -v o="$ours" -v d="$d" -v f="$MED" 'BEGIN {
+        g = s / 1024; r = (f < d ? f : d)
+        printf "  %5d MiB: ours %.3f s (%.3f s/GiB)   rg %.3f s (%.3f s/GiB, %s)\n",
+               s, o, o / g, r, r / g, (f < d ? "nommap" : "dir")}'
+done
+
+# Code pages: a 512 MiB Windows-1251 log (the sample repeated) searched with
+# -E auto (the term put into the file's page, lines printed as UTF-8) against
+# the same search without -E (the same lines, printed as the log holds them).
+CP_LOG=${CP_LOG:-$PWD/bench/corpus/cp1251/chat.log}
+if [ ! -f "$CP_LOG" ]; then
+    mkdir -p "$(dirname "$CP_LOG")"
+    for _ in $(seq 64); do cat samples/chat_cp1251.log; done > "$CP_LOG.part"
+    for _ in $(seq 128); do cat "$CP_LOG.part"; done > "$CP_LOG"
+    rm -f "$CP_LOG.part"
+fi
+CP_BYTES=$(wc -c < "$CP_LOG")
+cat "$CP_LOG" > /dev/null
+for q in "'\"ищу группу\"'" "''"; do
+    ours="$S -E auto $q --columns 0,5 $CP_LOG"
+    peer="$S $q --columns 0,5 $CP_LOG"
+    compare "1251 log, -E auto, term $q" "$CP_BYTES" "$ours" "$(lines "$ours")" "no -E" "$peer" \
+        "$(lines "$peer")"
+done
 
 echo
 echo "single thread (TALLYROOK_THREADS=1) against read()+memchr line counting:"

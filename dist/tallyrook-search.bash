@@ -1,5 +1,5 @@
 # bash completion for tallyrook-search: its options, the values of --sort,
-# --cache, --separator and --preset, and files and folders for the sources.
+# --cache, --separator, --preset and --encoding, and files and folders for the sources.
 # Self-contained (only compgen), so it works with or without the helpers of
 # the bash-completion package.
 
@@ -46,6 +46,10 @@ _tallyrook_search() {
         COMPREPLY=($(compgen -W "tab none" -- "$cur"))
         return
         ;;
+    -E | --encoding)
+        COMPREPLY=($(compgen -W "auto utf-8 windows-1251 koi8-r cp866 windows-1252 iso-8859-1" -- "$cur"))
+        return
+        ;;
     --preset)
         COMPREPLY=($(compgen -W "1 2 3 4 5 6 7 8" -- "$cur"))
         return
@@ -63,7 +67,7 @@ _tallyrook_search() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "-r --recursive --config --preset --columns --sort
             --separator -i --ignore-case --case-sensitive --cache --count --count-by --top
-            --threads --no-stream --label -h --help --version" -- "$cur"))
+            --threads --no-stream -f --follow -E --encoding --label -h --help --version" -- "$cur"))
         return
     fi
 
@@ -78,7 +82,7 @@ _tallyrook_search() {
             ((words++))
         elif [[ $word == -- ]]; then
             ended=1
-        elif [[ $word =~ ^--(config|preset|columns|sort|count-by|top|separator|cache|threads|label)$ ]]; then
+        elif [[ $word =~ ^(--(config|preset|columns|sort|count-by|top|separator|cache|threads|encoding|label)|-E)$ ]]; then
             ((i++))
         fi
     done

@@ -1,4 +1,5 @@
 #include "base/BlockArena.h"
+#include "base/HugeArray.h"
 
 #include <sys/mman.h>
 
@@ -30,6 +31,24 @@ std::shared_ptr<char[]> AllocateBlock(size_t bytes) {
     if (raw + mapped > end) ::munmap(end, static_cast<size_t>(raw + mapped - end));
     ::madvise(start, length, MADV_HUGEPAGE);  // a hint: without it the block still works
     return std::shared_ptr<char[]>(start, [length](char* p) { ::munmap(p, length); });
+}
+
+void* MapHugeMemory(size_t bytes) {
+    void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return nullptr;
+    ::madvise(map, bytes, MADV_HUGEPAGE);  // a hint: without it the memory still works
+    return map;
+}
+
+void* RemapHugeMemory(void* p, size_t oldBytes, size_t newBytes) {
+    void* map = ::mremap(p, oldBytes, newBytes, MREMAP_MAYMOVE);
+    if (map == MAP_FAILED) return nullptr;
+    ::madvise(map, newBytes, MADV_HUGEPAGE);
+    return map;
+}
+
+void UnmapHugeMemory(void* p, size_t bytes) {
+    ::munmap(p, bytes);
 }
 
 std::shared_ptr<char[]> BlockArena::Take(size_t bytes) {

@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,17 @@ const char* const kUsage =
     "      --count            print only the summary line\n"
     "      --threads N        scan with N threads, 1 to 256 (default: one per core)\n"
     "      --no-stream        print only when the scan has ended, as the window does\n"
+    "  -f, --follow           after the search, go on printing the kept lines of what\n"
+    "                         is appended, like tail -F: a file truncated or made\n"
+    "                         anew under its name is read from its start, and so is a\n"
+    "                         new file in a folder SOURCE; a line is printed when its\n"
+    "                         line end comes. Ctrl-C or SIGTERM ends it (status 0).\n"
+    "                         Not with --sort, --count or --count-by\n"
+    "  -E, --encoding NAME    the search string is UTF-8; each file is searched in\n"
+    "                         the code page NAME and its lines are printed in UTF-8:\n"
+    "                         auto (UTF-8 when the first 64 KiB of the file are,\n"
+    "                         else Windows-1251 or the one --config names), utf-8,\n"
+    "                         windows-1251, koi8-r, cp866, windows-1252, iso-8859-1\n"
     "  -h, --help             show this help\n"
     "      --version          show the version number\n"
     "\n"
@@ -176,7 +188,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
         // Only a long name can carry one.
         const bool onOff = name == "--help" || name == "--recursive" || name == "--ignore-case" ||
                            name == "--case-sensitive" || name == "--count" ||
-                           name == "--no-stream" || name == "--version";
+                           name == "--no-stream" || name == "--version" || name == "--follow";
         if (onOff && hasValue) {
             error = "option '" + name + "' takes no value";
             return false;
@@ -253,6 +265,18 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
                 error = "bad cache '" + value + "': use memory or disk";
                 return false;
             }
+        } else if (name == "-f" || name == "--follow") {
+            out.Follow = true;
+        } else if (name == "-E" || name == "--encoding") {
+            if (!needValue()) return false;
+            out.Encoding = true;
+            out.EncodingAuto = value == "auto";
+            if (!out.EncodingAuto && !FindCodePage(value, out.EncodingPage)) {
+                error = "bad encoding '" + value +
+                        "': use auto, utf-8, windows-1251, koi8-r, cp866, windows-1252 or "
+                        "iso-8859-1";
+                return false;
+            }
         } else if (name == "--threads") {
             if (!needValue() || !ParseThreads(value, nullptr, out.Threads, error)) return false;
         } else {
@@ -273,12 +297,24 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
                 ": it prints values and their counts, not lines";
         return false;
     }
+    if (out.Follow && (out.SortColumn || out.Count || out.CountBy)) {
+        error = std::string("--follow cannot go with ") +
+                (out.SortColumn ? "--sort"
+                 : out.Count    ? "--count"
+                                : "--count-by") +
+                ": it prints lines as they come";
+        return false;
+    }
     if (positional.size() < 2) {
         error = positional.empty() ? "missing SEARCH-STRING and SOURCE" : "missing SOURCE";
         return false;
     }
     out.SearchString = positional[0];
     out.Sources.assign(positional.begin() + 1, positional.end());
+    if (out.Follow && std::find(out.Sources.begin(), out.Sources.end(), "-") != out.Sources.end()) {
+        error = "--follow cannot go with standard input (-): it follows files";
+        return false;
+    }
     // The environment counts only when --threads is not given; an empty value
     // is taken as not set.
     if (out.Threads == 0) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CodePages.h"
 #include "state/ProgramSettings.h"
 
 namespace tallyrook::cli {
@@ -30,6 +31,12 @@ struct CliOptions {
     std::optional<bool> CaseSensitive;
     std::optional<CacheType> Cache;
     unsigned Threads = 0;
+    // -E: the search string is UTF-8, each file is searched in its code page
+    // (the one named, or told by its first bytes) and lines print as UTF-8.
+    bool Follow = false;  // -f: go on printing what is appended, until a signal
+    bool Encoding = false;
+    bool EncodingAuto = false;
+    CodePageId EncodingPage = CodePageId::Utf8;  // when not auto
 };
 
 // Parses argv; on a usage error returns false with a message.

@@ -49,6 +49,19 @@ void TerminalSink::CountValues(int column, size_t top) {
     top_ = top;
 }
 
+void TerminalSink::PrintUtf8(std::vector<CodePageId> filePages) {
+    utf8_ = std::make_unique<Utf8Output>(std::move(filePages));
+}
+
+void TerminalSink::StreamFromNowOn() {
+    store_ = nullptr;
+    counts_.reset();
+    memory_.reset();
+    disk_.reset();
+    stream_ = true;
+    countOnly_ = false;
+}
+
 void TerminalSink::Begin(const RunBegin& begin) {
     if (countOnly_) return;
     const std::string line = begin.RequestText + "\n";
@@ -59,11 +72,20 @@ bool TerminalSink::StartLines() {
     return store_ ? store_->StartLines() : true;
 }
 
-bool TerminalSink::Lines(const LineBatch& batch) {
+bool TerminalSink::Lines(const LineBatch& given) {
+    // Turned before they are kept, so held lines and counted values are
+    // UTF-8 too, and equal values of files in different pages count as one.
+    const LineBatch& batch = utf8_ ? utf8_->Convert(given, store_ != nullptr) : given;
     if (store_) return store_->Lines(batch);
     if (countOnly_) return true;
     pending_.Append(batch.Text, batch.Size);
     return pending_.size() < kWriteAt || FlushPending();
+}
+
+bool TerminalSink::SortedLines(const std::shared_ptr<ResultLines>& lines) {
+    // Lines printed in UTF-8 are turned as they come through Lines.
+    if (store_ && !utf8_) return store_->SortedLines(lines);
+    return RunSink::SortedLines(lines);
 }
 
 bool TerminalSink::EndLines() {
@@ -121,8 +143,9 @@ void TerminalSink::PrintHeld() {
     if (counts_) {
         PrintCounts();
     } else if (memory_) {
-        for (const ResultLines::Segment& seg : memory_->Result().Segments())
-            if (!Write(seg.Bytes.get(), seg.Size)) return;
+        memory_->Result().ForEachRun([&](const char* text, size_t size, const uint32_t*, size_t) {
+            return Write(text, size);
+        });
     } else if (disk_) {
         PrintFile(disk_->File());
     }

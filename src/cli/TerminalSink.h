@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/ByteBuffer.h"
+#include "cli/Utf8Output.h"
 #include "engine/ColumnCounts.h"
 #include "engine/ResultStores.h"
 #include "engine/RunSink.h"
@@ -25,9 +26,23 @@ class TerminalSink : public RunSink {
     // they are counted, and the `top` most frequent printed at the end.
     void CountValues(int column, size_t top);
 
+    // Lines (and counted values) are printed in UTF-8, turned from the page
+    // of the file they come from (RunInput::FilePages).
+    void PrintUtf8(std::vector<CodePageId> filePages);
+    // With PrintUtf8: the page of a file that came later (--follow).
+    void SetFilePage(size_t file, CodePageId page) {
+        if (utf8_) utf8_->SetFilePage(file, page);
+    }
+
+    // After the run (--follow): lines are printed as they come, held ones
+    // were printed already. Flush writes what is pending.
+    void StreamFromNowOn();
+    bool Flush() { return FlushPending(); }
+
     void Begin(const RunBegin& begin) override;
     bool StartLines() override;
     bool Lines(const LineBatch& batch) override;
+    bool SortedLines(const std::shared_ptr<ResultLines>& lines) override;
     bool EndLines() override;
     void Report(const Problem& problem) override;
     bool Progress(uint64_t done, uint64_t total) override;
@@ -53,6 +68,7 @@ class TerminalSink : public RunSink {
     int countColumn_ = -1;
     size_t top_ = SIZE_MAX;
     RunSink* store_ = nullptr;
+    std::unique_ptr<Utf8Output> utf8_;
     ByteBuffer pending_;  // printed text not yet written
     std::chrono::steady_clock::time_point lastWrite_ = std::chrono::steady_clock::now();
     bool outputClosed_ = false;

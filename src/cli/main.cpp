@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/FileIO.h"
 #include "cli/CliOptions.h"
+#include "cli/FilePages.h"
+#include "cli/Follow.h"
 #include "cli/OutputGuard.h"
 #include "cli/SearchText.h"
 #include "cli/TerminalSink.h"
@@ -18,6 +22,7 @@
 #include "engine/ColumnNames.h"
 #include "engine/SearchRun.h"
 #include "engine/TempFiles.h"
+#include "sources/FilePage.h"
 #include "sources/FolderListing.h"
 #include "sources/SampleLine.h"
 #include "sources/StandardInput.h"
@@ -47,6 +52,22 @@ void HoldClosedStandardStreams() {
             ::close(held);
         }
     }
+}
+
+// --follow runs until one of these comes; the lines found are printed first.
+volatile std::sig_atomic_t followStop = 0;
+std::atomic<bool> followCancel{false};
+void OnFollowSignal(int) {
+    followStop = 1;
+    followCancel.store(true);
+}
+
+void CatchFollowSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnFollowSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM})
+        ::sigaction(sig, &action, nullptr);  // no SA_RESTART: a wait ends at once
 }
 
 int UsageError(const std::string& message) {
@@ -113,6 +134,7 @@ int main(int argc, char** argv) {
     TerminalSink sink(options.Count, !options.NoStream && !input.Sorting(), input.Cache,
                       input.TempDir);
     if (options.CountBy) sink.CountValues(*options.CountBy, options.Top.value_or(SIZE_MAX));
+    FollowPlan follow;
     bool listingProblems = false;
     std::string title;
     bool inputNamed = false;
@@ -130,6 +152,7 @@ int main(int argc, char** argv) {
             return UsageError(source + ": " + std::strerror(errno));
         SourceInfo info;
         if (S_ISDIR(st.st_mode)) {
+            follow.Folders.push_back(source);
             std::vector<Problem> problems;
             info = FolderSource(source, options.Recursive, &problems);
             for (const Problem& p : problems) {
@@ -160,12 +183,51 @@ int main(int argc, char** argv) {
         sampleRead = ReadSampleLine(input.Files[0], 0, sample, problem) == SampleStatus::Read;
         if (!sampleRead) sample.clear();
     }
+    if (options.Encoding) {
+        std::vector<CodePageId> pages;
+        if (!PagesOfFiles(options, input.Files, settings.CodePage, input.CaseSensitive, pages,
+                          error))
+            return UsageError(error);
+        input.SearchString = options.SearchString;
+        if (!pages.empty()) {
+            ByteBuffer names;
+            Utf8Output(pages).Append(pages[0], sample, names);
+            sample.assign(names.data(), names.size());
+        }
+        sink.PrintUtf8(pages);
+        input.FilePages = std::move(pages);
+    } else {
+        input.SearchString =
+            SearchBytes(options.SearchString, CodePageForSample(sample, settings.CodePage));
+    }
     if (sampleRead && input.Separator != 0)
         input.ColumnNames = ColumnNamesFromLine(sample, input.Separator).Names;
-    input.SearchString =
-        SearchBytes(options.SearchString, CodePageForSample(sample, settings.CodePage));
+
+    if (options.Follow) {
+        CatchFollowSignals();
+        input.Cancel = &followCancel;
+        // Where each file is followed from: what the search is sure to read.
+        for (const std::string& file : input.Files) {
+            struct stat st;
+            follow.StartSizes.push_back(::stat(file.c_str(), &st) == 0 ? st.st_size : 0);
+        }
+        follow.Recursive = options.Recursive;
+        if (options.Encoding) {
+            const CodePageId legacy = settings.CodePage;
+            const CodePageId fixed = options.EncodingAuto ? CodePageId::Utf8 : options.EncodingPage;
+            const bool automatic = options.EncodingAuto;
+            follow.PageOf = [=](const std::string& path) {
+                return automatic ? CodePageOfFile(path, legacy) : fixed;
+            };
+        }
+    }
 
     const RunOutcome outcome = ExecuteSearch(input, sink);
+    if (options.Follow) {
+        if (!followStop && !sink.OutputClosed() && !sink.OutputFailed())
+            FollowLogs(input, follow, sink, followStop);
+        if (followStop) return sink.OutputFailed() ? kExitError : kExitFound;
+    }
     if (sink.OutputClosed()) return outcome.LinesCounter > 0 ? kExitFound : kExitNone;
     if (!outcome.Completed || outcome.HadErrors || sink.HadErrors() || sink.OutputFailed() ||
         listingProblems)

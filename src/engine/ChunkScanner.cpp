@@ -104,10 +104,14 @@ bool ChunkScanner::Scan(ByteSource& source, uint64_t begin, uint64_t end,
         settings.Matcher && settings.Matcher->HasTerms() && !settings.Matcher->Anchors().empty();
 #if defined(__x86_64__)
     everyLineAvx2_ = !anchored && CpuHasAvx2();
+    // One anchor: its search also stops at the bytes needing care.
+    guardedAnchor_ = anchored && settings.Matcher->Anchors().size() == 1 && CpuHasAvx2();
+    anchorDecides_ = guardedAnchor_ && settings.Matcher->AnchorDecides();
 #else
     everyLineAvx2_ = false;
+    guardedAnchor_ = false;
 #endif
-    const bool lateEnd = everyLineAvx2_;
+    const bool lateEnd = everyLineAvx2_ || guardedAnchor_;
 
     // Reading starts one byte early so that a line starting exactly at `begin` is seen as such.
     uint64_t readPos = begin ? begin - 1 : 0;
@@ -249,6 +253,7 @@ bool ChunkScanner::ScanLines(const char* base, size_t len, size_t startLimit) {
     const bool anchored = matcher && matcher->HasTerms() && !matcher->Anchors().empty();
 #if defined(__x86_64__)
     if (everyLineAvx2_) return ScanEveryLineAvx2(base, len, startLimit);
+    if (guardedAnchor_) return ScanAnchorHits(base, len, startLimit);
 #endif
     const RegionMarks marks = FindRegionMarks(base, len);
     nextNul_ = marks.FirstNul;
@@ -324,6 +329,16 @@ __attribute__((target("avx2"))) bool ChunkScanner::ScanEveryLineAvx2(const char*
             stops &= valid;
         }
         if (stops) nl &= (uint32_t{1} << __builtin_ctz(stops)) - 1;  // lines before the 1A
+        if (countAll && !special && !(marks | stops) && len - i >= 32 && i + 32 <= startLimit) {
+            // Only clean lines, all owned by this stretch: count the line
+            // ends, less the empty lines (LF or CR LF where a line starts).
+            const uint32_t starts = (nl << 1) | (lineStart == i ? 1u : 0u);
+            uint32_t empty = nl & (starts | ((crs & starts) << 1));
+            if ((nl & 1) && lineStart + 1 == i && base[i - 1] == '\r') empty |= 1;
+            out_->Kept += __builtin_popcount(nl) - __builtin_popcount(empty);
+            if (nl) lineStart = i + 32 - __builtin_clz(nl);
+            continue;
+        }
         while (nl) {
             const unsigned k = static_cast<unsigned>(__builtin_ctz(nl));
             const uint32_t before = (uint32_t{1} << k) - 1;
@@ -335,9 +350,7 @@ __attribute__((target("avx2"))) bool ChunkScanner::ScanEveryLineAvx2(const char*
                 // Kept unless its text is empty: nothing, or a lone CR LF line end.
                 out_->Kept += n > 1 || (n == 1 && raw[0] != '\r');
             } else if (special || (marks & before)) {
-                scratch_.clear();
-                GatherLineText(raw, n, scratch_);
-                if (!scratch_.empty()) KeepLine(std::string_view(scratch_.data(), scratch_.size()));
+                KeepGatheredLine(raw, n);
             } else {
                 if (n && raw[n - 1] == '\r') --n;  // CR LF line end
                 if (n) KeepLine(std::string_view(raw, std::min(n, kMaxLineLength)));
@@ -351,9 +364,7 @@ __attribute__((target("avx2"))) bool ChunkScanner::ScanEveryLineAvx2(const char*
             // A byte 1A ends the file: the line it stands in ends there too.
             if (lineStart >= startLimit) return false;
             const size_t stop = i + __builtin_ctz(stops);
-            scratch_.clear();
-            GatherLineText(base + lineStart, stop - lineStart, scratch_);
-            if (!scratch_.empty()) KeepLine(std::string_view(scratch_.data(), scratch_.size()));
+            KeepGatheredLine(base + lineStart, stop - lineStart);
             endOfFileHit_ = true;
             return true;
         }
@@ -363,11 +374,79 @@ __attribute__((target("avx2"))) bool ChunkScanner::ScanEveryLineAvx2(const char*
 }
 #endif
 
+#if defined(__x86_64__)
+// Lines holding the anchor, found by a search that also stops at a lone CR
+// and at a byte 1A: no other pass over the region is needed. Candidate lines
+// are checked for the bytes needing care on their own.
+bool ChunkScanner::ScanAnchorHits(const char* base, size_t len, size_t startLimit) {
+    const SubstringFinder& anchor = settings_->Matcher->Anchors().front();
+    for (size_t pos = 0; pos < len;) {
+        bool atGuard = false;
+        const char* hit = anchor.FindOrGuard(base + pos, base + len, atGuard);
+        if (!hit) return true;
+        const size_t at = hit - base;
+        const char* prevNl = FindLastNewline(base + pos, at - pos);
+        const size_t ls = prevNl ? prevNl - base + 1 : pos;
+        if (ls >= startLimit) return false;
+        if (atGuard && *hit == kEndOfFile) {
+            KeepGatheredLine(base + ls, at - ls);
+            endOfFileHit_ = true;
+            return true;
+        }
+        const size_t le = FindByte(base + at, '\n', len - at) - base;
+        if (!ScanCandidateLine(base + ls, le - ls, at - ls + anchor.Needle().size())) {
+            endOfFileHit_ = true;
+            return true;
+        }
+        pos = le + 1;
+    }
+    return true;
+}
+
+// A line's first byte that needs care: CR (but for the one of a CR LF line
+// end), zero or 1A; n when none. The loads may read up to 31 bytes past the
+// line, which the buffer's slack allows.
+__attribute__((target("avx2"))) static size_t FindCareByte(const char* raw, size_t n) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i eof = _mm256_set1_epi8(kEndOfFile);
+    for (size_t i = 0; i < n; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + i));
+        uint32_t m = static_cast<uint32_t>(_mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(a, zero)),
+                            _mm256_cmpeq_epi8(a, eof))));
+        if (n - i < 32) m &= (uint32_t{1} << (n - i)) - 1;
+        if (!m) continue;
+        const size_t k = i + __builtin_ctz(m);
+        return k + 1 == n && raw[k] == '\r' ? n : k;
+    }
+    return n;
+}
+
+bool ChunkScanner::ScanCandidateLine(const char* raw, size_t len, size_t anchorEnd) {
+    const size_t care = FindCareByte(raw, len);
+    if (care == len) {
+        if (len && raw[len - 1] == '\r') --len;  // CR LF line end
+        len = std::min(len, kMaxLineLength);
+        // The anchor stands in the line's text: with no other term, it matches.
+        if (len) KeepLine(std::string_view(raw, len), anchorEnd <= len && anchorDecides_);
+        return true;
+    }
+    const char* fileEnd = FindByte(raw + care, kEndOfFile, len - care);
+    KeepGatheredLine(raw, fileEnd ? fileEnd - raw : len);
+    return !fileEnd;
+}
+#endif
+
+void ChunkScanner::KeepGatheredLine(const char* raw, size_t len) {
+    scratch_.clear();
+    GatherLineText(raw, len, scratch_);
+    if (!scratch_.empty()) KeepLine(std::string_view(scratch_.data(), scratch_.size()));
+}
+
 void ChunkScanner::ScanLine(const char* raw, size_t len, size_t offset) {
     if (loneCr_ && FindByte(raw, '\r', len)) {
-        scratch_.clear();
-        GatherLineText(raw, len, scratch_);
-        if (!scratch_.empty()) KeepLine(std::string_view(scratch_.data(), scratch_.size()));
+        KeepGatheredLine(raw, len);
         return;
     }
     if (len && raw[len - 1] == '\r') --len;  // CR LF line end
@@ -386,9 +465,9 @@ void ChunkScanner::FinishLongLine() {
     if (!longLine_.empty()) KeepLine(longLine_);
 }
 
-void ChunkScanner::KeepLine(std::string_view text) {
+void ChunkScanner::KeepLine(std::string_view text, bool matched) {
     const LineMatcher* matcher = settings_->Matcher;
-    if (matcher && matcher->HasTerms() && !matcher->Matches(text)) return;
+    if (!matched && matcher && matcher->HasTerms() && !matcher->Matches(text)) return;
 
     ChunkOutput& out = *out_;
     const int64_t index = out.Kept++;

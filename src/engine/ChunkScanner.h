@@ -20,7 +20,9 @@
 
 namespace tallyrook {
 
-inline constexpr size_t kDefaultBlockSize = size_t{1} << 20;
+// Small enough that a block is still in the core's cache when it is scanned
+// after the read; larger blocks measured slower on two-core machines.
+inline constexpr size_t kDefaultBlockSize = size_t{256} << 10;
 inline constexpr uint64_t kDefaultChunkSize = uint64_t{4} << 20;
 
 struct ScanSettings {
@@ -77,8 +79,15 @@ class ChunkScanner {
     void ScanLine(const char* raw, size_t len, size_t offsetInRegion);
 #if defined(__x86_64__)
     bool ScanEveryLineAvx2(const char* base, size_t len, size_t startLimit);
+    bool ScanAnchorHits(const char* base, size_t len, size_t startLimit);
+    // Keeps the line if it matches; false when a byte 1A in it ended the file.
+    // The anchor's occurrence ends anchorEnd bytes into the line.
+    bool ScanCandidateLine(const char* raw, size_t len, size_t anchorEnd);
 #endif
-    void KeepLine(std::string_view text);
+    // Keeps the text of raw line data read under the line rules, if it matches.
+    void KeepGatheredLine(const char* raw, size_t len);
+    // matched: the line is known to match the request.
+    void KeepLine(std::string_view text, bool matched = false);
     void FinishLongLine();
 
     const ScanSettings* settings_ = nullptr;
@@ -95,6 +104,8 @@ class ChunkScanner {
 
     // A line too long for the buffer: its first bytes, gathered as it streams past.
     bool everyLineAvx2_ = false;  // lines and 1A bytes found in one pass
+    bool guardedAnchor_ = false;  // anchor hits, lone CRs and 1A bytes found in one pass
+    bool anchorDecides_ = false;  // a clean line holding the anchor matches
     bool endOfFileHit_ = false;   // that pass met a byte 1A
     bool inLongLine_ = false;
     bool longLineFull_ = false;

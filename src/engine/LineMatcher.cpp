@@ -16,6 +16,9 @@ std::vector<SubstringFinder> MakeFinders(const std::vector<std::string>& terms, 
 
 // Beyond this many may terms, testing each line beats searching for each term.
 constexpr size_t kMaxMayAnchors = 8;
+// Beyond this many may or exclude terms, one search for all of them beats one
+// search for each.
+constexpr size_t kMaxSeparateTerms = 4;
 
 // Occurrences of the term in the sample, at most `cap`.
 size_t CountIn(const SubstringFinder& f, std::string_view sample, size_t cap) {
@@ -44,6 +47,10 @@ LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
     may_ = MakeFinders(request.MayTerms, request.CaseSensitive, freq);
     must_ = MakeFinders(request.MustTerms, request.CaseSensitive, freq);
     exclude_ = MakeFinders(request.ExcludeTerms, request.CaseSensitive, freq);
+    if (may_.size() > kMaxSeparateTerms)
+        mayAll_ = MultiSubstringFinder(request.MayTerms, request.CaseSensitive);
+    if (exclude_.size() > kMaxSeparateTerms)
+        excludeAll_ = MultiSubstringFinder(request.ExcludeTerms, request.CaseSensitive);
     if (!must_.empty()) {
         // Fewest occurrences in the sample first, then the rarest filter bytes.
         const SubstringFinder* best = nullptr;
@@ -62,14 +69,20 @@ LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
     } else if (!may_.empty() && may_.size() <= kMaxMayAnchors) {
         anchors_ = may_;
     }
+    anchorDecides_ = anchors_.size() == 1 && may_.size() + must_.size() == 1 && exclude_.empty();
 }
 
 bool LineMatcher::Matches(std::string_view line) const {
-    if (!may_.empty() && std::none_of(may_.begin(), may_.end(),
-                                      [&](const SubstringFinder& f) { return f.Occurs(line); }))
+    if (!mayAll_.Empty()) {
+        if (!mayAll_.Occurs(line)) return false;
+    } else if (!may_.empty() &&
+               std::none_of(may_.begin(), may_.end(),
+                            [&](const SubstringFinder& f) { return f.Occurs(line); })) {
         return false;
+    }
     for (const SubstringFinder& f : must_)
         if (!f.Occurs(line)) return false;
+    if (!excludeAll_.Empty()) return !excludeAll_.Occurs(line);
     for (const SubstringFinder& f : exclude_)
         if (f.Occurs(line)) return false;
     return true;

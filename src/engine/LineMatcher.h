@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/MultiSubstring.h"
 #include "engine/RequestLanguage.h"
 #include "engine/Substring.h"
 
@@ -27,10 +28,15 @@ class LineMatcher {
     // A line can only match when it holds one of these; empty when every line
     // must be tested (no term, only exclude terms, or many may terms).
     const std::vector<SubstringFinder>& Anchors() const { return anchors_; }
+    // The request is its one anchor term: a line holding it matches.
+    bool AnchorDecides() const { return anchorDecides_; }
 
   private:
     std::vector<SubstringFinder> may_, must_, exclude_, anchors_;
+    // Long lists of may or exclude terms are searched for all at once.
+    MultiSubstringFinder mayAll_, excludeAll_;
     bool hasTerms_ = false;
+    bool anchorDecides_ = false;
     bool caseSensitive_ = true;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/ResultLines.h"
 
 #include "base/Ascii.h"
+#include "base/BlockArena.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,6 +40,10 @@ void ResultLines::AppendText(std::string_view text) {
 
 std::string_view ResultLines::Line(size_t index) const {
     if (index >= lineCount_) return {};
+    return StoredLine(Ordered() ? order_[index] : index);
+}
+
+std::string_view ResultLines::StoredLine(size_t index) const {
     const size_t s =
         std::upper_bound(firstLine_.begin(), firstLine_.end(), index) - firstLine_.begin() - 1;
     const Segment& seg = segments_[s];
@@ -47,8 +52,6 @@ std::string_view ResultLines::Line(size_t index) const {
     const size_t end = local + 1 < seg.Starts.size() ? seg.Starts[local + 1] : seg.Size;
     return {seg.Bytes.get() + begin, end - begin - 1};
 }
-
-namespace {}  // namespace
 
 bool ResultLines::LoadFile(const std::string& path, ResultLines& out, Problem& problem) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -76,7 +79,7 @@ bool ResultLines::LoadFd(int fd, ResultLines& out, int& err) {
         const size_t want = static_cast<size_t>(
             std::max<uint64_t>(std::min<uint64_t>(remaining, kSegment), size_t{1} << 16));
         Segment seg;
-        seg.Bytes.reset(new char[carry.size() + want + 1]);
+        seg.Bytes = AllocateBlock(carry.size() + want + 1);
         char* buf = seg.Bytes.get();
         std::memcpy(buf, carry.data(), carry.size());
         size_t len = carry.size();

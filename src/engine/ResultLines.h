@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/HugeArray.h"
 #include "base/Problem.h"
 
 namespace tallyrook {
@@ -36,8 +38,22 @@ class ResultLines {
 
     size_t LineCount() const { return lineCount_; }
     uint64_t ByteCount() const { return byteCount_; }  // including the '\n' of each line
-    std::string_view Line(size_t index) const;         // without its '\n'
+    std::string_view Line(size_t index) const;         // without its '\n', in reading order
+    // The stored lines, in the order they were stored.
     const std::vector<Segment>& Segments() const { return segments_; }
+
+    // Lines are read in this order of the stored ones (a sorted result, which
+    // is an order over the lines kept, not a second copy of them): line i is
+    // stored line order[i]. The order holds every stored line once.
+    void SetOrder(HugeArray<uint32_t> order) { order_ = std::move(order); }
+    bool Ordered() const { return !order_.empty(); }
+
+    // Hands the lines in reading order to visit(text, size, starts, count) as
+    // runs of lines each ended by '\n': the stored segments as they stand, or
+    // for an ordered result, the lines gathered into one reused buffer. Stops
+    // when visit returns false, and returns false then.
+    template <typename Visit>
+    bool ForEachRun(Visit&& visit) const;
 
     // Reads a result file whose lines end in CR LF or LF.
     static bool LoadFile(const std::string& path, ResultLines& out, Problem& problem);
@@ -46,10 +62,39 @@ class ResultLines {
     static bool LoadFd(int fd, ResultLines& out, int& err);
 
   private:
+    std::string_view StoredLine(size_t index) const;
+
     std::vector<Segment> segments_;
+    HugeArray<uint32_t> order_;
     std::vector<size_t> firstLine_;  // index of the first line of each segment
     size_t lineCount_ = 0;
     uint64_t byteCount_ = 0;
 };
+
+template <typename Visit>
+bool ResultLines::ForEachRun(Visit&& visit) const {
+    if (!Ordered()) {
+        for (const Segment& seg : segments_)
+            if (!visit(seg.Bytes.get(), seg.Size, seg.Starts.data(), seg.Starts.size()))
+                return false;
+        return true;
+    }
+    constexpr size_t kRunBytes = size_t{1} << 20;
+    std::vector<char> text;
+    std::vector<uint32_t> starts;
+    text.reserve(kRunBytes + 4096);
+    for (size_t i = 0; i < lineCount_; ++i) {
+        const std::string_view line = StoredLine(order_[i]);
+        starts.push_back(static_cast<uint32_t>(text.size()));
+        text.insert(text.end(), line.begin(), line.end());
+        text.push_back('\n');
+        if (text.size() >= kRunBytes || i + 1 == lineCount_) {
+            if (!visit(text.data(), text.size(), starts.data(), starts.size())) return false;
+            text.clear();
+            starts.clear();
+        }
+    }
+    return true;
+}
 
 }  // namespace tallyrook

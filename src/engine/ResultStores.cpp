@@ -8,16 +8,18 @@
 namespace tallyrook {
 
 bool MemoryStore::Lines(const LineBatch& batch) {
-    if (batch.Owned) {
-        result_->Append(std::move(*batch.Owned));
-        return true;
-    }
     ResultLines::Segment seg;
     seg.Size = batch.Size;
     seg.Bytes = arena_.Take(batch.Size);
     std::memcpy(seg.Bytes.get(), batch.Text, batch.Size);
     seg.Starts.assign(batch.Starts, batch.Starts + batch.Count);
     result_->Append(std::move(seg));
+    return true;
+}
+
+bool MemoryStore::SortedLines(const std::shared_ptr<ResultLines>& lines) {
+    if (result_->LineCount() != 0) return RunSink::SortedLines(lines);
+    result_ = lines;
     return true;
 }
 

@@ -17,6 +17,8 @@ namespace tallyrook {
 class MemoryStore : public RunSink {
   public:
     bool Lines(const LineBatch& batch) override;
+    // Keeps a sorted result as it is when nothing came before it.
+    bool SortedLines(const std::shared_ptr<ResultLines>& lines) override;
 
     const ResultLines& Result() const { return *result_; }
     // Hands the lines over; the store is empty afterwards.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/Problem.h"
@@ -30,9 +31,9 @@ struct LineBatch {
     size_t Size = 0;
     const uint32_t* Starts = nullptr;  // start of each line in Text
     size_t Count = 0;
-    // When set, the lines' own segment, which a sink may take instead of
-    // copying it (sorted lines made just for this batch).
-    ResultLines::Segment* Owned = nullptr;
+    // The index in RunInput::Files of the file all the lines come from; -1
+    // when they may come from several (sorted lines).
+    int32_t File = -1;
 };
 
 class RunSink {
@@ -47,6 +48,10 @@ class RunSink {
     // A batch of kept lines; false stops the run: Failure says why, or the
     // reader is gone (an output closed) and the run just ends.
     virtual bool Lines(const LineBatch& batch) = 0;
+    // A sorted run's lines, all at once, in reading order (an order over the
+    // lines the run kept). A sink that keeps lines may keep this result
+    // itself; by default the lines come as batches through Lines.
+    virtual bool SortedLines(const std::shared_ptr<ResultLines>& lines);
     // After the last batch; false when the lines could not all be kept.
     virtual bool EndLines() { return true; }
     // A problem that did not stop the run (a file skipped) or that did.
@@ -58,6 +63,10 @@ class RunSink {
 
     virtual const Problem* Failure() const { return nullptr; }
 };
+
+// Hands every line of `lines`, in reading order, to the sink's Lines in
+// batches; false as soon as the sink says no.
+bool SendLines(const ResultLines& lines, RunSink& sink);
 
 // A sink that keeps nothing: counts, or lines that nobody reads.
 class DiscardSink : public RunSink {

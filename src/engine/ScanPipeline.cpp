@@ -134,9 +134,10 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
                 if (of.Source && !(stream && task.Begin > 0)) {
                     std::atomic<uint64_t>* progress =
                         of.Source->CountsFileBytes(&bytesRead_) ? nullptr : &bytesRead_;
-                    slot.Done.Completed =
-                        scanner.Scan(*of.Source, task.Begin, stream ? UINT64_MAX : task.End,
-                                     settings_, slot.Output, &stop, progress);
+                    slot.Done.Completed = scanner.Scan(
+                        *of.Source, task.Begin, stream ? UINT64_MAX : task.End,
+                        files_[task.File].Settings ? *files_[task.File].Settings : settings_,
+                        slot.Output, &stop, progress);
                     // Tells whether bytes already read lie past the file's end now.
                     slot.Done.SizeAfter = of.Source->SizeNow();
                 }

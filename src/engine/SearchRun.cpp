@@ -8,9 +8,11 @@
 #include <thread>
 
 #include "base/BlockArena.h"
+#include "base/HugeArray.h"
 #include "engine/ColumnNames.h"
 #include "engine/LineMatcher.h"
 #include "engine/RequestLanguage.h"
+#include "engine/RequestPages.h"
 #include "engine/ResultLines.h"
 #include "engine/ResultStores.h"
 #include "engine/ScanPipeline.h"
@@ -23,50 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Segments of a sorted result stay below this size (32-bit line starts).
-constexpr size_t kSegmentLimit = size_t{1} << 30;
-
-// Hands `source`'s lines to `sink` in the order of `entries`, one segment at a
-// time, each made for the sink to keep.
-bool EmitReordered(const ResultLines& source, const std::vector<SortEntry>& entries,
-                   RunSink& sink) {
-    BlockArena arena;
-    size_t i = 0;
-    while (i < entries.size()) {
-        size_t bytes = 0, j = i;
-        while (j < entries.size()) {
-            const size_t len = source.Line(entries[j].Index).size() + 1;
-            if (j > i && bytes + len > kSegmentLimit) break;
-            bytes += len;
-            ++j;
-        }
-        ResultLines::Segment seg;
-        seg.Size = bytes;
-        seg.Bytes = arena.Take(bytes);
-        seg.Starts.reserve(j - i);
-        size_t at = 0;
-        for (size_t k = i; k < j; ++k) {
-            const std::string_view line = source.Line(entries[k].Index);
-            seg.Starts.push_back(static_cast<uint32_t>(at));
-            std::memcpy(seg.Bytes.get() + at, line.data(), line.size());
-            at += line.size();
-            seg.Bytes[at++] = '\n';
-        }
-        LineBatch batch{seg.Bytes.get(), seg.Size, seg.Starts.data(), seg.Starts.size(), &seg};
-        if (!sink.Lines(batch)) return false;
-        i = j;
-    }
-    return true;
-}
-
-bool EmitAll(const ResultLines& lines, RunSink& sink) {
-    for (const ResultLines::Segment& seg : lines.Segments()) {
-        LineBatch batch{seg.Bytes.get(), seg.Size, seg.Starts.data(), seg.Starts.size(), nullptr};
-        if (!sink.Lines(batch)) return false;
-    }
-    return true;
-}
-
 class Run {
   public:
     Run(const RunInput& in, RunSink& sink) : in_(in), sink_(sink) {}
@@ -74,6 +32,8 @@ class Run {
 
   private:
     void PlanFiles();
+    void ApplyPages(const SearchRequest& request, std::string_view sample,
+                    const ScanSettings& base);
     std::string ReadSample() const;
     bool Merge(const ChunkDone& done);
     bool Tick();
@@ -95,11 +55,20 @@ class Run {
     bool failed_ = false;
 
     std::vector<ScanFile> files_;
+    std::vector<int32_t> fileIndex_;  // per planned file: its index in in_.Files
+    // With FilePages: the request and scan settings of each page met.
+    struct PageScan {
+        bool CanMatch = false;
+        std::unique_ptr<LineMatcher> Matcher;
+        ScanSettings Settings;
+    };
+    std::unique_ptr<PageScan> pageScans_[std::size(kAllCodePages)];
     std::vector<int64_t> keptInFile_;
     std::vector<uint64_t> readEnd_;  // per file: past the last byte read so far, 0: none read
     ScanPipeline* pipeline_ = nullptr;
-    std::vector<std::unique_ptr<char[]>> keyStore_;
-    std::vector<SortEntry> entries_;
+    BlockArena keyArena_;
+    std::vector<std::shared_ptr<char[]>> keyStore_;
+    HugeArray<SortEntry> entries_;
     uint32_t printed_ = 0;
     int64_t widestPosition_ = 0;
     std::string widestLine_;
@@ -120,9 +89,38 @@ void Run::PlanFiles() {
         // that fits in a chunk is read whole anyway, without a look inside.
         const uint64_t chunk = in_.ChunkSize ? in_.ChunkSize : kDefaultChunkSize;
         files_.push_back({path, info.Size, info.Size > chunk && IsCompressedLogFile(path)});
+        fileIndex_.push_back(f);
     }
     keptInFile_.assign(files_.size(), 0);
     readEnd_.assign(files_.size(), 0);
+}
+
+void Run::ApplyPages(const SearchRequest& request, std::string_view sample,
+                     const ScanSettings& base) {
+    if (in_.FilePages.size() != in_.Files.size()) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < files_.size(); ++i) {
+        const CodePageId page = in_.FilePages[fileIndex_[i]];
+        std::unique_ptr<PageScan>& scan = pageScans_[static_cast<size_t>(page)];
+        if (!scan) {
+            scan = std::make_unique<PageScan>();
+            SearchRequest encoded;
+            scan->CanMatch = EncodeRequest(request, page, encoded);
+            if (scan->CanMatch) {
+                scan->Matcher = std::make_unique<LineMatcher>(encoded, sample);
+                scan->Settings = base;
+                scan->Settings.Matcher = scan->Matcher.get();
+            }
+        }
+        if (!scan->CanMatch) continue;  // no line of it could be kept: not read
+        files_[i].Settings = &scan->Settings;
+        files_[kept] = files_[i];
+        fileIndex_[kept++] = fileIndex_[i];
+    }
+    files_.resize(kept);
+    fileIndex_.resize(kept);
+    keptInFile_.assign(kept, 0);
+    readEnd_.assign(kept, 0);
 }
 
 std::string Run::ReadSample() const {
@@ -191,13 +189,14 @@ bool Run::Merge(const ChunkDone& done) {
 
     if (!chunk.Text.empty()) {
         const LineBatch batch{chunk.Text.data(), chunk.Text.size(), chunk.Starts.data(),
-                              chunk.Starts.size(), nullptr};
+                              chunk.Starts.size(), fileIndex_[done.File]};
         if (!target_->Lines(batch)) {
             SinkStopped(*target_);
             return false;
         }
         if (collector_) {
-            auto keys = std::make_unique<char[]>(chunk.Keys.size() + 1);
+            // The keys of all chunks go into big blocks on 2 MiB pages.
+            std::shared_ptr<char[]> keys = keyArena_.Take(chunk.Keys.size() + 1);
             // Keys that are all empty leave the buffer without memory to copy from.
             if (!chunk.Keys.empty()) std::memcpy(keys.get(), chunk.Keys.data(), chunk.Keys.size());
             const size_t count = chunk.KeyStarts.size();
@@ -245,18 +244,26 @@ bool Run::SortAndEmit() {
     bool ok;
     if (lines->LineCount() != entries_.size()) {
         Report({ProblemKind::SortChanged, std::string(), 0});
-        ok = EmitAll(*lines, sink_);
+        ok = SendLines(*lines, sink_);
     } else {
         if (in_.NumericSort)
-            SortEntriesNumeric(entries_, in_.Order == SortOrder::Descending);
+            SortEntriesNumeric(entries_.data(), entries_.size(),
+                               in_.Order == SortOrder::Descending);
         else
-            SortEntries(entries_, in_.Order == SortOrder::Descending);
+            SortEntries(entries_.data(), entries_.size(), in_.Order == SortOrder::Descending);
+        // The sorted result is an order over the lines already held.
+        HugeArray<uint32_t> order(entries_.size());
+        for (size_t i = 0; i < entries_.size(); ++i)
+            order[i] = entries_[i].Index;
+        entries_ = {};
         keyStore_.clear();
-        // Each sorted segment is made, handed over, and the lines read.
-        ok = EmitReordered(*lines, entries_, sink_);
+        keyArena_ = BlockArena();
+        lines->SetOrder(std::move(order));
+        ok = sink_.SortedLines(lines);
     }
     entries_ = {};
     keyStore_.clear();
+    keyArena_ = BlockArena();
     if (!ok || !sink_.EndLines()) {
         SinkStopped(sink_);
         return false;
@@ -297,7 +304,8 @@ RunOutcome Run::Execute() {
     }
 
     PlanFiles();
-    const LineMatcher matcher(request, ReadSample());
+    const std::string sample = ReadSample();
+    const LineMatcher matcher(request, sample);
     ScanSettings settings;
     settings.CountOnly = in_.CountOnly;
     settings.Matcher = &matcher;
@@ -308,6 +316,7 @@ RunOutcome Run::Execute() {
         settings.SortColumn = 255;  // no line has it: empty keys
     settings.FoldKeys = !in_.NumericSort;
     settings.ValueColumn = in_.CountOnly ? -1 : in_.CountColumn;
+    ApplyPages(request, sample, settings);
 
     unsigned threads = in_.Threads ? in_.Threads : std::thread::hardware_concurrency();
     ScanPipeline pipeline(files_, settings, std::max(1u, threads),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CodePages.h"
 #include "engine/Columns.h"
 #include "engine/RunOutcome.h"
 #include "engine/RunSink.h"
@@ -40,6 +41,11 @@ struct RunInput {
     size_t BlockSize = 0;
     bool CountOnly = false;  // only LinesCounter is wanted: no lines reach the sink
     const std::atomic<bool>* Cancel = nullptr;
+    // Empty: SearchString is the bytes every file is searched for. Else one
+    // code page per file of Files: SearchString is UTF-8, and each file is
+    // searched for its terms in the bytes of its page (EncodeRequest); a file
+    // whose page leaves the request nothing to match is not read.
+    std::vector<CodePageId> FilePages;
 
     bool Sorting() const {
         return SortColumn != kNoSortColumn && Order != SortOrder::None && !CountOnly &&

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Ascii.h"
+#include "base/HugeArray.h"
 #include "engine/NumericKey.h"
 
 namespace tallyrook {
@@ -29,11 +30,12 @@ uint64_t PrefixAt(const char* key, size_t length, size_t from) {
 }
 
 // How many leading bytes every key shares (timestamps share their date, say).
-size_t CommonPrefix(const std::vector<SortEntry>& entries) {
-    if (entries.empty()) return 0;
-    const SortEntry& first = entries.front();
+size_t CommonPrefix(const SortEntry* entries, size_t n) {
+    if (n == 0) return 0;
+    const SortEntry& first = entries[0];
     size_t common = first.Length;
-    for (const SortEntry& e : entries) {
+    for (size_t k = 0; k < n; ++k) {
+        const SortEntry& e = entries[k];
         size_t i = 0;
         const size_t n = std::min<size_t>(common, e.Length);
         while (i < n && e.Key[i] == first.Key[i])
@@ -64,70 +66,78 @@ SortEntry MakeSortEntry(std::string_view foldedKey, uint32_t index) {
 namespace {
 
 // Stable least-significant-digit radix sort on the 8-byte prefixes: one
-// counting pass per prefix byte that is not the same in every entry.
-void RadixSortPrefixes(std::vector<SortEntry>& entries, bool descending) {
-    std::vector<SortEntry> buffer(entries.size());
-    std::vector<SortEntry>* from = &entries;
-    std::vector<SortEntry>* to = &buffer;
+// counting pass for all eight bytes, then one scatter pass per byte that is
+// not the same in every entry, between the entries and one buffer.
+void RadixSortPrefixes(SortEntry* entries, size_t n, bool descending) {
+    size_t count[8][256] = {};
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t p = entries[i].Prefix;
+        for (int byte = 0; byte < 8; ++byte)
+            ++count[byte][(p >> (byte * 8)) & 0xFF];
+    }
+    HugeArray<SortEntry> buffer;
+    SortEntry* from = entries;
+    SortEntry* to = nullptr;
     for (int byte = 0; byte < 8; ++byte) {
-        const int shift = byte * 8;
-        size_t count[256] = {};
-        for (const SortEntry& e : *from)
-            ++count[(e.Prefix >> shift) & 0xFF];
-        if (std::find(std::begin(count), std::end(count), from->size()) != std::end(count))
+        if (std::find(std::begin(count[byte]), std::end(count[byte]), n) != std::end(count[byte]))
             continue;
+        if (!to) {
+            buffer.resize(n);
+            to = buffer.data();
+        }
         size_t start[256];
         size_t at = 0;
         for (int d = 0; d < 256; ++d) {
             const int digit = descending ? 255 - d : d;
             start[digit] = at;
-            at += count[digit];
+            at += count[byte][digit];
         }
-        for (const SortEntry& e : *from)
-            (*to)[start[(e.Prefix >> shift) & 0xFF]++] = e;
+        const int shift = byte * 8;
+        for (size_t i = 0; i < n; ++i)
+            to[start[(from[i].Prefix >> shift) & 0xFF]++] = from[i];
         std::swap(from, to);
     }
-    if (from != &entries) entries.swap(*from);
+    if (from != entries) std::memcpy(entries, from, n * sizeof(SortEntry));
 }
 
 }  // namespace
 
-void SortEntries(std::vector<SortEntry>& entries, bool descending) {
+void SortEntries(SortEntry* entries, size_t n, bool descending) {
     // Keys hold no zero byte (a line's text ends at its first one), so the
     // zero padding of a short prefix orders it before any longer key.
     // Bytes every key shares decide nothing: the prefixes start after them.
-    const size_t skip = CommonPrefix(entries);
+    const size_t skip = CommonPrefix(entries, n);
     if (skip > 0)
-        for (SortEntry& e : entries)
-            e.Prefix = PrefixAt(e.Key, e.Length, skip);
+        for (size_t i = 0; i < n; ++i)
+            entries[i].Prefix = PrefixAt(entries[i].Key, entries[i].Length, skip);
     auto less = [descending, skip](const SortEntry& a, const SortEntry& b) {
         return descending ? EntryLess(b, a, skip) : EntryLess(a, b, skip);
     };
-    if (entries.size() < 64) {
-        std::stable_sort(entries.begin(), entries.end(), less);
+    if (n < 64) {
+        std::stable_sort(entries, entries + n, less);
         return;
     }
-    RadixSortPrefixes(entries, descending);
+    RadixSortPrefixes(entries, n, descending);
     // Entries of equal prefix whose keys run on past it still need ordering.
-    for (size_t i = 0; i < entries.size();) {
+    for (size_t i = 0; i < n;) {
         size_t j = i + 1;
         bool longer = entries[i].Length > skip + 8;
-        while (j < entries.size() && entries[j].Prefix == entries[i].Prefix) {
+        while (j < n && entries[j].Prefix == entries[i].Prefix) {
             longer = longer || entries[j].Length > skip + 8;
             ++j;
         }
-        if (longer && j - i > 1) std::stable_sort(entries.begin() + i, entries.begin() + j, less);
+        if (longer && j - i > 1) std::stable_sort(entries + i, entries + j, less);
         i = j;
     }
 }
 
-void SortEntriesNumeric(std::vector<SortEntry>& entries, bool descending) {
-    // The numbers stay in `entries`, closed up in place; the other keys,
-    // usually few, wait beside them.
+void SortEntriesNumeric(SortEntry* entries, size_t n, bool descending) {
+    // The numbers are closed up in place at the front; the other keys,
+    // usually few, wait beside them and go after them.
     std::vector<SortEntry> others;
     bool allExact = true;
     size_t count = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         SortEntry e = entries[i];
         const NumericKey key = ParseNumericKey(std::string_view(e.Key, e.Length));
         if (!key.IsNumber) {
@@ -138,9 +148,8 @@ void SortEntriesNumeric(std::vector<SortEntry>& entries, bool descending) {
         e.Prefix = NumberOrderBits(key);
         entries[count++] = e;
     }
-    entries.resize(count);
-    std::vector<SortEntry>& numbers = entries;
-    RadixSortPrefixes(numbers, descending);
+    SortEntry* numbers = entries;
+    RadixSortPrefixes(numbers, count, descending);
     // Numbers of many digits may share their bits with other values: those
     // runs are ordered by the digits themselves.
     if (!allExact) {
@@ -149,16 +158,17 @@ void SortEntriesNumeric(std::vector<SortEntry>& entries, bool descending) {
                                          ParseNumericKey(std::string_view(b.Key, b.Length)));
             return descending ? c > 0 : c < 0;
         };
-        for (size_t i = 0; i < numbers.size();) {
+        for (size_t i = 0; i < count;) {
             size_t j = i + 1;
-            while (j < numbers.size() && numbers[j].Prefix == numbers[i].Prefix)
+            while (j < count && numbers[j].Prefix == numbers[i].Prefix)
                 ++j;
-            if (j - i > 1) std::stable_sort(numbers.begin() + i, numbers.begin() + j, less);
+            if (j - i > 1) std::stable_sort(numbers + i, numbers + j, less);
             i = j;
         }
     }
-    SortEntries(others, descending);
-    entries.insert(entries.end(), others.begin(), others.end());
+    SortEntries(others.data(), others.size(), descending);
+    if (!others.empty())
+        std::memcpy(entries + count, others.data(), others.size() * sizeof(SortEntry));
 }
 
 }  // namespace tallyrook

@@ -23,13 +23,19 @@ struct SortEntry {
 SortEntry MakeSortEntry(std::string_view foldedKey, uint32_t index);
 
 // Stable, O(n log n) in every case, no deep recursion.
-void SortEntries(std::vector<SortEntry>& entries, bool descending);
+void SortEntries(SortEntry* entries, size_t n, bool descending);
+inline void SortEntries(std::vector<SortEntry>& entries, bool descending) {
+    SortEntries(entries.data(), entries.size(), descending);
+}
 
 // The same for keys read as numbers (NumericKey.h), made from the keys as
 // the line holds them (letters not folded): numbers first, by value, then
 // the other keys by bytes; descending reverses the order within each of the
 // two groups, so that keys that are not numbers stay at the end. Prefix is
 // set here. Stable as SortEntries.
-void SortEntriesNumeric(std::vector<SortEntry>& entries, bool descending);
+void SortEntriesNumeric(SortEntry* entries, size_t n, bool descending);
+inline void SortEntriesNumeric(std::vector<SortEntry>& entries, bool descending) {
+    SortEntriesNumeric(entries.data(), entries.size(), descending);
+}
 
 }  // namespace tallyrook

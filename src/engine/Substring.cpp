@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/GuardBytes.h"
 #include "engine/RequestLanguage.h"
 
 #if defined(__x86_64__)
@@ -140,6 +141,66 @@ __attribute__((target("avx2"))) const char* SubstringFinder::FindAvx2(const char
 }
 #endif
 
+#if defined(__x86_64__)
+// FindAvx2 with the guard bytes looked for in the same loads: the vector
+// read at p + rare1_ covers every byte once as p steps on, and the one a byte
+// further on tells a lone CR from the CR of a CR LF line end. The inner loop
+// calls nothing, so its constants stay in registers.
+__attribute__((target("avx2"))) const char* SubstringFinder::FindOrGuardAvx2(const char* begin,
+                                                                             const char* end,
+                                                                             bool& atGuard) const {
+    // The bytes before the first vector's reach are looked at one by one.
+    const char* p = begin;
+    const char* guard = FirstGuardByte(p, std::min(end, p + rare1_), end);
+    const size_t hi = std::max(rare1_, rare2_);
+    const char* last = end - needle_.size();
+    bool tail = false;
+    while (!guard && !tail) {
+        const __m256i a0 = _mm256_set1_epi8(c1_[0]), a1 = _mm256_set1_epi8(c1_[1]);
+        const __m256i b0 = _mm256_set1_epi8(c2_[0]), b1 = _mm256_set1_epi8(c2_[1]);
+        const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+        const __m256i eof = _mm256_set1_epi8(kGuardEndOfFile);
+        uint32_t marks = 0, mask = 0;
+        for (; p + hi + 33 <= end; p += 32) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare1_));
+            const __m256i next =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare1_ + 1));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare2_));
+            const __m256i lone =
+                _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(a, cr));
+            marks = static_cast<uint32_t>(
+                _mm256_movemask_epi8(_mm256_or_si256(lone, _mm256_cmpeq_epi8(a, eof))));
+            const __m256i ma = _mm256_or_si256(_mm256_cmpeq_epi8(a, a0), _mm256_cmpeq_epi8(a, a1));
+            const __m256i mb = _mm256_or_si256(_mm256_cmpeq_epi8(b, b0), _mm256_cmpeq_epi8(b, b1));
+            mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(ma, mb)));
+            if (marks | mask) break;
+        }
+        if (!(marks | mask)) {
+            tail = true;
+        } else if (marks) {
+            guard = p + rare1_ + __builtin_ctz(marks);
+        } else {
+            for (; mask; mask &= mask - 1) {
+                const char* cand = p + __builtin_ctz(mask);
+                if (cand > last) break;
+                if (EqualAt(cand)) {
+                    atGuard = false;
+                    return cand;
+                }
+            }
+            p += 32;
+        }
+    }
+    if (!guard) guard = FirstGuardByte(std::min(end, p + rare1_), end, end);
+    // Occurrences before the guard byte end before it: none holds one.
+    const char* limit = guard ? guard : end;
+    const char* hit =
+        limit - p >= static_cast<ptrdiff_t>(needle_.size()) ? FindAvx2(p, limit) : nullptr;
+    atGuard = !hit && guard;
+    return hit ? hit : guard;
+}
+#endif
+
 #if defined(__SSE2__)
 const char* SubstringFinder::FindSse2(const char* p, const char* end) const {
     const char* last = end - needle_.size();
@@ -163,6 +224,16 @@ const char* SubstringFinder::FindSse2(const char* p, const char* end) const {
     return FindScalar(p, end);
 }
 #endif
+
+const char* SubstringFinder::FindOrGuard(const char* begin, const char* end, bool& atGuard) const {
+#if defined(__x86_64__)
+    if (CpuHasAvx2() && !needle_.empty()) return FindOrGuardAvx2(begin, end, atGuard);
+#endif
+    const char* guard = FirstGuardByte(begin, end, end);
+    const char* hit = Find(begin, guard ? guard : end);
+    atGuard = !hit && guard;
+    return hit ? hit : guard;
+}
 
 const char* SubstringFinder::Find(const char* begin, const char* end) const {
     const size_t n = needle_.size();

@@ -30,6 +30,12 @@ class SubstringFinder {
 
     // First occurrence of the needle in [begin, end), or nullptr.
     const char* Find(const char* begin, const char* end) const;
+    // Like Find, and also stops at the first byte that changes how the lines
+    // around it read: a byte 1A, or a CR not directly followed by LF (a CR
+    // last in the range counts as followed). Returns whichever comes first,
+    // an occurrence (atGuard false) or that byte (atGuard true). Occurrences
+    // never hold such a byte: the text of a line has neither.
+    const char* FindOrGuard(const char* begin, const char* end, bool& atGuard) const;
     bool Occurs(std::string_view haystack) const {
         return Find(haystack.data(), haystack.data() + haystack.size()) != nullptr;
     }
@@ -43,6 +49,7 @@ class SubstringFinder {
     const char* FindScalar(const char* p, const char* end) const;
 #if defined(__x86_64__)
     const char* FindAvx2(const char* begin, const char* end) const;
+    const char* FindOrGuardAvx2(const char* begin, const char* end, bool& atGuard) const;
 #endif
 #if defined(__SSE2__)
     const char* FindSse2(const char* begin, const char* end) const;

@@ -24,6 +24,9 @@ class TabPresenter : public RunSink {
     void Begin(const RunBegin& begin) override { view_.ShowRequestLabel(begin.RequestText); }
     bool StartLines() override { return Store().StartLines(); }
     bool Lines(const LineBatch& batch) override { return Store().Lines(batch); }
+    bool SortedLines(const std::shared_ptr<ResultLines>& lines) override {
+        return Store().SortedLines(lines);
+    }
     bool EndLines() override { return Store().EndLines(); }
     const Problem* Failure() const override {
         return memory_ ? memory_->Failure() : disk_->Failure();
@@ -70,13 +73,7 @@ class TabPresenter : public RunSink {
         }
         // The text viewer reads a file: the lines held in memory are written to one.
         TempFileStore file(in_.TempDir);
-        bool ok = file.StartLines();
-        for (const ResultLines::Segment& seg : memory_->Result().Segments()) {
-            if (!ok) break;
-            ok = file.Lines(
-                {seg.Bytes.get(), seg.Size, seg.Starts.data(), seg.Starts.size(), nullptr});
-        }
-        if (ok) ok = file.EndLines();
+        bool ok = file.StartLines() && SendLines(memory_->Result(), file) && file.EndLines();
         if (!ok) {
             Report(*file.Failure());
             return;

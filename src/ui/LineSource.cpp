@@ -34,7 +34,8 @@ std::string_view ResultLinesSource::line(size_t index) const {
 }
 
 LineSource::Run ResultLinesSource::runAt(size_t index) const {
-    if (!result_ || index >= result_->LineCount()) return {};
+    // A sorted result's lines are not stored in reading order: no runs.
+    if (!result_ || index >= result_->LineCount() || result_->Ordered()) return {};
     const size_t s =
         std::upper_bound(firstLine_.begin(), firstLine_.end(), index) - firstLine_.begin() - 1;
     const ResultLines::Segment& seg = result_->Segments()[s];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/BlockArena.h"
+#include "base/HugeArray.h"
 
 namespace tallyrook {
 namespace {
@@ -43,6 +44,30 @@ TEST(BlockArena, BigBlockIsWritableToItsEnd) {
         block[bytes - 1] = 2;
         EXPECT_EQ(block[bytes - 1], 2) << bytes;
     }
+}
+
+TEST(HugeArray, GrowsByRemappingAndKeepsEveryValue) {
+    // Past several doublings (the first mapping is 2 MiB): each remap must
+    // carry the values already held.
+    HugeArray<uint64_t> a;
+    const size_t n = (size_t{9} << 20) / sizeof(uint64_t) + 3;
+    for (size_t i = 0; i < n; ++i)
+        a.push_back(i * 2654435761u);
+    ASSERT_EQ(a.size(), n);
+    for (size_t i = 0; i < n; i += 4099)
+        ASSERT_EQ(a[i], i * 2654435761u) << i;
+    EXPECT_EQ(a[n - 1], (n - 1) * 2654435761u);
+
+    HugeArray<uint64_t> b(std::move(a));
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(b.size(), n);
+    EXPECT_EQ(b[n - 1], (n - 1) * 2654435761u);
+    a = std::move(b);
+    a.resize(3);
+    a.push_back(7);
+    EXPECT_EQ(a.size(), 4u);
+    EXPECT_EQ(a[2], uint64_t{2} * 2654435761u);
+    EXPECT_EQ(a[3], 7u);
 }
 
 }  // namespace

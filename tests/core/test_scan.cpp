@@ -105,8 +105,23 @@ struct RunConfig {
 
 TEST(ScanTest, MatchesReferenceOnRandomFiles) {
     std::mt19937 rng(12345);
-    const char* searches[] = {"",       "a",        "ab", "&ab",   "!b",   "a+B",
-                              "&a&b!c", "\"a\tb\"", "Ab", "ba!ab", "abab", "c+ \t"};
+    // The last ones hold lists long enough to be searched for all at once.
+    const char* searches[] = {"",
+                              "a",
+                              "ab",
+                              "&ab",
+                              "!b",
+                              "a+B",
+                              "&a&b!c",
+                              "\"a\tb\"",
+                              "Ab",
+                              "ba!ab",
+                              "abab",
+                              "c+ \t",
+                              "ab+ba+aa+bb+cc+Ab",
+                              "b+aab+ab a+cc+ \tc+abba",
+                              "!aa!bb!ab!ba!c",
+                              "&a!bb!ab!ba!cc!AB"};
     // Tiny blocks reach the long-line path and every block edge; tiny chunks
     // put chunk edges inside lines, CR LF pairs and long lines.
     const RunConfig configs[] = {{1, 0, 0, 0},      {1, 0, 16, 1},   {2, 17, 16, 0},
@@ -306,6 +321,45 @@ TEST(ScanTest, StreamGivesTheLinesTheRulesGive) {
             EXPECT_EQ(std::string(out.Text.data(), out.Text.size()), want)
                 << "block " << block << " file " << bytes.substr(0, 20);
         }
+    }
+}
+
+}  // namespace
+}  // namespace tallyrook
+
+namespace tallyrook {
+namespace {
+
+// Lines where the term's bytes stand but its text does not hold it, or holds
+// it only once the bytes needing care are dropped, with one-term requests
+// (where finding the term in a clean line decides the match) and others.
+TEST(ScanTest, TermFoundInTheBytesMatchesOnlyWhatTheLineTextHolds) {
+    struct Case {
+        std::string bytes, search, want;
+    };
+    const std::string pad(4094, 'x');
+    const Case cases[] = {
+        {pad + "Ann\nAnn\n", "Ann", "Ann\n"},  // past the 4096-byte cap
+        {pad + "Ann\nAnn\n", "&Ann", "Ann\n"},
+        {pad + "An\nAnn\n", "Ann!zz", "Ann\n"},
+        {"a\rb Ann\n", "Ann", "ab Ann\n"},  // lone CR dropped
+        {"An\rn x\r\n", "Ann", "Ann x\n"},  // a lone CR inside the term
+        {std::string("Ann\0 x\nx\0Ann\nAnn\n", 16), "Ann",
+         "Ann\nAnn\n"},                               // a zero byte ends the text
+        {"y Ann\nAn\x1An\nAnn\n", "Ann", "y Ann\n"},  // 1A ends the file
+        {"y\x1A Ann\nAnn\n", "Ann", ""},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        RunInput in;
+        in.Files = {dir.Write("f.log", c.bytes)};
+        in.LastFileIndex = 0;
+        in.TempDir = dir.Path();
+        in.Cache = CacheType::Memory;
+        in.SearchString = c.search;
+        RecordingHost host;
+        RunOnTab(in, false, host);
+        EXPECT_EQ(host.ViewText, c.want) << c.search << " in case " << (&c - cases);
     }
 }
 

@@ -136,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i + 1 < common; ++i)
             FUZZ_CHECK(view[i] == want[i], where + "\nline " + std::to_string(i) + " printed " +
                                                Show(view[i]) + ", the reference " + Show(want[i]));
-        if (!whole) {
+        // A byte 1A ends the file: damage after it is never read.
+        if (!whole && decoded.find('\x1A') == std::string::npos) {
             FUZZ_CHECK(host.Errors.size() == 1, where + "\nno problem named");
             const std::string& e = host.Errors[0];
             FUZZ_CHECK(e.find("corrupt") != std::string::npos ||

@@ -1,0 +1,30 @@
+#pragma once
+// --follow: after the search, the kept lines of what is appended to its files
+// (and of new files in its folders) are printed as they come.
+
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/CodePages.h"
+#include "cli/TerminalSink.h"
+#include "engine/SearchRun.h"
+
+namespace tallyrook::cli {
+
+struct FollowPlan {
+    std::vector<uint64_t> StartSizes;  // per file of the run: its size before the search
+    std::vector<std::string> Folders;  // the folders among the sources
+    bool Recursive = false;
+    // With --encoding: the page of a file met while following.
+    std::function<CodePageId(const std::string&)> PageOf;
+};
+
+// Follows until `stop` is set (by a signal handler) or the output is closed.
+// The lines go to `sink`, which prints as they come.
+void FollowLogs(const RunInput& input, const FollowPlan& plan, TerminalSink& sink,
+                const volatile std::sig_atomic_t& stop);
+
+}  // namespace tallyrook::cli

@@ -1,0 +1,238 @@
+#include "sources/LogFollower.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unordered_set>
+
+#include "sources/Decompressor.h"
+#include "sources/FolderListing.h"
+
+namespace tallyrook {
+namespace {
+
+constexpr size_t kReadSize = size_t{1} << 20;
+// The start of an unfinished line that is kept; the scanner shows no more of
+// a line than its first 4096 bytes anyway, and a writer that never ends its
+// line cannot make this grow.
+constexpr size_t kHeldLimit = size_t{64} << 10;
+constexpr int kPollMs = 1000;
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A compressed file (a rotated log, compressed) is searched whole but never
+// followed: its bytes are not lines.
+bool IsCompressed(int fd) {
+    unsigned char first[4];
+    const ssize_t n = ::pread(fd, first, sizeof first, 0);
+    return n > 0 && CompressionOf(first, static_cast<size_t>(n)) != Compression::None;
+}
+
+}  // namespace
+
+struct LogFollower::File {
+    std::string Path;
+    int Fd = -1;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    uint64_t Offset = 0;    // bytes read so far
+    std::string Held;       // the start of a line whose end has not come yet
+    bool SkipLine = false;  // bytes up to the next line end are passed over
+
+    void Close() {
+        if (Fd >= 0) ::close(Fd);
+        Fd = -1;
+        Held.clear();
+        SkipLine = false;
+        Offset = 0;
+    }
+};
+
+LogFollower::LogFollower(std::vector<std::string> folders, bool recursive)
+    : folders_(std::move(folders)), recursive_(recursive) {
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);  // -1: polling alone
+    for (const std::string& folder : folders_)
+        Watch(folder);
+}
+
+LogFollower::~LogFollower() {
+    for (File* f : files_) {
+        f->Close();
+        delete f;
+    }
+    if (inotify_ >= 0) ::close(inotify_);
+}
+
+const std::string& LogFollower::Path(size_t file) const {
+    return files_[file]->Path;
+}
+
+void LogFollower::Watch(const std::string& folder) {
+    if (inotify_ < 0 || std::find(watched_.begin(), watched_.end(), folder) != watched_.end())
+        return;
+    // A folder's watch tells of changes to the files in it as well.
+    const uint32_t mask = IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+                          IN_CLOSE_WRITE | IN_ATTRIB;
+    if (::inotify_add_watch(inotify_, folder.c_str(), mask) >= 0) watched_.push_back(folder);
+}
+
+void LogFollower::AddFile(const std::string& path, uint64_t from) {
+    auto* f = new File;
+    files_.push_back(f);
+    f->Path = path;
+    Watch(FolderOf(path));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) return;  // looked for again at every check
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    f->Fd = fd;
+    f->Dev = st.st_dev;
+    f->Ino = st.st_ino;
+    known_.emplace_back(st.st_dev, st.st_ino);
+    f->Offset = from;
+    char last = '\n';
+    if (from > 0 && ::pread(fd, &last, 1, static_cast<off_t>(from - 1)) != 1) last = '\n';
+    f->SkipLine = last != '\n';
+}
+
+void LogFollower::Wait(const volatile std::sig_atomic_t& stop) {
+    if (stop) return;
+    if (inotify_ < 0) {
+        ::poll(nullptr, 0, kPollMs);
+        return;
+    }
+    pollfd p{inotify_, POLLIN, 0};
+    if (::poll(&p, 1, kPollMs) > 0) {
+        // What changed is looked at by Check; the events only wake.
+        char events[4096];
+        while (::read(inotify_, events, sizeof events) > 0) {
+        }
+    }
+}
+
+void LogFollower::Check(const std::function<void(const FollowEvent&)>& report) {
+    for (size_t i = 0; i < files_.size(); ++i)
+        CheckFile(i, report);
+    ScanFolders(report);
+}
+
+void LogFollower::CheckFile(size_t index, const std::function<void(const FollowEvent&)>& report) {
+    File& f = *files_[index];
+    if (f.Fd >= 0) {
+        struct stat st;
+        if (::fstat(f.Fd, &st) == 0 && static_cast<uint64_t>(st.st_size) < f.Offset) {
+            f.Offset = 0;
+            f.Held.clear();
+            f.SkipLine = false;
+            report({FollowEvent::Kind::Truncated, index, 0, 0, {}});
+        }
+        // Also what was written to a rotated file before the new one came.
+        ReadOn(index, report);
+    }
+    struct stat now;
+    if (::stat(f.Path.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return;  // not (yet) there
+    if (f.Fd >= 0 && now.st_dev == f.Dev && now.st_ino == f.Ino) return;
+    const int fd = ::open(f.Path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) return;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return;
+    }
+    f.Close();
+    f.Fd = fd;
+    f.Dev = st.st_dev;
+    f.Ino = st.st_ino;
+    known_.emplace_back(st.st_dev, st.st_ino);
+    report({FollowEvent::Kind::Replaced, index, 0, 0, {}});
+    ReadOn(index, report);
+}
+
+void LogFollower::ReadOn(size_t index, const std::function<void(const FollowEvent&)>& report) {
+    File& f = *files_[index];
+    if (IsCompressed(f.Fd)) return;
+    buffer_.resize(kReadSize);
+    for (;;) {
+        const ssize_t n =
+            ::pread(f.Fd, buffer_.data(), buffer_.size(), static_cast<off_t>(f.Offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        const uint64_t begin = f.Offset;
+        f.Offset += static_cast<uint64_t>(n);
+        std::string_view bytes(buffer_.data(), static_cast<size_t>(n));
+        if (f.SkipLine) {
+            const size_t end = bytes.find('\n');
+            if (end == std::string_view::npos) continue;
+            bytes.remove_prefix(end + 1);
+            f.SkipLine = false;
+        }
+        const size_t last = bytes.rfind('\n');
+        if (last == std::string_view::npos) {
+            f.Held.append(bytes.data(),
+                          std::min(bytes.size(), kHeldLimit - std::min(kHeldLimit, f.Held.size())));
+            continue;
+        }
+        std::string_view lines = bytes.substr(0, last + 1);
+        if (!f.Held.empty()) {
+            const size_t first = lines.find('\n');
+            f.Held.append(lines.data(),
+                          std::min(first, kHeldLimit - std::min(kHeldLimit, f.Held.size())));
+            f.Held.append(lines.substr(first));
+            lines = f.Held;
+        }
+        report({FollowEvent::Kind::Lines, index, begin, f.Offset, lines});
+        f.Held.assign(bytes.substr(last + 1, kHeldLimit));
+    }
+}
+
+void LogFollower::ScanFolders(const std::function<void(const FollowEvent&)>& report) {
+    if (folders_.empty()) return;
+    std::unordered_set<std::string> followed;
+    for (const File* f : files_)
+        followed.insert(f->Path);
+    for (const std::string& folder : folders_) {
+        for (const std::string& path : FolderSource(folder, recursive_).Files) {
+            if (followed.count(path)) continue;
+            struct stat st;
+            if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            followed.insert(path);
+            const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
+            if (std::find(ignored_.begin(), ignored_.end(), id) != ignored_.end()) continue;
+            const bool known = std::find(known_.begin(), known_.end(), id) != known_.end();
+            // A file already followed under another name (rotated to this
+            // one): its reading moves here, and the old name waits for its
+            // new file.
+            File* from = nullptr;
+            for (File* f : files_)
+                if (f->Fd >= 0 && f->Dev == st.st_dev && f->Ino == st.st_ino) from = f;
+            AddFile(path, known ? static_cast<uint64_t>(st.st_size) : 0);
+            File& added = *files_.back();
+            Watch(FolderOf(path));
+            if (from && added.Fd >= 0) {
+                added.Offset = from->Offset;
+                added.Held = std::move(from->Held);
+                added.SkipLine = from->SkipLine;
+                from->Close();
+            }
+            if (!known) {
+                report({FollowEvent::Kind::NewFile, files_.size() - 1, 0, 0, {}});
+                if (added.Fd >= 0) ReadOn(files_.size() - 1, report);
+            }
+        }
+    }
+}
+
+}  // namespace tallyrook

@@ -10,6 +10,7 @@
 #include "CliRunner.h"
 #include "Compress.h"
 #include "TestSupport.h"
+#include "base/CodePages.h"
 #include "engine/SearchRun.h"
 #include "sources/SampleLine.h"
 #include "state/TabRun.h"
@@ -329,6 +330,19 @@ TEST(StandardInputTest, LabelAndReadOnceAmongOtherSources) {
     setup.input = "";
     run = RunCli({"x", "-"}, setup);
     EXPECT_EQ(run.status, 1) << run.err;
+}
+
+// -E tells the page of standard input from a look at its start (decompressed),
+// and the scan still reads it from its first byte.
+TEST(StandardInputTest, EncodingOfCompressedInput) {
+    const std::string hello = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Привет
+    std::string cp;
+    ASSERT_TRUE(EncodeUtf32(CodePageId::Windows1251, DecodeUtf32(CodePageId::Utf8, hello), cp));
+    test::ChildSetup setup;
+    setup.input = Gzip("1\t" + cp + "\n2\tnone\n3\t" + cp + "!\n");
+    const CliRun run = RunCli({"-E", "auto", hello, "-"}, setup);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "1\t" + hello + "\n3\t" + hello + "!\n");
 }
 
 }  // namespace

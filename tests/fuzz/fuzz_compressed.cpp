@@ -125,41 +125,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string where = std::string(zstd ? "zstd " : "gzip ") + Show(bytes) + "\ndecoded " +
                               Show(decoded.substr(0, 2000)) + (whole ? " (whole)" : " (damaged)");
     FUZZ_CHECK(tempDir.Names().empty(), where + "\na temporary file was left behind");
+    // Read as a stream, a few bytes at a time: a decoder hands out what it
+    // can before it meets damage, and small reads take the most.
+    OpenedLogFile opened = OpenLogFile(file.Path(), 0);
+    FUZZ_CHECK(opened.Source != nullptr, where);
+    std::string streamed;
+    char buf[16];
+    uint64_t pos = 0;
+    ssize_t n = 0;
+    while (streamed.size() <= kReferenceLimit &&
+           (n = opened.Source->ReadNext(buf, sizeof buf, pos)) > 0)
+        streamed.append(buf, static_cast<size_t>(n));
+    FUZZ_CHECK(n == 0 || !whole, where + "\nthe stream failed");
+    if (whole) FUZZ_CHECK(streamed == decoded, where + "\nstreamed " + Show(streamed));
+    // The same bytes as far as both decoders went.
+    const size_t m = std::min(streamed.size(), decoded.size());
+    FUZZ_CHECK(streamed.compare(0, m, decoded, 0, m) == 0, where + "\nstreamed " + Show(streamed));
+
     const std::vector<std::string> want = KeptLines(decoded);
+    std::string named;
+    for (const std::string& e : host.Errors)
+        named += "\n  " + e;
+    const std::string seen =
+        where + "\nproblems named:" + named + "\nprinted " + Show(host.ViewText.substr(0, 500));
     if (whole) {
-        FUZZ_CHECK(got.Completed && host.Errors.empty(),
-                   where + "\n" + (host.Errors.empty() ? "" : host.Errors[0]));
-        FUZZ_CHECK(view == want, where + "\nprinted " + Show(host.ViewText));
+        FUZZ_CHECK(got.Completed && host.Errors.empty(), seen);
+        FUZZ_CHECK(view == want, seen);
     } else {
         // The lines before the damage, as far as both decoders went.
         const size_t common = std::min(view.size(), want.size());
         for (size_t i = 0; i + 1 < common; ++i)
-            FUZZ_CHECK(view[i] == want[i], where + "\nline " + std::to_string(i) + " printed " +
+            FUZZ_CHECK(view[i] == want[i], seen + "\nline " + std::to_string(i) + " printed " +
                                                Show(view[i]) + ", the reference " + Show(want[i]));
-        // A byte 1A ends the file: damage after it is never read.
-        if (!whole && decoded.find('\x1A') == std::string::npos) {
-            FUZZ_CHECK(host.Errors.size() == 1, where + "\nno problem named");
-            const std::string& e = host.Errors[0];
+        // The damage is named, once, with a decompressor's reason, unless a
+        // byte 1A ended the file before it.
+        FUZZ_CHECK(host.Errors.size() <= 1, seen);
+        const bool ended =
+            decoded.find('\x1A') != std::string::npos || streamed.find('\x1A') != std::string::npos;
+        FUZZ_CHECK(host.Errors.size() == 1 || ended, seen);
+        for (const std::string& e : host.Errors)
             FUZZ_CHECK(e.find("corrupt") != std::string::npos ||
                            e.find("unexpected end of compressed data") != std::string::npos,
-                       where + "\n" + e);
-        }
+                       seen);
     }
-
-    // Read as a stream: the same bytes, as far as both decoders went.
-    OpenedLogFile opened = OpenLogFile(file.Path(), 0);
-    FUZZ_CHECK(opened.Source != nullptr, where);
-    std::string streamed;
-    std::vector<char> buf(in.BlockSize);
-    uint64_t pos = 0;
-    ssize_t n = 0;
-    while (streamed.size() <= kReferenceLimit &&
-           (n = opened.Source->ReadNext(buf.data(), buf.size(), pos)) > 0)
-        streamed.append(buf.data(), static_cast<size_t>(n));
-    FUZZ_CHECK(n == 0 || !whole, where + "\nthe stream failed");
-    if (whole) FUZZ_CHECK(streamed == decoded, where + "\nstreamed " + Show(streamed));
-    const size_t m = std::min(streamed.size(), decoded.size());
-    FUZZ_CHECK(streamed.compare(0, m, decoded, 0, m) == 0, where + "\nstreamed " + Show(streamed));
 
     // The sample line that names the columns: read or named, never more.
     std::string sample;

@@ -1,5 +1,6 @@
 #include "sources/Decompressor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,7 +17,9 @@ constexpr size_t kInputBlock = size_t{1} << 20;
 }  // namespace
 
 Decompressor::Decompressor(std::unique_ptr<ByteSource> input)
-    : input_(std::move(input)), buffer_(new unsigned char[kInputBlock]) {}
+    : input_(std::move(input)), buffer_(new unsigned char[kHistory + kInputBlock]) {
+    in_ = buffer_.get() + kHistory;
+}
 
 ssize_t Decompressor::ReadAt(char*, size_t, uint64_t) {
     errno = ESPIPE;
@@ -31,8 +34,12 @@ bool Decompressor::CountsFileBytes(std::atomic<uint64_t>* counter) {
 bool Decompressor::FillInput(int& error) {
     if (inLeft_ > 0) return true;
     if (inputEnded_) return false;
+    // The last bytes before the new ones stay just in front of them.
+    unsigned char* const data = buffer_.get() + kHistory;
+    const size_t keep = std::min(kHistory, history_);
+    std::memmove(data - keep, in_ - keep, keep);
     uint64_t pos = 0;
-    const ssize_t got = input_->ReadNext(reinterpret_cast<char*>(buffer_.get()), kInputBlock, pos);
+    const ssize_t got = input_->ReadNext(reinterpret_cast<char*>(data), kInputBlock, pos);
     if (got < 0) {
         error = errno;
         return false;
@@ -42,8 +49,9 @@ bool Decompressor::FillInput(int& error) {
         return false;
     }
     if (counter_) counter_->fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
-    in_ = buffer_.get();
+    in_ = data;
     inLeft_ = static_cast<size_t>(got);
+    history_ = keep + inLeft_;
     return true;
 }
 

@@ -33,6 +33,10 @@ class Decompressor : public ByteSource {
     // on a read error (then `error` is set to errno).
     bool FillInput(int& error);
 
+    // A decoder may step back over bytes it read ahead (inflate does at a
+    // member's end): so many bytes before in_ are the input's, even when they
+    // came with an earlier read.
+    static constexpr size_t kHistory = 64;
     const unsigned char* in_ = nullptr;  // the input not yet decoded
     size_t inLeft_ = 0;
     bool inputEnded_ = false;
@@ -42,6 +46,9 @@ class Decompressor : public ByteSource {
     // Left uninitialised: a small file touches little of it.
     std::unique_ptr<unsigned char[]> buffer_;
     std::atomic<uint64_t>* counter_ = nullptr;
+    // Input bytes that end where the input read ends, at most kHistory of
+    // them before the block.
+    size_t history_ = 0;
     int error_ = 0;  // met after bytes that were handed out: told by the next Read
     bool ended_ = false;
 };

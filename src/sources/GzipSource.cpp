@@ -46,18 +46,20 @@ size_t GzipSource::Decode(char* buf, size_t n, int& error) {
         st.next_out = reinterpret_cast<unsigned char*>(buf + made);
         const size_t room = std::min<size_t>(n - made, UINT32_MAX);
         st.avail_out = static_cast<uint32_t>(room);
+        const unsigned char* const before = in_;
         const int result = isal_inflate(&st);
-        const size_t took = inLeft_ - st.avail_in;
         made += room - st.avail_out;
-        in_ += took;
-        inLeft_ -= took;
+        // At a member's end the bytes it read ahead are given back: in_ may
+        // step back, over bytes of an earlier read too (kHistory keeps them).
+        in_ = st.next_in;
+        inLeft_ = st.avail_in;
         if (result != ISAL_DECOMP_OK) {
             error = kErrorCorruptGzip;
             return made;
         }
         if (st.block_state == ISAL_BLOCK_FINISH) {
             betweenMembers_ = true;
-        } else if (took == 0 && room == st.avail_out) {
+        } else if (in_ == before && room == st.avail_out) {
             error = kErrorCorruptGzip;  // no step forward: never loop on it
             return made;
         }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "TestSupport.h"
 #include "base/CodePages.h"
 #include "engine/SearchRun.h"
+#include "sources/Decompressor.h"
 #include "sources/SampleLine.h"
 #include "state/TabRun.h"
 
@@ -184,6 +188,53 @@ TEST(CompressedLogTest, EveryGzipMemberAndZstdFrameIsRead) {
         EXPECT_EQ(ReadSampleLine(path, 1, sample, problem), SampleStatus::Read) << c2.name;
         const std::string second = GameLines(1, 1);
         EXPECT_EQ(sample, second.substr(0, second.size() - 2)) << c2.name;
+    }
+}
+
+// An input that hands out its bytes a few at a time, as a pipe may.
+class TrickleSource final : public ByteSource {
+  public:
+    TrickleSource(std::string bytes, size_t step) : bytes_(std::move(bytes)), step_(step) {}
+    bool Positioned() const override { return false; }
+    uint64_t ListedSize() const override { return kUnknownSize; }
+    ssize_t ReadAt(char*, size_t, uint64_t) override { return -1; }
+    uint64_t SizeNow() const override { return kUnknownSize; }
+    ssize_t Read(char* buf, size_t n) override {
+        const size_t k = std::min({n, step_ + at_ % 3, bytes_.size() - at_});
+        std::memcpy(buf, bytes_.data() + at_, k);
+        at_ += k;
+        return static_cast<ssize_t>(k);
+    }
+
+  private:
+    std::string bytes_;
+    size_t step_;
+    size_t at_ = 0;
+};
+
+// Every edge of input and output reads against member and frame ends: the
+// decoder may step back over bytes it read ahead, which came with an
+// earlier read.
+TEST(CompressedLogTest, AnyReadSizesGiveTheWholeData) {
+    const std::string a = GameLines(0, 40), b = GameLines(40, 3), c = GameLines(43, 30);
+    const std::string gzip = Gzip(a) + Gzip(b, 1) + Gzip("") + Gzip(c, 9);
+    const std::string zstd = Zstd(a) + Zstd(b, 1) + Zstd("") + Zstd(c, 19);
+    for (const std::string* data : {&gzip, &zstd}) {
+        for (size_t in = 1; in <= 24; in += 1) {
+            for (size_t out : {1, 7, 16, 100, 4096}) {
+                auto source =
+                    MakeDecompressor(data == &gzip ? Compression::Gzip : Compression::Zstd,
+                                     std::make_unique<TrickleSource>(*data, in));
+                std::string got(4096, '\0'), all;
+                uint64_t pos = 0;
+                ssize_t n;
+                while ((n = source->ReadNext(got.data(), out, pos)) > 0)
+                    all.append(got.data(), static_cast<size_t>(n));
+                ASSERT_EQ(n, 0) << (data == &gzip ? "gzip" : "zstd") << " in " << in << " out "
+                                << out << ": " << Describe({ProblemKind::Read, "x", errno});
+                ASSERT_EQ(all, a + b + c) << in << " " << out;
+            }
+        }
     }
 }
 

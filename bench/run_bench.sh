@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-7}
-scripts/setup.sh ripgrep time >&2
+scripts/setup.sh ripgrep time zstd >&2
 scripts/build.sh >&2
 
 S=$PWD/build/src/tallyrook-search
@@ -150,6 +150,27 @@ for cache in memory disk; do
     compare "every line, 2 columns, sorted ($cache)" "$BYTES" "$ours" "$(lines "$ours")" cut-sort \
         "$peer" "$n_peer"
 done
+
+# Compressed logs: the corpus gzipped and zstd-compressed, one archive per
+# file. Rates are of the uncompressed bytes.
+GZ=$PWD/bench/corpus/1g-gz
+ZST=$PWD/bench/corpus/1g-zst
+mkdir -p "$GZ" "$ZST"
+for f in "${FILES[@]}"; do
+    [ -f "$GZ/${f##*/}.gz" ] || gzip -c "$f" > "$GZ/${f##*/}.gz"
+    [ -f "$ZST/${f##*/}.zst" ] || zstd -q -c "$f" > "$ZST/${f##*/}.zst"
+done
+GZ_FILES=("$GZ"/server_*.log.gz)
+ZST_FILES=("$ZST"/server_*.log.zst)
+n_ours=$(ours_count "$S --count Ann ${GZ_FILES[*]}")
+compare "gzip, one term (count)" "$BYTES" "$S --count Ann ${GZ_FILES[*]}" "$n_ours" \
+    rg-z "rg -z -F -c Ann ${GZ_FILES[*]}" "$(sumcounts "rg -z -F -c Ann ${GZ_FILES[*]}")"
+compare "gzip, one term (count)" "$BYTES" "$S --count Ann ${GZ_FILES[*]}" "$n_ours" \
+    zcat-grep "zcat ${GZ_FILES[*]} | LC_ALL=C grep -F -c Ann" \
+    "$(bash -c "zcat ${GZ_FILES[*]} | LC_ALL=C grep -F -c Ann")"
+n_ours=$(ours_count "$S --count Ann ${ZST_FILES[*]}")
+compare "zstd, one term (count)" "$BYTES" "$S --count Ann ${ZST_FILES[*]}" "$n_ours" \
+    rg-z "rg -z -F -c Ann ${ZST_FILES[*]}" "$(sumcounts "rg -z -F -c Ann ${ZST_FILES[*]}")"
 
 ours="$S -r Ann $TREE"
 peer="rg -F -N --no-filename Ann $TREE"

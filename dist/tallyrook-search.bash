@@ -54,7 +54,7 @@ _tallyrook_search() {
         COMPREPLY=($(compgen -W "1 2 3 4 5 6 7 8" -- "$cur"))
         return
         ;;
-    --columns | --threads | --top)
+    --columns | --threads | --top | --label)
         return
         ;;
     --config)
@@ -67,7 +67,7 @@ _tallyrook_search() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "-r --recursive --config --preset --columns --sort
             --separator -i --ignore-case --case-sensitive --cache --count --count-by --top
-            --threads --no-stream -f --follow -E --encoding -h --help --version" -- "$cur"))
+            --threads --no-stream -f --follow -E --encoding --label -h --help --version" -- "$cur"))
         return
     fi
 
@@ -82,7 +82,7 @@ _tallyrook_search() {
             ((words++))
         elif [[ $word == -- ]]; then
             ended=1
-        elif [[ $word =~ ^(--(config|preset|columns|sort|count-by|top|separator|cache|threads|encoding)|-E)$ ]]; then
+        elif [[ $word =~ ^(--(config|preset|columns|sort|count-by|top|separator|cache|threads|encoding|label)|-E)$ ]]; then
             ((i++))
         fi
     done

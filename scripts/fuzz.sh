@@ -7,7 +7,7 @@
 #   scripts/fuzz.sh build            only build
 #   scripts/fuzz.sh list             name the targets
 #
-# Targets: request reader settings visible sort (tests/fuzz/fuzz_TARGET.cpp).
+# Targets: request reader settings visible sort compressed (tests/fuzz/fuzz_TARGET.cpp).
 # Each starts from its seed corpus in tests/fuzz/corpus/TARGET/ and keeps what
 # it learns in build-fuzz/corpus/TARGET/; an input that shows a fault lands in
 # build-fuzz/findings/TARGET/ and stops the run (exit status 1).
@@ -20,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(request reader settings visible sort)
+targets=(request reader settings visible sort compressed)
 dir=${FUZZ_BUILD_DIR:-build-fuzz}
 lock=${TALLYROOK_BENCH_LOCK:-/tmp/tallyrook-bench.lock}
 slice=${FUZZ_SLICE:-60}
@@ -34,6 +34,7 @@ max_len() {
     case "$1" in
         reader) echo 24000 ;;  # lines beyond the 4096-byte cap, across blocks and chunks
         sort) echo 8000 ;;
+        compressed) echo 16000 ;;  # several gzip members or zstd blocks
         *) echo 4096 ;;
     esac
 }

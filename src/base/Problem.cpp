@@ -8,8 +8,20 @@ namespace {
 // The largest number a temporary result file may carry.
 constexpr int kLastTempNumber = 99999;
 
+const char* Reason(int error) {
+    switch (error) {
+        case kErrorCorruptGzip:
+            return "corrupt gzip data";
+        case kErrorCorruptZstd:
+            return "corrupt zstd data";
+        case kErrorCutCompressed:
+            return "unexpected end of compressed data";
+    }
+    return std::strerror(error);
+}
+
 std::string WithReason(const char* what, const Problem& p) {
-    return std::string(what) + p.Path + ": " + std::strerror(p.Error);
+    return std::string(what) + p.Path + ": " + Reason(p.Error);
 }
 
 }  // namespace

@@ -20,10 +20,16 @@ enum class ProblemKind {
     SortChanged,     // the result changed while it was sorted
 };
 
+// Reasons for a failed read that are no system error, carried where an errno
+// goes (far above the system's numbers): what a decompressor found.
+inline constexpr int kErrorCorruptGzip = 0x10000001;
+inline constexpr int kErrorCorruptZstd = 0x10000002;
+inline constexpr int kErrorCutCompressed = 0x10000003;  // the data ends inside a member or frame
+
 struct Problem {
     ProblemKind Kind = ProblemKind::Read;
     std::string Path;
-    int Error = 0;  // errno, 0 when the kind says it all
+    int Error = 0;  // errno or a kError... above, 0 when the kind says it all
 };
 
 // The sentence for a problem, e.g. "Cannot read logs/a.log: Permission denied".

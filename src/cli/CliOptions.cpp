@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,8 @@ const char* const kUsage =
     "one of them), must hold an &term (all of them) and must not hold a !term.\n"
     "A term in double quotes may hold + & and !. An empty string keeps every line.\n"
     "SOURCE is a log file or a folder (its files); sources are scanned in order.\n"
+    "A SOURCE of - is standard input, read once however often it is named.\n"
+    "Files and input compressed with gzip or zstd are decompressed as they are read.\n"
     "When the first line of the first file is not UTF-8, a UTF-8 search string is\n"
     "turned into the code page of the logs: Windows-1251, or the one --config names.\n"
     "\n"
@@ -21,6 +24,7 @@ const char* const kUsage =
     "  -r, --recursive        a folder means its whole tree (dot-names skipped)\n"
     "      --config FILE      presets, separator, case, cache and code page from a\n"
     "                         settings file\n"
+    "      --label NAME       the name standard input (-) goes by in the summary\n"
     "      --preset N         use preset N (1 to 8); the default is 1\n"
     "      --columns LIST     visible columns, such as 0,2,5-7 (overrides the preset)\n"
     "      --sort COL[:asc|:desc]  sort by column COL (0 to 31), ascending by default\n"
@@ -209,6 +213,9 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
         } else if (name == "--config") {
             if (!needValue()) return false;
             out.ConfigFile = value;
+        } else if (name == "--label") {
+            if (!needValue()) return false;
+            out.Label = value;
         } else if (name == "--preset") {
             if (!needValue()) return false;
             int n;
@@ -304,6 +311,10 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
     }
     out.SearchString = positional[0];
     out.Sources.assign(positional.begin() + 1, positional.end());
+    if (out.Follow && std::find(out.Sources.begin(), out.Sources.end(), "-") != out.Sources.end()) {
+        error = "--follow cannot go with standard input (-): it follows files";
+        return false;
+    }
     // The environment counts only when --threads is not given; an empty value
     // is taken as not set.
     if (out.Threads == 0) {

@@ -19,7 +19,8 @@ struct CliOptions {
     bool Help = false;
     bool Version = false;
     std::optional<std::string> ConfigFile;
-    std::optional<int> Preset;  // 0..7
+    std::optional<std::string> Label;  // standard input's name in the summary
+    std::optional<int> Preset;         // 0..7
     std::optional<ColumnMask> Columns;
     std::optional<uint8_t> SortColumn;
     SortOrder Order = SortOrder::Ascending;

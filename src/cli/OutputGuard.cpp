@@ -1,6 +1,9 @@
 #include "cli/OutputGuard.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "sources/StandardInput.h"
 
 namespace tallyrook::cli {
 
@@ -12,7 +15,10 @@ std::vector<std::string> TakeOutOutputFiles(int outputFd, std::vector<std::strin
     kept.reserve(files.size());
     for (std::string& file : files) {
         struct stat st;
-        if (::stat(file.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino)
+        // "-" is standard input, whatever file it is.
+        const int looked =
+            IsStandardInput(file) ? ::fstat(STDIN_FILENO, &st) : ::stat(file.c_str(), &st);
+        if (looked == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino)
             problems.push_back(file + ": input file is also the output");
         else
             kept.push_back(std::move(file));

@@ -25,6 +25,7 @@
 #include "sources/FilePage.h"
 #include "sources/FolderListing.h"
 #include "sources/SampleLine.h"
+#include "sources/StandardInput.h"
 
 using namespace tallyrook;
 using namespace tallyrook::cli;
@@ -136,7 +137,16 @@ int main(int argc, char** argv) {
     FollowPlan follow;
     bool listingProblems = false;
     std::string title;
+    bool inputNamed = false;
     for (const std::string& source : options.Sources) {
+        if (IsStandardInput(source)) {
+            // Read once, where it is first named, as grep does.
+            if (inputNamed) continue;
+            inputNamed = true;
+            input.Files.push_back(source);
+            title += (title.empty() ? "" : "; ") + options.Label.value_or(source);
+            continue;
+        }
         struct stat st;
         if (::stat(source.c_str(), &st) != 0)
             return UsageError(source + ": " + std::strerror(errno));

@@ -42,6 +42,11 @@ ScanPipeline::ScanPipeline(const std::vector<ScanFile>& files, const ScanSetting
         totalBytes_ += size;
         // The last chunk reads on to wherever the file ends now.
         uint64_t begin = 0;
+        if (files_[f].Stream) {
+            tasks_.push_back({f, 0, UINT64_MAX});
+            ++open_[f].Pending;
+            continue;
+        }
         do {
             const uint64_t end = size - begin > kChunkSize ? begin + kChunkSize : UINT64_MAX;
             tasks_.push_back({f, begin, end});
@@ -123,11 +128,16 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
                 std::call_once(of.Opened, [&] { Open(task.File); });
                 slot.Done.Missing = of.Missing;
                 slot.Done.OpenProblem = of.Failed && !of.Missing ? &of.Trouble : nullptr;
-                if (of.Source) {
+                // A file that turned out to be a stream (compressed since it
+                // was listed) is read whole by its first task.
+                const bool stream = of.Source && !of.Source->Positioned();
+                if (of.Source && !(stream && task.Begin > 0)) {
+                    std::atomic<uint64_t>* progress =
+                        of.Source->CountsFileBytes(&bytesRead_) ? nullptr : &bytesRead_;
                     slot.Done.Completed = scanner.Scan(
-                        *of.Source, task.Begin, task.End,
+                        *of.Source, task.Begin, stream ? UINT64_MAX : task.End,
                         files_[task.File].Settings ? *files_[task.File].Settings : settings_,
-                        slot.Output, &stop, &bytesRead_);
+                        slot.Output, &stop, progress);
                     // Tells whether bytes already read lie past the file's end now.
                     slot.Done.SizeAfter = of.Source->SizeNow();
                 }

@@ -21,6 +21,7 @@ namespace tallyrook {
 struct ScanFile {
     std::string Path;
     uint64_t Size = 0;
+    bool Stream = false;  // read whole by one task (compressed); so is a file of size 0
     const ScanSettings* Settings = nullptr;  // null: the pipeline's
 };
 

@@ -85,7 +85,10 @@ void Run::PlanFiles() {
         // A file that no longer exists is passed over without a word.
         if (info.State == LogFileInfo::Status::Failed) Report(info.Trouble);
         if (info.State != LogFileInfo::Status::Found) continue;
-        files_.push_back({path, info.Size});
+        // A compressed file is decompressed from its start by one thread; one
+        // that fits in a chunk is read whole anyway, without a look inside.
+        const uint64_t chunk = in_.ChunkSize ? in_.ChunkSize : kDefaultChunkSize;
+        files_.push_back({path, info.Size, info.Size > chunk && IsCompressedLogFile(path)});
         fileIndex_.push_back(f);
     }
     keptInFile_.assign(files_.size(), 0);

@@ -1,12 +1,13 @@
 #pragma once
 // Where the scanner's bytes come from. A regular file can be read at any
 // offset, so several threads read stretches of it at once; a stream (a file
-// that shows no size, later standard input or a decompressor) is read from
+// that shows no size, standard input or a decompressor) is read from
 // its start to its end by one reader. The line rules and the matcher never
 // know which one they read.
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +31,11 @@ class ByteSource {
     // The size now, to tell a file cut short while it was read; kUnknownSize
     // when that cannot be told.
     virtual uint64_t SizeNow() const = 0;
+
+    // Progress is told in the file's own bytes. A source whose bytes are not
+    // those (a decompressor) adds the file bytes it takes to `counter` itself
+    // and returns true: its reader then counts nothing.
+    virtual bool CountsFileBytes(std::atomic<uint64_t>* /*counter*/) { return false; }
 
     // Reads on from `pos`, whichever kind the source is, and moves `pos` on.
     ssize_t ReadNext(char* buf, size_t n, uint64_t& pos) {

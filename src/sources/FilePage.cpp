@@ -1,13 +1,19 @@
 #include "sources/FilePage.h"
 
 #include "sources/LogFile.h"
+#include "sources/StandardInput.h"
 
 namespace tallyrook {
 
 CodePageId CodePageOfFile(const std::string& path, CodePageId legacy) {
-    const LogFileInfo info = InspectLogFile(path);
-    if (info.State != LogFileInfo::Status::Found) return CodePageId::Utf8;
-    OpenedLogFile opened = OpenLogFile(path, info.Size);
+    OpenedLogFile opened;
+    if (IsStandardInput(path)) {
+        opened.Source = LookAtStandardInput();  // kept for the scan
+    } else {
+        const LogFileInfo info = InspectLogFile(path);
+        if (info.State != LogFileInfo::Status::Found) return CodePageId::Utf8;
+        opened = OpenLogFile(path, info.Size);
+    }
     if (!opened.Source) return CodePageId::Utf8;
     std::string sample(kPageSampleSize, '\0');
     size_t have = 0;

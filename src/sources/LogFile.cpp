@@ -6,6 +6,10 @@
 
 #include <cerrno>
 
+#include "sources/Decompressor.h"
+#include "sources/PrefixedSource.h"
+#include "sources/StandardInput.h"
+
 namespace tallyrook {
 namespace {
 
@@ -17,10 +21,24 @@ bool KindProblem(const std::string& path, mode_t mode, Problem& out) {
     return true;
 }
 
+// The file's first bytes (up to 4), read without moving its offset; 0 when
+// they cannot be read, which the scan's own reads then report.
+size_t ReadFirst(int fd, unsigned char (&first)[4]) {
+    ssize_t got;
+    do {
+        got = ::pread(fd, first, sizeof first, 0);
+    } while (got < 0 && errno == EINTR);
+    return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
 }  // namespace
 
 LogFileInfo InspectLogFile(const std::string& path) {
     LogFileInfo info;
+    if (IsStandardInput(path)) {
+        info.State = LogFileInfo::Status::Found;  // a stream: no size
+        return info;
+    }
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return info;
@@ -37,8 +55,25 @@ LogFileInfo InspectLogFile(const std::string& path) {
     return info;
 }
 
+bool IsCompressedLogFile(const std::string& path) {
+    if (IsStandardInput(path)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    unsigned char first[4];
+    const bool compressed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                            CompressionOf(first, ReadFirst(fd, first)) != Compression::None;
+    ::close(fd);
+    return compressed;
+}
+
 OpenedLogFile OpenLogFile(const std::string& path, uint64_t listedSize) {
     OpenedLogFile out;
+    if (IsStandardInput(path)) {
+        out.Source = OpenStandardInput();
+        if (!out.Source) out.Trouble = {ProblemKind::Read, path, errno};
+        return out;
+    }
     // O_NONBLOCK: a FIFO that slipped into the list must not hang the scan.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -58,10 +93,20 @@ OpenedLogFile OpenLogFile(const std::string& path, uint64_t listedSize) {
         ::close(fd);
         return out;
     }
-    const bool stream = listedSize == 0;
-    if (!stream && listedSize >= (uint64_t{1} << 20))
+    if (listedSize == 0) {
+        // What it holds is known only once it is read.
+        out.Source = DecodedStream(std::make_unique<FdSource>(fd, false, 0));
+        if (!out.Source) out.Trouble = {ProblemKind::Read, path, errno};
+        return out;
+    }
+    unsigned char first[4];
+    const Compression kind = CompressionOf(first, ReadFirst(fd, first));
+    if (kind != Compression::None || listedSize >= (uint64_t{1} << 20))
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    out.Source = std::make_unique<FdSource>(fd, !stream, listedSize);
+    if (kind != Compression::None)
+        out.Source = MakeDecompressor(kind, std::make_unique<FdSource>(fd, false, 0));
+    else
+        out.Source = std::make_unique<FdSource>(fd, true, listedSize);
     return out;
 }
 

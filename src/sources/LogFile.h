@@ -2,7 +2,9 @@
 // Opening the log files of a source. Only regular files are read: a FIFO, a
 // socket or a device could wait for a writer or never end. A file that shows
 // a size of 0 (the files of /proc and /sys do, whatever they hold) is read as
-// a stream to its end, so what it holds is searched.
+// a stream to its end, so what it holds is searched. A file whose first bytes
+// are those of gzip or zstd data is decompressed as it is read: a stream too.
+// The path "-" is standard input (sources/StandardInput.h).
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +32,13 @@ struct OpenedLogFile {
     Problem Trouble;                     // when not opened and not missing
 };
 
-// Opens a log file listed with `listedSize` bytes for reading.
+// Opens a log file listed with `listedSize` bytes for reading: a positioned
+// source, or a stream for standard input, a file listed with no size and a
+// compressed file (decompressed).
 OpenedLogFile OpenLogFile(const std::string& path, uint64_t listedSize);
+
+// True when the file's first bytes say it is compressed: it is read whole,
+// as one stream. False too when it cannot be read (opening it tells why).
+bool IsCompressedLogFile(const std::string& path);
 
 }  // namespace tallyrook

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "sources/Decompressor.h"
 #include "sources/FolderListing.h"
 
 namespace tallyrook {
@@ -27,6 +28,14 @@ std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A compressed file (a rotated log, compressed) is searched whole but never
+// followed: its bytes are not lines.
+bool IsCompressed(int fd) {
+    unsigned char first[4];
+    const ssize_t n = ::pread(fd, first, sizeof first, 0);
+    return n > 0 && CompressionOf(first, static_cast<size_t>(n)) != Compression::None;
 }
 
 }  // namespace
@@ -154,6 +163,7 @@ void LogFollower::CheckFile(size_t index, const std::function<void(const FollowE
 
 void LogFollower::ReadOn(size_t index, const std::function<void(const FollowEvent&)>& report) {
     File& f = *files_[index];
+    if (IsCompressed(f.Fd)) return;
     buffer_.resize(kReadSize);
     for (;;) {
         const ssize_t n =

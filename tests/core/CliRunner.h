@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,17 +27,25 @@ struct ChildSetup {
     std::vector<std::string> env;
     rlim_t fileSizeLimit = RLIM_INFINITY;
     bool ignoreFileSizeSignal = false;
-    const char* output = nullptr;  // standard output goes here instead
-    bool appendOutput = false;     // ... added at its end, as `>>` does
-    int closed = -1;               // a standard stream closed before the start
+    const char* output = nullptr;        // standard output goes here instead
+    bool appendOutput = false;           // ... added at its end, as `>>` does
+    int closed = -1;                     // a standard stream closed before the start
+    std::optional<std::string> input{};  // standard input: these bytes through a pipe
 };
 
 inline CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& setup = {}) {
     TempFolder io;
     const std::string outPath = io.Path() + "/out", errPath = io.Path() + "/err";
     std::fflush(nullptr);
+    int pipeFds[2] = {-1, -1};
+    if (setup.input && ::pipe(pipeFds) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (setup.input) {
+            ::dup2(pipeFds[0], STDIN_FILENO);
+            ::close(pipeFds[0]);
+            ::close(pipeFds[1]);
+        }
         FILE* o = std::freopen(setup.output ? setup.output : outPath.c_str(),
                                setup.appendOutput ? "a" : "w", stdout);
         FILE* e = std::freopen(errPath.c_str(), "w", stderr);
@@ -60,6 +69,18 @@ inline CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& set
         argv.push_back(nullptr);
         ::execv(TALLYROOK_SEARCH_BIN, argv.data());
         ::_exit(127);
+    }
+    if (setup.input) {
+        // A child that stops reading early must not end the test with SIGPIPE.
+        ::signal(SIGPIPE, SIG_IGN);
+        ::close(pipeFds[0]);
+        for (size_t done = 0; done < setup.input->size();) {
+            const ssize_t n =
+                ::write(pipeFds[1], setup.input->data() + done, setup.input->size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        ::close(pipeFds[1]);
     }
     int wstatus = 0;
     rusage usage{};

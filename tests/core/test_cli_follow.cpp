@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "CliRunner.h"
+#include "Compress.h"
 #include "TestSupport.h"
 #include "base/CodePages.h"
 
@@ -150,6 +151,25 @@ TEST(CliFollowTest, AppendedLinesInTheFilesCodePage) {
     expected += "3\t" + hello + "!\n";
     ASSERT_EQ(child.OutputWhen(expected), expected) << child.Errors();
     EXPECT_EQ(child.Stop(SIGTERM), 0);
+}
+
+// A compressed file is searched, never followed: a rotation that compresses
+// a log adds an archive whose bytes are not lines, and appending to one
+// prints nothing either.
+TEST(CliFollowTest, CompressedFilesAreSearchedNotFollowed) {
+    TempFolder dir;
+    const std::string archive = dir.Write("a.log.1.gz", test::Gzip("ITEM old\n"));
+    FollowingChild child({"--follow", "", dir.Path()});
+    std::string expected = "ITEM old\n";
+    ASSERT_EQ(child.OutputWhen(expected), expected) << child.Errors();
+    // Read as lines, each of these would print one.
+    dir.Write("a.log.2.gz", test::Gzip("ITEM rotated\n") + "\n");
+    Append(archive, "appended line\n");
+    // A plain line written after both shows that they were looked at.
+    dir.Write("m.log", "marker\n");
+    expected += "marker\n";
+    EXPECT_EQ(child.OutputWhen(expected), expected) << child.Errors();
+    EXPECT_EQ(child.Stop(SIGINT), 0);
 }
 
 TEST(CliFollowTest, CannotGoWithSortOrCounts) {

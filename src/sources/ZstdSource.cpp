@@ -1,0 +1,56 @@
+#include "sources/ZstdSource.h"
+
+#include <zstd.h>
+
+#include <cerrno>
+
+#include "base/Problem.h"
+
+namespace tallyrook {
+
+struct ZstdSource::Context {
+    ZSTD_DCtx* Stream = ZSTD_createDCtx();
+    ~Context() { ZSTD_freeDCtx(Stream); }
+};
+
+ZstdSource::ZstdSource(std::unique_ptr<ByteSource> input)
+    : Decompressor(std::move(input)), context_(std::make_unique<Context>()) {}
+
+ZstdSource::~ZstdSource() = default;
+
+size_t ZstdSource::Decode(char* buf, size_t n, int& error) {
+    if (!context_->Stream) {
+        error = ENOMEM;
+        return 0;
+    }
+    size_t made = 0;
+    while (made < n) {
+        const bool more = FillInput(error);
+        if (error) return made;
+        if (!more && frameDone_) return made;  // the end of the data
+        ZSTD_inBuffer in{in_, inLeft_, 0};
+        ZSTD_outBuffer out{buf + made, n - made, 0};
+        const size_t result = ZSTD_decompressStream(context_->Stream, &out, &in);
+        in_ += in.pos;
+        inLeft_ -= in.pos;
+        made += out.pos;
+        if (ZSTD_isError(result)) {
+            error = kErrorCorruptZstd;
+            return made;
+        }
+        if (more && in.pos == 0 && out.pos == 0) {
+            error = kErrorCorruptZstd;  // no step forward: never loop on it
+            return made;
+        }
+        frameDone_ = result == 0;
+        // With no input left, a frame not done may still flush what it holds;
+        // when nothing comes, the data was cut inside the frame.
+        if (!more && !frameDone_ && out.pos == 0) {
+            error = kErrorCutCompressed;
+            return made;
+        }
+    }
+    return made;
+}
+
+}  // namespace tallyrook

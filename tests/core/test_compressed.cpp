@@ -1,0 +1,400 @@
+// Compressed logs (gzip, zstd) and standard input: the same lines as the
+// plain originals, whichever way they are run; damaged data named with what
+// was read before the damage kept.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CliRunner.h"
+#include "Compress.h"
+#include "TestSupport.h"
+#include "base/CodePages.h"
+#include "engine/SearchRun.h"
+#include "sources/Decompressor.h"
+#include "sources/SampleLine.h"
+#include "state/TabRun.h"
+
+namespace tallyrook {
+namespace {
+
+using test::CliRun;
+using test::Gzip;
+using test::RecordingHost;
+using test::RunCli;
+using test::TempFolder;
+using test::Zstd;
+
+// `count` lines of game-log kinds, with the edges the line rules care about:
+// CR LF ends, an empty line, a line past the 4096-byte cap, a zero byte.
+std::string GameLines(int first, int count) {
+    static const char* const kinds[] = {"ITEM", "COIN", "KILL", "CHAT"};
+    static const char* const names[] = {"Ann", "Bob", "ann", "Cid"};
+    std::string lines;
+    for (int i = first; i < first + count; ++i) {
+        lines += "2026-01-01 10:" + std::to_string(i % 60) + "\t" + kinds[i % 4] +
+                 "\tname:" + names[i % 7 % 4] + "\t" + (i % 3 ? "drop" : "pick") + " " +
+                 std::to_string(i);
+        if (i % 97 == 5) lines += "\t" + std::string(5000, 'x');
+        if (i % 89 == 7) lines += std::string("\0zero", 5);
+        lines += i % 2 ? "\r\n" : "\n";
+        if (i % 50 == 0) lines += "\n";
+    }
+    return lines;
+}
+
+// Two folders of the same logs: plain, and mixed (plain, gzip, zstd), whose
+// names sort alike.
+struct Folders {
+    TempFolder plain, mixed;
+    std::vector<std::string> texts;
+    Folders() {
+        texts = {GameLines(0, 900), GameLines(900, 1500), GameLines(2400, 40)};
+        plain.Write("a.log", texts[0]);
+        plain.Write("b.log", texts[1]);
+        plain.Write("c.log", texts[2]);
+        mixed.Write("a.log", texts[0]);
+        mixed.Write("b.log.gz", Gzip(texts[1]));
+        mixed.Write("c.log.zst", Zstd(texts[2]));
+    }
+};
+
+RunInput InputFor(const std::string& dir, const std::vector<std::string>& names,
+                  const TempFolder& temp) {
+    RunInput in;
+    for (const std::string& n : names)
+        in.Files.push_back(dir + "/" + n);
+    in.LastFileIndex = static_cast<int32_t>(in.Files.size()) - 1;
+    in.SourceTitle = "logs";
+    in.TempDir = temp.Path();
+    return in;
+}
+
+TEST(CompressedLogTest, SameResultsAsThePlainOriginalsThroughTheEngine) {
+    Folders f;
+    TempFolder temp;
+    const struct {
+        const char* search;
+        uint8_t sortColumn;
+        uint64_t chunk;  // small: the compressed files are looked into and read whole
+    } cases[] = {
+        {"", kNoSortColumn, 0},
+        {"ITEM&Ann!drop", kNoSortColumn, 16 << 10},
+        {"+COIN+KILL", 2, 16 << 10},
+        {"pick", 3, 0},
+    };
+    for (const auto& c : cases) {
+        for (CacheType cache : {CacheType::Memory, CacheType::Disk}) {
+            for (unsigned threads : {1u, 2u}) {
+                const std::string what = std::string(c.search) + " cache " +
+                                         std::to_string(static_cast<int>(cache)) + " threads " +
+                                         std::to_string(threads);
+                RecordingHost hosts[2];
+                RunOutcome outs[2];
+                const std::string dirs[2] = {f.plain.Path(), f.mixed.Path()};
+                const std::vector<std::string> names[2] = {{"a.log", "b.log", "c.log"},
+                                                           {"a.log", "b.log.gz", "c.log.zst"}};
+                for (int k = 0; k < 2; ++k) {
+                    RunInput in = InputFor(dirs[k], names[k], temp);
+                    in.SearchString = c.search;
+                    in.SortColumn = c.sortColumn;
+                    in.Order =
+                        c.sortColumn == kNoSortColumn ? SortOrder::None : SortOrder::Descending;
+                    in.Cache = cache;
+                    in.Threads = threads;
+                    in.ChunkSize = c.chunk;
+                    outs[k] = RunOnTab(in, false, hosts[k]);
+                }
+                EXPECT_TRUE(outs[1].Completed) << what;
+                EXPECT_TRUE(hosts[1].Errors.empty()) << what << ": " << hosts[1].Errors[0];
+                EXPECT_GT(outs[1].LinesCounter, 0) << what;
+                EXPECT_EQ(outs[1].LinesCounter, outs[0].LinesCounter) << what;
+                EXPECT_EQ(hosts[1].ViewText, hosts[0].ViewText) << what;
+                EXPECT_EQ(hosts[1].Summary, hosts[0].Summary) << what;
+                // Progress is told in the files' own bytes: all of them at the
+                // end (small chunks read past their ends: no measure then).
+                if (c.chunk == 0) {
+                    EXPECT_EQ(hosts[1].LastProgress, hosts[1].ProgressTotal) << what;
+                }
+                EXPECT_EQ(hosts[1].ProgressTotal,
+                          f.texts[0].size() + Gzip(f.texts[1]).size() + Zstd(f.texts[2]).size())
+                    << what;
+            }
+        }
+    }
+}
+
+TEST(CompressedLogTest, SameOutputAsThePlainOriginalsThroughTheCommandLine) {
+    Folders f;
+    const std::vector<std::vector<std::string>> options = {
+        {"ITEM!pick"},
+        {"-i", "ann", "--columns", "0,2"},
+        {"", "--sort", "4:desc", "--cache", "memory"},
+        {"COIN", "--sort", "1", "--cache", "disk"},
+        {"--count", "Ann"},
+    };
+    for (const auto& o : options) {
+        for (const char* threads : {"1", "2"}) {
+            std::vector<std::string> args = o;
+            args.insert(args.end(), {"--threads", threads});
+            std::vector<std::string> plainArgs = args, mixedArgs = args;
+            plainArgs.push_back(f.plain.Path());
+            mixedArgs.push_back(f.mixed.Path());
+            const CliRun plain = RunCli(plainArgs), mixed = RunCli(mixedArgs);
+            const std::string what = o[0] + " threads " + threads;
+            EXPECT_EQ(mixed.status, 0) << what << "\n" << mixed.err;
+            EXPECT_EQ(mixed.out.substr(0, mixed.out.find(f.mixed.Path())),
+                      plain.out.substr(0, plain.out.find(f.plain.Path())))
+                << what;
+            EXPECT_EQ(mixed.err.find("Cannot"), std::string::npos) << mixed.err;
+            // The listing counts a compressed file as the one file it is.
+            if (o[0] != "--count") {
+                EXPECT_NE(mixed.err.find(f.mixed.Path() + " (3files)"), std::string::npos)
+                    << mixed.err;
+            }
+        }
+    }
+    // One file: the summary names it as it is.
+    const CliRun one = RunCli({"--count", "", f.mixed.Path() + "/b.log.gz"});
+    EXPECT_NE(one.out.find(" Lines in b.log.gz found"), std::string::npos) << one.out;
+}
+
+TEST(CompressedLogTest, EveryGzipMemberAndZstdFrameIsRead) {
+    TempFolder dir;
+    const std::string a = GameLines(0, 300), b = GameLines(300, 5), c = GameLines(305, 200);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        // `cat a.gz b.gz c.gz`, with an empty member among them.
+        {"members.gz", Gzip(a) + Gzip("") + Gzip(b, 1) + Gzip(c, 9)},
+        // Zero bytes after the last member are padding.
+        {"padded.gz", Gzip(a) + Gzip(b + c) + std::string(700, '\0')},
+        {"frames.zst", Zstd(a) + Zstd("") + Zstd(b, 1) + Zstd(c, 19)},
+    };
+    for (const auto& c2 : cases) {
+        const std::string path = dir.Write(c2.name, c2.bytes);
+        const CliRun run = RunCli({"", path});
+        EXPECT_EQ(run.status, 0) << c2.name << "\n" << run.err;
+        const CliRun plain = RunCli({"", dir.Write("plain.log", a + b + c)});
+        EXPECT_EQ(run.out, plain.out) << c2.name;
+        // The window reads the sample line through the decompressor too.
+        std::string sample;
+        Problem problem;
+        EXPECT_EQ(ReadSampleLine(path, 1, sample, problem), SampleStatus::Read) << c2.name;
+        const std::string second = GameLines(1, 1);
+        EXPECT_EQ(sample, second.substr(0, second.size() - 2)) << c2.name;
+    }
+}
+
+// An input that hands out its bytes a few at a time, as a pipe may.
+class TrickleSource final : public ByteSource {
+  public:
+    TrickleSource(std::string bytes, size_t step) : bytes_(std::move(bytes)), step_(step) {}
+    bool Positioned() const override { return false; }
+    uint64_t ListedSize() const override { return kUnknownSize; }
+    ssize_t ReadAt(char*, size_t, uint64_t) override { return -1; }
+    uint64_t SizeNow() const override { return kUnknownSize; }
+    ssize_t Read(char* buf, size_t n) override {
+        const size_t k = std::min({n, step_ + at_ % 3, bytes_.size() - at_});
+        std::memcpy(buf, bytes_.data() + at_, k);
+        at_ += k;
+        return static_cast<ssize_t>(k);
+    }
+
+  private:
+    std::string bytes_;
+    size_t step_;
+    size_t at_ = 0;
+};
+
+// Every edge of input and output reads against member and frame ends: the
+// decoder may step back over bytes it read ahead, which came with an
+// earlier read.
+TEST(CompressedLogTest, AnyReadSizesGiveTheWholeData) {
+    const std::string a = GameLines(0, 40), b = GameLines(40, 3), c = GameLines(43, 30);
+    const std::string gzip = Gzip(a) + Gzip(b, 1) + Gzip("") + Gzip(c, 9);
+    const std::string zstd = Zstd(a) + Zstd(b, 1) + Zstd("") + Zstd(c, 19);
+    for (const std::string* data : {&gzip, &zstd}) {
+        for (size_t in = 1; in <= 24; in += 1) {
+            for (size_t out : {1, 7, 16, 100, 4096}) {
+                auto source =
+                    MakeDecompressor(data == &gzip ? Compression::Gzip : Compression::Zstd,
+                                     std::make_unique<TrickleSource>(*data, in));
+                std::string got(4096, '\0'), all;
+                uint64_t pos = 0;
+                ssize_t n;
+                while ((n = source->ReadNext(got.data(), out, pos)) > 0)
+                    all.append(got.data(), static_cast<size_t>(n));
+                ASSERT_EQ(n, 0) << (data == &gzip ? "gzip" : "zstd") << " in " << in << " out "
+                                << out << ": " << Describe({ProblemKind::Read, "x", errno});
+                ASSERT_EQ(all, a + b + c) << in << " " << out;
+            }
+        }
+    }
+}
+
+// Lines of `text` as the search prints them with every column (no cap on the
+// long lines is met here: the parts used have none).
+std::string Printed(const std::string& text) {
+    std::string out;
+    for (char ch : text)
+        if (ch != '\r') out += ch;
+    return out;
+}
+
+TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
+    const std::string good = "1\tITEM\tgood one\n2\tITEM\tgood two\n";
+    const std::string lost = "3\tITEM\tlost\n";
+    // Many zstd blocks (128 KiB each): half of the data holds whole ones.
+    const std::string big = GameLines(0, 12000);
+    std::string badMethod = Gzip(lost);
+    badMethod[2] = 7;  // a compression method gzip does not know
+    std::string badCheck = Gzip(lost);
+    badCheck[badCheck.size() - 6] ^= 0x55;  // the trailer's check value
+    std::string badFrame = Zstd(lost);
+    badFrame[4] = static_cast<char>(badFrame[4] | 0x08);  // a reserved bit of the frame header
+    const std::string cutGzip = Gzip(big), cutZstd = Zstd(big);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+        std::string keptPart;  // what must be printed (cut data: a part of `big` at least this)
+        bool cut;
+    } cases[] = {
+        {"method.gz", Gzip(good) + badMethod, "corrupt gzip data", good, false},
+        {"check.gz", Gzip(good) + badCheck, "corrupt gzip data", good + lost, false},
+        {"garbage.gz", Gzip(good) + "not gzip", "corrupt gzip data", good, false},
+        {"frame.zst", Zstd(good) + badFrame, "corrupt zstd data", good, false},
+        {"cut.gz", cutGzip.substr(0, cutGzip.size() / 2), "unexpected end of compressed data", "",
+         true},
+        {"cut.zst", cutZstd.substr(0, cutZstd.size() / 2), "unexpected end of compressed data", "",
+         true},
+        {"header.gz", cutGzip.substr(0, 5), "unexpected end of compressed data", "", false},
+        {"magic.zst", cutZstd.substr(0, 4), "unexpected end of compressed data", "", false},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        const std::string path = dir.Write(c.name, c.bytes);
+        dir.Write("z.log", "9\tITEM\tnext file\n");
+        const std::string message = "Cannot read " + path + ": " + c.reason;
+        for (const char* threads : {"1", "2"}) {
+            const CliRun run = RunCli({"ITEM", dir.Path(), "--threads", threads});
+            EXPECT_EQ(run.status, 2) << c.name;
+            EXPECT_NE(run.err.find("tallyrook-search: " + message + "\n"), std::string::npos)
+                << c.name << "\n"
+                << run.err;
+            // The next file is still searched, after what came before the damage.
+            const std::string next = "9\tITEM\tnext file\n";
+            ASSERT_GE(run.out.size(), next.size()) << c.name;
+            EXPECT_EQ(run.out.substr(run.out.size() - next.size()), next) << c.name;
+            const std::string before = run.out.substr(0, run.out.size() - next.size());
+            if (c.cut) {
+                // The lines of the first half, as they are: a start of the whole.
+                TempFolder other;
+                const std::string whole = RunCli({"ITEM", other.Write("big.log", big)}).out;
+                EXPECT_GT(before.size(), whole.size() / 4) << c.name;
+                EXPECT_EQ(whole.substr(0, before.size()), before) << c.name;
+            } else {
+                EXPECT_EQ(before, Printed(c.keptPart)) << c.name;
+            }
+        }
+        // The window's run names it the same way and shows what was read.
+        RecordingHost host;
+        TempFolder temp;
+        RunInput in = InputFor(dir.Path(), {c.name, "z.log"}, temp);
+        in.SearchString = "ITEM";
+        RunOnTab(in, false, host);
+        ASSERT_EQ(host.Errors.size(), 1u) << c.name;
+        EXPECT_EQ(host.Errors[0], message);
+        EXPECT_NE(host.ViewText.find("next file"), std::string::npos) << c.name;
+    }
+}
+
+TEST(StandardInputTest, ReadWithItsFirstLineNamingTheColumns) {
+    const std::string log = "time\tkind\tname\n1\tITEM\tAnn\n2\tCOIN\tBob\n3\tITEM\tCid\n";
+    const std::string big = GameLines(0, 3000);  // beyond what the first look keeps
+    const struct {
+        const char* what;
+        std::string input;
+        std::string plain;
+    } cases[] = {
+        {"plain", log, log},
+        {"gzip", Gzip(log), log},
+        {"zstd", Zstd(log), log},
+        {"gzip members", Gzip(big.substr(0, 1000)) + Gzip(big.substr(1000)), big},
+        {"big plain", big, big},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        test::ChildSetup setup;
+        setup.input = c.input;
+        const std::string file = dir.Write("plain.log", c.plain);
+        for (const char* cache : {"memory", "disk"}) {
+            const CliRun in = RunCli({"", "-", "--sort", "2", "--cache", cache}, setup);
+            const CliRun want = RunCli({"", file, "--sort", "2", "--cache", cache});
+            EXPECT_EQ(in.status, 0) << c.what << "\n" << in.err;
+            EXPECT_EQ(in.out, want.out) << c.what;
+            // The summary calls it "-"; the column name comes from its first line.
+            std::string summary = want.err;
+            summary.replace(summary.find("plain.log"), 9, "-");
+            EXPECT_EQ(in.err, summary) << c.what;
+        }
+    }
+    test::ChildSetup setup;
+    setup.input = Gzip(log);
+    const CliRun run = RunCli({"&ITEM", "-", "--columns", "0,2", "--sort", "2"}, setup);
+    EXPECT_EQ(run.out, "1\tAnn\n3\tCid\n");
+    EXPECT_NE(run.err.find("2 Lines in - found | using preset 1 (0) and search string | sorted "
+                           "Ascending by column 2 (name)"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST(StandardInputTest, LabelAndReadOnceAmongOtherSources) {
+    TempFolder dir;
+    const std::string file = dir.Write("a.log", "file line\n");
+    test::ChildSetup setup;
+    setup.input = "input line\n";
+    // Named twice, it is read once, where it is first named (as grep does).
+    CliRun run = RunCli({"line", "-", file, "-", "--label", "game.log"}, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "input line\nfile line\n");
+    EXPECT_NE(run.err.find("2 Lines in game.log; a.log found"), std::string::npos) << run.err;
+
+    run = RunCli({"line", file, "-"}, setup);
+    EXPECT_EQ(run.out, "file line\ninput line\n");
+    EXPECT_NE(run.err.find("2 Lines in a.log; - found"), std::string::npos) << run.err;
+
+    // Damaged compressed input is named like a damaged file.
+    setup.input = Gzip("one\ntwo\n").substr(0, 15);
+    run = RunCli({"", "-"}, setup);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("Cannot read -: unexpected end of compressed data"), std::string::npos)
+        << run.err;
+
+    // Empty input: nothing kept.
+    setup.input = "";
+    run = RunCli({"x", "-"}, setup);
+    EXPECT_EQ(run.status, 1) << run.err;
+}
+
+// -E tells the page of standard input from a look at its start (decompressed),
+// and the scan still reads it from its first byte.
+TEST(StandardInputTest, EncodingOfCompressedInput) {
+    const std::string hello = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Привет
+    std::string cp;
+    ASSERT_TRUE(EncodeUtf32(CodePageId::Windows1251, DecodeUtf32(CodePageId::Utf8, hello), cp));
+    test::ChildSetup setup;
+    setup.input = Gzip("1\t" + cp + "\n2\tnone\n3\t" + cp + "!\n");
+    const CliRun run = RunCli({"-E", "auto", hello, "-"}, setup);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "1\t" + hello + "\n3\t" + hello + "!\n");
+}
+
+}  // namespace
+}  // namespace tallyrook

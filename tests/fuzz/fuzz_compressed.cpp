@@ -1,0 +1,178 @@
+// Damaged and odd gzip and zstd data: a whole run over it never crashes or
+// hangs, and the lines it keeps are those a separate decoder finds (zlib for
+// gzip, libzstd's one-frame-at-a-time reading for zstd): all of them when
+// both decode the data whole, the same first lines when either meets damage,
+// which is then named as a read problem.
+//
+// The same file opened as one listed with no size (told compressed by
+// reading its first bytes) gives the same bytes as the reference.
+//
+// Input: a knobs byte (bit 0 zstd, else gzip; bit 1 two threads; bits 2-3
+// block size), then the file, whose first bytes are set to the kind's magic.
+
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../core/TestSupport.h"
+#include "FuzzSupport.h"
+#include "engine/SearchRun.h"
+#include "sources/LogFile.h"
+#include "sources/SampleLine.h"
+#include "state/TabRun.h"
+
+using namespace tallyrook;
+using namespace tallyrook::fuzz;
+
+namespace {
+
+// Data that holds more than this is left alone once the reference has seen
+// so (a small input may stand for a great deal of output): the fuzzer looks
+// for damage, and big outputs only take time.
+constexpr size_t kReferenceLimit = size_t{1} << 20;
+
+// Every gzip member in turn; zero bytes after a member are padding, anything
+// else there is damage. False on damage or a cut.
+bool ReferenceGunzip(const std::string& in, std::string& out, bool& tooBig) {
+    size_t at = 0;
+    std::vector<char> buf(1 << 16);
+    while (at < in.size()) {
+        if (in[at] == 0) {
+            ++at;
+            continue;
+        }
+        z_stream z{};
+        if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data() + at));
+        z.avail_in = static_cast<uInt>(in.size() - at);
+        int r;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buf.data());
+            z.avail_out = static_cast<uInt>(buf.size());
+            r = inflate(&z, Z_NO_FLUSH);
+            out.append(buf.data(), buf.size() - z.avail_out);
+            if (out.size() > kReferenceLimit) tooBig = true;
+        } while (r == Z_OK && !tooBig);
+        at = in.size() - z.avail_in;
+        inflateEnd(&z);
+        if (r != Z_STREAM_END) return false;
+    }
+    return true;
+}
+
+bool ReferenceUnzstd(const std::string& in, std::string& out, bool& tooBig) {
+    ZSTD_DCtx* d = ZSTD_createDCtx();
+    ZSTD_inBuffer ib{in.data(), in.size(), 0};
+    std::vector<char> buf(1 << 16);
+    size_t r = 1;
+    bool ok = true;
+    while (ok && !tooBig) {
+        ZSTD_outBuffer ob{buf.data(), buf.size(), 0};
+        r = ZSTD_decompressStream(d, &ob, &ib);
+        out.append(buf.data(), ob.pos);
+        if (out.size() > kReferenceLimit) tooBig = true;
+        if (ZSTD_isError(r)) ok = false;
+        if (ib.pos == ib.size && ob.pos < ob.size) break;  // all input taken, all output out
+    }
+    ZSTD_freeDCtx(d);
+    return ok && r == 0;
+}
+
+std::vector<std::string> KeptLines(const std::string& decoded) {
+    std::vector<std::string> kept;
+    for (const std::string& l : NaiveLines(decoded))
+        if (!l.empty()) kept.push_back(l);
+    return kept;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static MemoryFile file;
+    static test::TempFolder tempDir;
+    if (size < 1) return 0;
+    const uint8_t knobs = data[0];
+    const bool zstd = knobs & 1;
+    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string magic = zstd ? std::string("\x28\xB5\x2F\xFD", 4) : std::string("\x1F\x8B");
+    bytes.replace(0, std::min(bytes.size(), magic.size()), magic);
+    file.Set(bytes);
+
+    std::string decoded;
+    bool tooBig = false;
+    const bool whole =
+        zstd ? ReferenceUnzstd(bytes, decoded, tooBig) : ReferenceGunzip(bytes, decoded, tooBig);
+
+    if (tooBig) return 0;
+
+    RunInput in;
+    in.Files = {file.Path()};
+    in.LastFileIndex = 0;
+    in.SourceTitle = "fuzz";
+    in.Separator = '\0';
+    in.TempDir = tempDir.Path();
+    in.Threads = knobs & 2 ? 2 : 1;
+    in.BlockSize = size_t{16} << (2 * ((knobs >> 2) & 3));
+    in.ChunkSize = 64;  // the compressed file is looked into and read whole
+    test::RecordingHost host;
+    const RunOutcome got = RunOnTab(in, false, host);
+    const std::vector<std::string> view = SplitLines(host.ViewText);
+
+    const std::string where = std::string(zstd ? "zstd " : "gzip ") + Show(bytes) + "\ndecoded " +
+                              Show(decoded.substr(0, 2000)) + (whole ? " (whole)" : " (damaged)");
+    FUZZ_CHECK(tempDir.Names().empty(), where + "\na temporary file was left behind");
+    // Read as a stream, a few bytes at a time: a decoder hands out what it
+    // can before it meets damage, and small reads take the most.
+    OpenedLogFile opened = OpenLogFile(file.Path(), 0);
+    FUZZ_CHECK(opened.Source != nullptr, where);
+    std::string streamed;
+    char buf[16];
+    uint64_t pos = 0;
+    ssize_t n = 0;
+    while (streamed.size() <= kReferenceLimit &&
+           (n = opened.Source->ReadNext(buf, sizeof buf, pos)) > 0)
+        streamed.append(buf, static_cast<size_t>(n));
+    FUZZ_CHECK(n == 0 || !whole, where + "\nthe stream failed");
+    if (whole) FUZZ_CHECK(streamed == decoded, where + "\nstreamed " + Show(streamed));
+    // The same bytes as far as both decoders went.
+    const size_t m = std::min(streamed.size(), decoded.size());
+    FUZZ_CHECK(streamed.compare(0, m, decoded, 0, m) == 0, where + "\nstreamed " + Show(streamed));
+
+    const std::vector<std::string> want = KeptLines(decoded);
+    std::string named;
+    for (const std::string& e : host.Errors)
+        named += "\n  " + e;
+    const std::string seen =
+        where + "\nproblems named:" + named + "\nprinted " + Show(host.ViewText.substr(0, 500));
+    if (whole) {
+        FUZZ_CHECK(got.Completed && host.Errors.empty(), seen);
+        FUZZ_CHECK(view == want, seen);
+    } else {
+        // The lines before the damage, as far as both decoders went.
+        const size_t common = std::min(view.size(), want.size());
+        for (size_t i = 0; i + 1 < common; ++i)
+            FUZZ_CHECK(view[i] == want[i], seen + "\nline " + std::to_string(i) + " printed " +
+                                               Show(view[i]) + ", the reference " + Show(want[i]));
+        // The damage is named, once, with a decompressor's reason, unless a
+        // byte 1A ended the file before it.
+        FUZZ_CHECK(host.Errors.size() <= 1, seen);
+        const bool ended =
+            decoded.find('\x1A') != std::string::npos || streamed.find('\x1A') != std::string::npos;
+        FUZZ_CHECK(host.Errors.size() == 1 || ended, seen);
+        for (const std::string& e : host.Errors)
+            FUZZ_CHECK(e.find("corrupt") != std::string::npos ||
+                           e.find("unexpected end of compressed data") != std::string::npos,
+                       seen);
+    }
+
+    // The sample line that names the columns: read or named, never more.
+    std::string sample;
+    Problem problem;
+    ReadSampleLine(file.Path(), 0, sample, problem);
+    FUZZ_CHECK(sample.size() <= 4096, where);
+    return 0;
+}

@@ -92,6 +92,16 @@ ChunkScanner::ChunkScanner(size_t blockSize)
 bool ChunkScanner::Scan(ByteSource& source, uint64_t begin, uint64_t end,
                         const ScanSettings& settings, ChunkOutput& out,
                         const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress) {
+    outputFull_ = false;
+    const bool ok = ScanStretch(source, begin, end, settings, out, cancel, progress);
+    if (!outputFull_) return ok;
+    out.Error = EFBIG;  // the lines that found room are kept
+    return false;
+}
+
+bool ChunkScanner::ScanStretch(ByteSource& source, uint64_t begin, uint64_t end,
+                               const ScanSettings& settings, ChunkOutput& out,
+                               const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress) {
     const uint64_t fileSize = source.ListedSize();
     settings_ = &settings;
     out_ = &out;
@@ -213,7 +223,7 @@ bool ChunkScanner::Scan(ByteSource& source, uint64_t begin, uint64_t end,
                 limit > start
                     ? static_cast<size_t>(std::min<uint64_t>(limit - start, regionEnd - start))
                     : 0;
-            if (!ScanLines(buf + start, regionEnd - start, startLimit)) return true;
+            if (!ScanLines(buf + start, regionEnd - start, startLimit) || outputFull_) return true;
             if (endOfFileHit_) {
                 out.FileEnded = true;
                 return true;
@@ -470,6 +480,12 @@ void ChunkScanner::KeepLine(std::string_view text, bool matched) {
     if (!matched && matcher && matcher->HasTerms() && !matcher->Matches(text)) return;
 
     ChunkOutput& out = *out_;
+    const size_t limit = settings_->MaxOutputBytes;
+    if (outputFull_ || out.Text.size() + text.size() + 2 > limit ||
+        out.Keys.size() + text.size() > limit) {
+        outputFull_ = true;
+        return;
+    }
     const int64_t index = out.Kept++;
     if (settings_->CountOnly) return;
     if (settings_->ValueColumn >= 0) {

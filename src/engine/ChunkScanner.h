@@ -37,6 +37,10 @@ struct ScanSettings {
     // column). Columns and SortColumn are not used then, nor are the widest
     // line's separators counted.
     int ValueColumn = -1;
+    // Most bytes of visible text (and of keys) one scan may hold: line starts
+    // are 32-bit. A stream is one scan however long it is; past this it
+    // stops with EFBIG, its lines so far kept. Tests set less.
+    size_t MaxOutputBytes = size_t{UINT32_MAX} - 8192;
 };
 
 struct ChunkOutput {
@@ -73,6 +77,9 @@ class ChunkScanner {
               ChunkOutput& out, const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress);
 
   private:
+    bool ScanStretch(ByteSource& source, uint64_t begin, uint64_t end, const ScanSettings& settings,
+                     ChunkOutput& out, const std::atomic<bool>* cancel,
+                     std::atomic<uint64_t>* progress);
     // Handles complete lines in [base, base + len); lines starting at or past
     // startLimit are left alone. Returns false once such a line was met.
     bool ScanLines(const char* base, size_t len, size_t startLimit);
@@ -103,6 +110,7 @@ class ChunkScanner {
     std::vector<size_t> anchorHits_;
 
     // A line too long for the buffer: its first bytes, gathered as it streams past.
+    bool outputFull_ = false;     // a kept line found no room in the output
     bool everyLineAvx2_ = false;  // lines and 1A bytes found in one pass
     bool guardedAnchor_ = false;  // anchor hits, lone CRs and 1A bytes found in one pass
     bool anchorDecides_ = false;  // a clean line holding the anchor matches

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <random>
 #include <thread>
 
@@ -360,6 +361,36 @@ TEST(ScanTest, TermFoundInTheBytesMatchesOnlyWhatTheLineTextHolds) {
         RecordingHost host;
         RunOnTab(in, false, host);
         EXPECT_EQ(host.ViewText, c.want) << c.search << " in case " << (&c - cases);
+    }
+}
+
+}  // namespace
+}  // namespace tallyrook
+
+namespace tallyrook {
+namespace {
+
+TEST(ScanTest, StreamWhoseTextOutgrowsTheOutputStopsWithItsLinesSoFarKept) {
+    // A stream is scanned whole by one scan; its 32-bit line starts must
+    // never wrap. Here the room is 100 bytes: nine 10-byte lines fit.
+    TempFolder dir;
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes += "line " + std::to_string(1000 + i) + "\n";
+    const std::string path = dir.Write("s.log", bytes);
+    for (const char* search : {"", "line"}) {
+        const SearchRequest request = ParseRequest(search, true);
+        const LineMatcher matcher(request);
+        ScanSettings settings;
+        settings.Matcher = &matcher;
+        settings.MaxOutputBytes = 100;
+        FdSource source(::open(path.c_str(), O_RDONLY | O_CLOEXEC), false, 0);
+        ChunkScanner scanner(64);
+        ChunkOutput out;
+        EXPECT_FALSE(scanner.Scan(source, 0, UINT64_MAX, settings, out, nullptr, nullptr));
+        EXPECT_EQ(out.Error, EFBIG);
+        EXPECT_EQ(std::string(out.Text.data(), out.Text.size()), bytes.substr(0, 90)) << search;
+        EXPECT_EQ(out.Kept, 9);
     }
 }
 

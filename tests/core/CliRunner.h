@@ -33,6 +33,16 @@ struct ChildSetup {
     std::optional<std::string> input{};  // standard input: these bytes through a pipe
 };
 
+// In a child: becomes tallyrook-search with these arguments (127 if it cannot).
+[[noreturn]] inline void ExecSearch(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(TALLYROOK_SEARCH_BIN)};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TALLYROOK_SEARCH_BIN, argv.data());
+    ::_exit(127);
+}
+
 inline CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& setup = {}) {
     TempFolder io;
     const std::string outPath = io.Path() + "/out", errPath = io.Path() + "/err";
@@ -63,12 +73,7 @@ inline CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& set
             const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        std::vector<char*> argv{const_cast<char*>(TALLYROOK_SEARCH_BIN)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(TALLYROOK_SEARCH_BIN, argv.data());
-        ::_exit(127);
+        ExecSearch(args);
     }
     if (setup.input) {
         // A child that stops reading early must not end the test with SIGPIPE.

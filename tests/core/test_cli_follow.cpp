@@ -36,12 +36,7 @@ class FollowingChild {
             if (!std::freopen(outPath_.c_str(), "w", stdout) ||
                 !std::freopen(errPath_.c_str(), "w", stderr))
                 ::_exit(127);
-            std::vector<char*> argv{const_cast<char*>(TALLYROOK_SEARCH_BIN)};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(TALLYROOK_SEARCH_BIN, argv.data());
-            ::_exit(127);
+            test::ExecSearch(args);
         }
     }
     ~FollowingChild() {

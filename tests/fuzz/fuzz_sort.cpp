@@ -97,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lineKeys.push_back(k);
         log += k + "\t" + std::to_string(i) + "\n";
     }
+    // A log that starts as gzip or zstd data does is read decompressed:
+    // fuzz_compressed's part.
+    if (log.rfind("\x1F\x8B", 0) == 0 || log.rfind("\x28\xB5\x2F\xFD", 0) == 0) return 0;
     file.Set(log);
     RunInput in;
     in.Files = {file.Path()};

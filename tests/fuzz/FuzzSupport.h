@@ -13,8 +13,16 @@
 #include <vector>
 
 #include "../core/LineRules.h"
+#include "sources/Decompressor.h"
 
 namespace tallyrook::fuzz {
+
+// True when a log of these bytes is read decompressed (it starts as gzip or
+// zstd data does): the compressed target's part, not a plain reader's.
+inline bool ReadAsCompressed(std::string_view bytes) {
+    return tallyrook::CompressionOf(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                    bytes.size()) != tallyrook::Compression::None;
+}
 
 // Prints the bytes with everything but plain ASCII escaped.
 inline std::string Show(std::string_view bytes) {

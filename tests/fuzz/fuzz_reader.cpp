@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string search = zero == std::string::npos ? std::string() : rest.substr(0, zero);
     const std::string bytes = zero == std::string::npos ? rest : rest.substr(zero + 1);
     // Data that starts as gzip or zstd does is read decompressed: fuzz_compressed's.
-    if (bytes.rfind("\x1F\x8B", 0) == 0 || bytes.rfind("\x28\xB5\x2F\xFD", 0) == 0) return 0;
+    if (ReadAsCompressed(bytes)) return 0;
     file.Set(bytes);
     // Edges anywhere, but not so many chunks that each input takes long.
     const uint64_t chunkSize = std::max<uint64_t>(chunk, bytes.size() / 48 + 1);

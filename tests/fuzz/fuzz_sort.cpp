@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // A log that starts as gzip or zstd data does is read decompressed:
     // fuzz_compressed's part.
-    if (log.rfind("\x1F\x8B", 0) == 0 || log.rfind("\x28\xB5\x2F\xFD", 0) == 0) return 0;
+    if (ReadAsCompressed(log)) return 0;
     file.Set(log);
     RunInput in;
     in.Files = {file.Path()};

@@ -66,10 +66,6 @@ __attribute__((target_clones("avx2", "default"))) RegionMarks FindRegionMarks(co
     return marks;
 }
 
-bool HasLoneCr(const char* p, size_t n) {
-    return FindRegionMarks(p, n).LoneCr;
-}
-
 void ChunkOutput::Clear() {
     Text.clear();
     Starts.clear();

@@ -125,7 +125,5 @@ struct RegionMarks {
     size_t FirstNul;  // offset of the first zero byte, or the length when none
 };
 RegionMarks FindRegionMarks(const char* p, size_t n);
-// True when some CR in the bytes is not directly followed by LF.
-bool HasLoneCr(const char* p, size_t n);
 
 }  // namespace tallyrook

@@ -68,10 +68,4 @@ class RunSink {
 // batches; false as soon as the sink says no.
 bool SendLines(const ResultLines& lines, RunSink& sink);
 
-// A sink that keeps nothing: counts, or lines that nobody reads.
-class DiscardSink : public RunSink {
-  public:
-    bool Lines(const LineBatch&) override { return true; }
-};
-
 }  // namespace tallyrook

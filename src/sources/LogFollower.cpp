@@ -30,12 +30,23 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A compressed file (a rotated log, compressed) is searched whole but never
-// followed: its bytes are not lines.
-bool IsCompressed(int fd) {
+// What the first bytes of a file say of it. A compressed file (a rotated log,
+// compressed) is searched whole but never followed: its bytes are not lines.
+// Until a file has enough bytes to tell, it is not read: a file being
+// written may show its first bytes a moment before the rest.
+enum class Head { Unknown, Plain, Compressed };
+
+Head HeadOf(int fd) {
+    static const unsigned char kStarts[][4] = {{0x1F, 0x8B}, {0x28, 0xB5, 0x2F, 0xFD}};
+    static const size_t kLengths[] = {2, 4};
     unsigned char first[4];
-    const ssize_t n = ::pread(fd, first, sizeof first, 0);
-    return n > 0 && CompressionOf(first, static_cast<size_t>(n)) != Compression::None;
+    const ssize_t got = ::pread(fd, first, sizeof first, 0);
+    if (got <= 0) return Head::Unknown;
+    const size_t n = static_cast<size_t>(got);
+    if (CompressionOf(first, n) != Compression::None) return Head::Compressed;
+    for (size_t i = 0; i < 2; ++i)
+        if (n < kLengths[i] && std::memcmp(first, kStarts[i], n) == 0) return Head::Unknown;
+    return Head::Plain;
 }
 
 }  // namespace
@@ -48,6 +59,7 @@ struct LogFollower::File {
     uint64_t Offset = 0;    // bytes read so far
     std::string Held;       // the start of a line whose end has not come yet
     bool SkipLine = false;  // bytes up to the next line end are passed over
+    Head Kind = Head::Unknown;
 
     void Close() {
         if (Fd >= 0) ::close(Fd);
@@ -55,6 +67,7 @@ struct LogFollower::File {
         Held.clear();
         SkipLine = false;
         Offset = 0;
+        Kind = Head::Unknown;
     }
 };
 
@@ -137,6 +150,7 @@ void LogFollower::CheckFile(size_t index, const std::function<void(const FollowE
             f.Offset = 0;
             f.Held.clear();
             f.SkipLine = false;
+            f.Kind = Head::Unknown;
             report({FollowEvent::Kind::Truncated, index, 0, 0, {}});
         }
         // Also what was written to a rotated file before the new one came.
@@ -163,7 +177,8 @@ void LogFollower::CheckFile(size_t index, const std::function<void(const FollowE
 
 void LogFollower::ReadOn(size_t index, const std::function<void(const FollowEvent&)>& report) {
     File& f = *files_[index];
-    if (IsCompressed(f.Fd)) return;
+    if (f.Kind == Head::Unknown) f.Kind = HeadOf(f.Fd);
+    if (f.Kind != Head::Plain) return;
     buffer_.resize(kReadSize);
     for (;;) {
         const ssize_t n =

@@ -52,6 +52,32 @@ class HugeArray {
         std::swap(capacity_, o.capacity_);
     }
 
+    // The same memory as an array of `count` values of U (which must fit in
+    // it), without a copy; memory past them is given back. This array is
+    // empty afterwards.
+    template <typename U>
+    HugeArray<U> Recast(size_t count) && {
+        static_assert(std::is_trivially_copyable_v<U>);
+        HugeArray<U> out;
+        if (!data_) return out;
+        const size_t bytes = capacity_ * sizeof(T);
+        if (count * sizeof(U) > bytes) throw std::bad_alloc();
+        size_t keep = (count * sizeof(U) + kPage - 1) / kPage * kPage;
+        if (keep == 0) keep = kPage;
+        void* p = data_;
+        if (keep < bytes) p = RemapHugeMemory(data_, bytes, keep);
+        if (!p)
+            p = data_;  // shrinking in place cannot fail in practice
+        else if (keep < bytes)
+            capacity_ = keep / sizeof(T);
+        out.data_ = static_cast<U*>(p);
+        out.size_ = count;
+        out.capacity_ = capacity_ * sizeof(T) / sizeof(U);
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+        return out;
+    }
+
     T* data() { return data_; }
     const T* data() const { return data_; }
     size_t size() const { return size_; }
@@ -64,6 +90,10 @@ class HugeArray {
     const T* end() const { return data_ + size_; }
 
   private:
+    template <typename>
+    friend class HugeArray;
+    static constexpr size_t kPage = 4096;
+
     void Grow(size_t atLeast) {
         size_t capacity = capacity_ ? capacity_ * 2 : (size_t{2} << 20) / sizeof(T);
         while (capacity < atLeast)

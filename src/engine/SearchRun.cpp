@@ -66,10 +66,7 @@ class Run {
     std::vector<int64_t> keptInFile_;
     std::vector<uint64_t> readEnd_;  // per file: past the last byte read so far, 0: none read
     ScanPipeline* pipeline_ = nullptr;
-    BlockArena keyArena_;
-    std::vector<std::shared_ptr<char[]>> keyStore_;
-    HugeArray<SortEntry> entries_;
-    uint32_t printed_ = 0;
+    SortKeys sortKeys_;
     int64_t widestPosition_ = 0;
     std::string widestLine_;
 };
@@ -195,18 +192,12 @@ bool Run::Merge(const ChunkDone& done) {
             return false;
         }
         if (collector_) {
-            // The keys of all chunks go into big blocks on 2 MiB pages.
-            std::shared_ptr<char[]> keys = keyArena_.Take(chunk.Keys.size() + 1);
-            // Keys that are all empty leave the buffer without memory to copy from.
-            if (!chunk.Keys.empty()) std::memcpy(keys.get(), chunk.Keys.data(), chunk.Keys.size());
             const size_t count = chunk.KeyStarts.size();
             for (size_t i = 0; i < count; ++i) {
                 const uint32_t b = chunk.KeyStarts[i];
                 const uint32_t e = i + 1 < count ? chunk.KeyStarts[i + 1] : chunk.Keys.size();
-                entries_.push_back(
-                    MakeSortEntry(std::string_view(keys.get() + b, e - b), printed_++));
+                sortKeys_.Add(std::string_view(chunk.Keys.data() + b, e - b));
             }
-            keyStore_.push_back(std::move(keys));
         }
     }
 
@@ -242,28 +233,15 @@ bool Run::SortAndEmit() {
         return false;
     }
     bool ok;
-    if (lines->LineCount() != entries_.size()) {
+    if (lines->LineCount() != sortKeys_.Count()) {
+        sortKeys_ = SortKeys();
         Report({ProblemKind::SortChanged, std::string(), 0});
         ok = SendLines(*lines, sink_);
     } else {
-        if (in_.NumericSort)
-            SortEntriesNumeric(entries_.data(), entries_.size(),
-                               in_.Order == SortOrder::Descending);
-        else
-            SortEntries(entries_.data(), entries_.size(), in_.Order == SortOrder::Descending);
         // The sorted result is an order over the lines already held.
-        HugeArray<uint32_t> order(entries_.size());
-        for (size_t i = 0; i < entries_.size(); ++i)
-            order[i] = entries_[i].Index;
-        entries_ = {};
-        keyStore_.clear();
-        keyArena_ = BlockArena();
-        lines->SetOrder(std::move(order));
+        lines->SetOrder(sortKeys_.TakeOrder(in_.Order == SortOrder::Descending));
         ok = sink_.SortedLines(lines);
     }
-    entries_ = {};
-    keyStore_.clear();
-    keyArena_ = BlockArena();
     if (!ok || !sink_.EndLines()) {
         SinkStopped(sink_);
         return false;
@@ -297,6 +275,7 @@ RunOutcome Run::Execute() {
         else
             collector_ = std::make_unique<TempFileStore>(in_.TempDir);
         target_ = collector_.get();
+        sortKeys_ = SortKeys(in_.NumericSort);
     }
     if (!in_.CountOnly && !target_->StartLines()) {
         SinkStopped(*target_);

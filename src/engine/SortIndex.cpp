@@ -1,52 +1,16 @@
 #include "engine/SortIndex.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "base/Ascii.h"
-#include "base/HugeArray.h"
 #include "engine/NumericKey.h"
 
 namespace tallyrook {
-namespace {
-
-// Orders two entries whose keys agree on their first `skip` bytes and whose
-// prefixes hold the 8 bytes after those.
-bool EntryLess(const SortEntry& a, const SortEntry& b, size_t skip) {
-    if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
-    const size_t common = std::min(a.Length, b.Length);
-    if (common > skip + 8) {
-        const int c = std::memcmp(a.Key + skip + 8, b.Key + skip + 8, common - skip - 8);
-        if (c != 0) return c < 0;
-    }
-    return a.Length < b.Length;
-}
-
-uint64_t PrefixAt(const char* key, size_t length, size_t from) {
-    uint64_t prefix = 0;
-    for (size_t i = from; i < from + 8; ++i)
-        prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(key[i]) : 0);
-    return prefix;
-}
-
-// How many leading bytes every key shares (timestamps share their date, say).
-size_t CommonPrefix(const SortEntry* entries, size_t n) {
-    if (n == 0) return 0;
-    const SortEntry& first = entries[0];
-    size_t common = first.Length;
-    for (size_t k = 0; k < n; ++k) {
-        const SortEntry& e = entries[k];
-        size_t i = 0;
-        const size_t n = std::min<size_t>(common, e.Length);
-        while (i < n && e.Key[i] == first.Key[i])
-            ++i;
-        common = i;
-        if (common == 0) break;
-    }
-    return common;
-}
-
-}  // namespace
 
 int CompareSortKeys(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
@@ -58,117 +22,316 @@ int CompareSortKeys(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-SortEntry MakeSortEntry(std::string_view foldedKey, uint32_t index) {
-    return SortEntry{PrefixAt(foldedKey.data(), foldedKey.size(), 0), foldedKey.data(),
-                     static_cast<uint32_t>(foldedKey.size()), index};
-}
-
 namespace {
 
-// Stable least-significant-digit radix sort on the 8-byte prefixes: one
-// counting pass for all eight bytes, then one scatter pass per byte that is
-// not the same in every entry, between the entries and one buffer.
-void RadixSortPrefixes(SortEntry* entries, size_t n, bool descending) {
-    size_t count[8][256] = {};
-    for (size_t i = 0; i < n; ++i) {
-        const uint64_t p = entries[i].Prefix;
-        for (int byte = 0; byte < 8; ++byte)
-            ++count[byte][(p >> (byte * 8)) & 0xFF];
-    }
-    HugeArray<SortEntry> buffer;
-    SortEntry* from = entries;
-    SortEntry* to = nullptr;
-    for (int byte = 0; byte < 8; ++byte) {
-        if (std::find(std::begin(count[byte]), std::end(count[byte]), n) != std::end(count[byte]))
-            continue;
-        if (!to) {
-            buffer.resize(n);
-            to = buffer.data();
-        }
-        size_t start[256];
-        size_t at = 0;
-        for (int d = 0; d < 256; ++d) {
-            const int digit = descending ? 255 - d : d;
-            start[digit] = at;
-            at += count[byte][digit];
-        }
-        const int shift = byte * 8;
-        for (size_t i = 0; i < n; ++i)
-            to[start[(from[i].Prefix >> shift) & 0xFF]++] = from[i];
-        std::swap(from, to);
-    }
-    if (from != entries) std::memcpy(entries, from, n * sizeof(SortEntry));
+using Entry = SortKeys::Entry;
+constexpr uint32_t kNoBytes = SortKeys::kNoBytes;
+
+// Ranges this small are finished by insertion.
+constexpr size_t kSmallRange = 24;
+
+// What decides between keys of equal prefix before their line numbers do.
+enum class Ties {
+    None,    // equal prefixes are equal keys
+    Bytes,   // the key bytes after the prefix
+    Number,  // the numbers' exact values (their prefixes are order bits)
+};
+
+struct Order {
+    bool Descending;
+    Ties Tie;
+    const char* Bytes;  // the kept keys
+    size_t Skip;        // leading bytes every key shares; the prefixes start after them
+};
+
+// Keys hold no zero byte (a line's text ends at its first one), so a key
+// reads as if followed by zero bytes for ever: the padding orders a key
+// before every longer key that begins with it.
+uint64_t PrefixOf(std::string_view key) {
+    unsigned char first[8] = {};
+    std::memcpy(first, key.data(), std::min<size_t>(key.size(), 8));
+    uint64_t v;
+    std::memcpy(&v, first, 8);
+    return __builtin_bswap64(v);
 }
 
-}  // namespace
+const char* KeyText(const Order& o, const Entry& e) {
+    return e.Bytes == kNoBytes ? nullptr : o.Bytes + size_t{e.Bytes} * 4;
+}
 
-void SortEntries(SortEntry* entries, size_t n, bool descending) {
-    // Keys hold no zero byte (a line's text ends at its first one), so the
-    // zero padding of a short prefix orders it before any longer key.
-    // Bytes every key shares decide nothing: the prefixes start after them.
-    const size_t skip = CommonPrefix(entries, n);
-    if (skip > 0)
-        for (size_t i = 0; i < n; ++i)
-            entries[i].Prefix = PrefixAt(entries[i].Key, entries[i].Length, skip);
-    auto less = [descending, skip](const SortEntry& a, const SortEntry& b) {
-        return descending ? EntryLess(b, a, skip) : EntryLess(a, b, skip);
-    };
-    if (n < 64) {
-        std::stable_sort(entries, entries + n, less);
-        return;
+// The key bytes after the skipped ones and the prefix.
+std::string_view Rest(const Order& o, const Entry& e) {
+    const char* key = KeyText(o, e);
+    if (!key) return {};
+    const size_t length = std::strlen(key);
+    const size_t from = o.Skip + 8;
+    return from < length ? std::string_view(key + from, length - from) : std::string_view();
+}
+
+// <0, 0, >0 by key alone, in the asked direction.
+int CompareKeys(const Order& o, const Entry& a, const Entry& b) {
+    int c = a.Prefix == b.Prefix ? 0 : (a.Prefix < b.Prefix ? -1 : 1);
+    if (c == 0 && o.Tie == Ties::Bytes) {
+        c = Rest(o, a).compare(Rest(o, b));
+    } else if (c == 0 && o.Tie == Ties::Number) {
+        c = CompareNumbers(ParseNumericKey(KeyText(o, a)), ParseNumericKey(KeyText(o, b)));
     }
-    RadixSortPrefixes(entries, n, descending);
-    // Entries of equal prefix whose keys run on past it still need ordering.
+    return o.Descending ? -c : c;
+}
+
+// Equal keys keep their scan order in either direction.
+bool Less(const Order& o, const Entry& a, const Entry& b) {
+    const int c = CompareKeys(o, a, b);
+    return c != 0 ? c < 0 : a.Line < b.Line;
+}
+
+// Levels 0..7 are the prefix bytes, most significant first; 8..11 the bytes
+// of the line number, which orders what the keys cannot.
+unsigned Digit(const Order& o, const Entry& e, int level) {
+    if (level < 8) {
+        const unsigned d = static_cast<unsigned>(e.Prefix >> (56 - 8 * level)) & 0xFF;
+        return o.Descending ? 255 - d : d;
+    }
+    return (e.Line >> (24 - 8 * (level - 8))) & 0xFF;
+}
+
+// Entries of one prefix: do their keys still differ?
+bool KeysMayDiffer(const Order& o, const Entry* e, size_t n) {
+    if (o.Tie == Ties::None) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (o.Tie == Ties::Bytes && !Rest(o, e[i]).empty()) return true;
+        // Numbers of many digits may share their bits with other values.
+        if (o.Tie == Ties::Number && !NumberOrderBitsExact(ParseNumericKey(KeyText(o, e[i]))))
+            return true;
+    }
+    return false;
+}
+
+void InsertionSort(Entry* e, size_t n, const Order& o) {
+    for (size_t i = 1; i < n; ++i) {
+        const Entry v = e[i];
+        size_t j = i;
+        for (; j > 0 && Less(o, v, e[j - 1]); --j)
+            e[j] = e[j - 1];
+        e[j] = v;
+    }
+}
+
+// Equal prefixes whose keys still differ: those runs are ordered by the
+// whole keys (the runs hold their lines in order already).
+void OrderTies(Entry* e, size_t n, const Order& o) {
+    if (o.Tie == Ties::None) return;
     for (size_t i = 0; i < n;) {
         size_t j = i + 1;
-        bool longer = entries[i].Length > skip + 8;
-        while (j < n && entries[j].Prefix == entries[i].Prefix) {
-            longer = longer || entries[j].Length > skip + 8;
+        while (j < n && e[j].Prefix == e[i].Prefix)
             ++j;
-        }
-        if (longer && j - i > 1) std::stable_sort(entries + i, entries + j, less);
+        if (j - i > 1 && KeysMayDiffer(o, e + i, j - i))
+            std::sort(e + i, e + j, [&o](const Entry& a, const Entry& b) { return Less(o, a, b); });
         i = j;
     }
 }
 
-void SortEntriesNumeric(SortEntry* entries, size_t n, bool descending) {
-    // The numbers are closed up in place at the front; the other keys,
-    // usually few, wait beside them and go after them.
-    std::vector<SortEntry> others;
-    bool allExact = true;
-    size_t count = 0;
+// Stable least-significant-digit radix sort of a range whose prefixes agree
+// above `level`, by (prefix, line): one counting pass for every digit, then
+// one scatter pass per digit that is not the same in every entry, between
+// the range and `buffer`.
+void LsdSort(Entry* e, size_t n, int level, const Order& o, Entry* buffer) {
+    // Digits least significant first: the four line bytes, then the prefix
+    // bytes from its lowest up to `level`.
+    const int digits = 4 + (8 - level);
+    size_t count[12][256] = {};
+    const unsigned flip = o.Descending ? 0xFF : 0;
     for (size_t i = 0; i < n; ++i) {
-        SortEntry e = entries[i];
-        const NumericKey key = ParseNumericKey(std::string_view(e.Key, e.Length));
-        if (!key.IsNumber) {
-            others.push_back(e);
+        const uint32_t line = e[i].Line;
+        const uint64_t prefix = e[i].Prefix;
+        for (int d = 0; d < 4; ++d)
+            ++count[d][(line >> (8 * d)) & 0xFF];
+        for (int d = 4; d < digits; ++d)
+            ++count[d][((prefix >> (8 * (d - 4))) & 0xFF) ^ flip];
+    }
+    Entry* from = e;
+    Entry* to = buffer;
+    for (int d = 0; d < digits; ++d) {
+        if (std::find(std::begin(count[d]), std::end(count[d]), n) != std::end(count[d])) continue;
+        size_t start[256];
+        size_t at = 0;
+        for (unsigned v = 0; v < 256; ++v) {
+            start[v] = at;
+            at += count[d][v];
+        }
+        if (d < 4) {
+            const int shift = 8 * d;
+            for (size_t i = 0; i < n; ++i)
+                to[start[(from[i].Line >> shift) & 0xFF]++] = from[i];
+        } else {
+            const int shift = 8 * (d - 4);
+            for (size_t i = 0; i < n; ++i)
+                to[start[((from[i].Prefix >> shift) & 0xFF) ^ flip]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    if (from != e) std::memcpy(e, from, n * sizeof(Entry));
+}
+
+// Ranges up to this many entries are finished by LsdSort in a buffer this
+// big (16 MiB); bigger ones are split in place first.
+constexpr size_t kBufferEntries = size_t{1} << 20;
+
+// Most-significant-digit radix sort in place, one byte a level, until the
+// ranges fit the buffer: no second array as big as the entries. Levels 0..7
+// are the prefix bytes, most significant first; 8..11 the bytes of the line
+// number, for ranges of one prefix too big for the buffer.
+void RadixSort(Entry* entries, size_t n, const Order& o) {
+    struct Range {
+        size_t Begin, End;
+        int Level;
+    };
+    HugeArray<Entry> buffer;
+    std::vector<Range> todo{{0, n, 0}};
+    while (!todo.empty()) {
+        const Range r = todo.back();
+        todo.pop_back();
+        Entry* e = entries + r.Begin;
+        const size_t len = r.End - r.Begin;
+        if (len <= kSmallRange) {
+            InsertionSort(e, len, o);
             continue;
         }
-        allExact = allExact && NumberOrderBitsExact(key);
-        e.Prefix = NumberOrderBits(key);
-        entries[count++] = e;
-    }
-    SortEntry* numbers = entries;
-    RadixSortPrefixes(numbers, count, descending);
-    // Numbers of many digits may share their bits with other values: those
-    // runs are ordered by the digits themselves.
-    if (!allExact) {
-        auto less = [descending](const SortEntry& a, const SortEntry& b) {
-            const int c = CompareNumbers(ParseNumericKey(std::string_view(a.Key, a.Length)),
-                                         ParseNumericKey(std::string_view(b.Key, b.Length)));
-            return descending ? c > 0 : c < 0;
-        };
-        for (size_t i = 0; i < count;) {
-            size_t j = i + 1;
-            while (j < count && numbers[j].Prefix == numbers[i].Prefix)
-                ++j;
-            if (j - i > 1) std::stable_sort(numbers + i, numbers + j, less);
-            i = j;
+        if (r.Level < 8 && len <= kBufferEntries) {
+            if (buffer.empty()) buffer.resize(std::min(n, kBufferEntries));
+            LsdSort(e, len, r.Level, o, buffer.data());
+            OrderTies(e, len, o);
+            continue;
         }
+        if (r.Level == 8 && KeysMayDiffer(o, e, len)) {
+            std::sort(e, e + len, [&o](const Entry& a, const Entry& b) { return Less(o, a, b); });
+            continue;
+        }
+        if (r.Level == 12) continue;  // line numbers differ: not reached
+        size_t count[256] = {};
+        for (size_t i = 0; i < len; ++i)
+            ++count[Digit(o, e[i], r.Level)];
+        if (count[Digit(o, e[0], r.Level)] == len) {
+            todo.push_back({r.Begin, r.End, r.Level + 1});
+            continue;
+        }
+        size_t next[256], end[256];
+        size_t at = 0;
+        for (unsigned d = 0; d < 256; ++d) {
+            next[d] = at;
+            at += count[d];
+            end[d] = at;
+        }
+        // Each entry is swapped straight into its bucket.
+        for (unsigned d = 0; d < 256; ++d) {
+            while (next[d] < end[d]) {
+                Entry v = e[next[d]];
+                unsigned x = Digit(o, v, r.Level);
+                while (x != d) {
+                    std::swap(v, e[next[x]++]);
+                    x = Digit(o, v, r.Level);
+                }
+                e[next[d]++] = v;
+            }
+        }
+        for (unsigned d = 0; d < 256; ++d)
+            if (count[d] > 1)
+                todo.push_back({r.Begin + end[d] - count[d], r.Begin + end[d], r.Level + 1});
     }
-    SortEntries(others.data(), others.size(), descending);
-    if (!others.empty())
-        std::memcpy(entries + count, others.data(), others.size() * sizeof(SortEntry));
+}
+
+// How many leading bytes two keys share, as far as the shorter one's padding.
+size_t CommonLength(const Order& o, const Entry& a, const Entry& b) {
+    const uint64_t differ = a.Prefix ^ b.Prefix;
+    if (differ) return static_cast<size_t>(std::countl_zero(differ)) / 8;
+    const char* x = KeyText(o, a);
+    const char* y = KeyText(o, b);
+    if (!x || !y) return 8;
+    size_t i = 8;
+    while (x[i] && x[i] == y[i])
+        ++i;
+    return i;
+}
+
+// The prefix of a key from byte `from` on (never past the key's end).
+uint64_t PrefixFrom(const Order& o, const Entry& e, size_t from) {
+    const char* key = KeyText(o, e);
+    if (!key) return from >= 8 ? 0 : e.Prefix << (8 * from);
+    const size_t length = std::strlen(key);
+    return PrefixOf(std::string_view(key + from, length - from));
+}
+
+void SortByteKeys(Entry* e, size_t n, const char* bytes, bool descending) {
+    if (n < 2) return;
+    Order o{descending, Ties::Bytes, bytes, 0};
+    // Bytes every key shares decide nothing (timestamps share their date,
+    // say): the prefixes move past them.
+    size_t skip = SIZE_MAX;
+    for (size_t i = 0; i < n && skip > 0; ++i)
+        skip = std::min(skip, CommonLength(o, e[0], e[i]));
+    if (skip > 0) {
+        for (size_t i = 0; i < n; ++i)
+            e[i].Prefix = PrefixFrom(o, e[i], skip);
+        o.Skip = skip;
+    }
+    RadixSort(e, n, o);
+}
+
+}  // namespace
+
+uint32_t SortKeys::Keep(std::string_view key) {
+    const size_t at = bytes_.size();
+    if (at / 4 >= kNoBytes) throw std::bad_alloc();
+    // A zero byte ends the key; a key starts on a 4-byte boundary.
+    const size_t size = (key.size() + 4) & ~size_t{3};
+    bytes_.resize(at + size);
+    std::memcpy(bytes_.data() + at, key.data(), key.size());
+    std::memset(bytes_.data() + at + key.size(), 0, size - key.size());
+    return static_cast<uint32_t>(at / 4);
+}
+
+void SortKeys::Add(std::string_view key) {
+    const uint32_t line = next_++;
+    if (!numeric_) {
+        keys_.push_back({PrefixOf(key), line, key.size() > 8 ? Keep(key) : kNoBytes});
+        return;
+    }
+    const NumericKey number = ParseNumericKey(key);
+    const uint32_t bytes = Keep(key);
+    if (!number.IsNumber) {
+        others_.push_back({PrefixOf(key), line, bytes});
+        return;
+    }
+    allExact_ = allExact_ && NumberOrderBitsExact(number);
+    keys_.push_back({NumberOrderBits(number), line, bytes});
+}
+
+HugeArray<uint32_t> SortKeys::TakeOrder(bool descending) {
+    const size_t n = Count();
+    if (numeric_) {
+        const Order o{descending, allExact_ ? Ties::None : Ties::Number, bytes_.data(), 0};
+        // Exact numbers of equal bits are equal values: only lines decide.
+        RadixSort(keys_.data(), keys_.size(), o);
+        SortByteKeys(others_.data(), others_.size(), bytes_.data(), descending);
+    } else {
+        SortByteKeys(keys_.data(), keys_.size(), bytes_.data(), descending);
+    }
+    // The order is written over the sorted entries, from the front: entry i
+    // is read before anything is written where it lies.
+    const size_t sorted = keys_.size();
+    if (sorted * sizeof(Entry) < n * sizeof(uint32_t)) keys_.resize((n + 3) / 4);
+    char* out = reinterpret_cast<char*>(keys_.data());
+    for (size_t i = 0; i < sorted; ++i)
+        std::memcpy(out + i * sizeof(uint32_t), out + i * sizeof(Entry) + offsetof(Entry, Line),
+                    sizeof(uint32_t));
+    for (size_t i = 0; i < others_.size(); ++i)
+        std::memcpy(out + (sorted + i) * sizeof(uint32_t), &others_[i].Line, sizeof(uint32_t));
+    HugeArray<uint32_t> order = std::move(keys_).template Recast<uint32_t>(n);
+    others_ = {};
+    bytes_ = {};
+    next_ = 0;
+    allExact_ = true;
+    return order;
 }
 
 }  // namespace tallyrook

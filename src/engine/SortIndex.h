@@ -5,7 +5,8 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
+
+#include "base/HugeArray.h"
 
 namespace tallyrook {
 
@@ -13,29 +14,42 @@ namespace tallyrook {
 // read from a line (folded here): <0, 0, >0.
 int CompareSortKeys(std::string_view a, std::string_view b);
 
-struct SortEntry {
-    uint64_t Prefix;  // first 8 key bytes, big-endian, for a quick first comparison
-    const char* Key;  // letters already in capitals
-    uint32_t Length;
-    uint32_t Index;  // the line's number in scan order
+// The sort keys of a run's lines, collected in scan order, then put in order.
+// A key costs 16 bytes plus, when it is longer than 8 bytes (text) or read as
+// a number, its bytes; the order is made in the keys' own memory.
+//
+// Text keys come with their letters already in capitals. Numeric keys come
+// as the line holds them (NumericKey.h): numbers first, by value, then the
+// other keys by bytes; descending reverses the order within each of the two
+// groups, so that keys that are not numbers stay at the end.
+class SortKeys {
+  public:
+    explicit SortKeys(bool numeric = false) : numeric_(numeric) {}
+
+    // The key of the next line (line numbers count from 0 in calls).
+    void Add(std::string_view key);
+    size_t Count() const { return keys_.size() + others_.size(); }
+
+    // The line numbers in sorted order. The keys are gone afterwards.
+    HugeArray<uint32_t> TakeOrder(bool descending);
+
+    struct Entry {
+        uint64_t Prefix;  // first 8 key bytes big-endian, or a number's order bits
+        uint32_t Line;
+        uint32_t
+            Bytes;  // where the whole key is kept, in 4-byte units; kNoBytes: the prefix is all
+    };
+    static constexpr uint32_t kNoBytes = UINT32_MAX;
+
+  private:
+    uint32_t Keep(std::string_view key);
+
+    bool numeric_;
+    bool allExact_ = true;     // every number tells apart from others by its bits
+    HugeArray<Entry> keys_;    // numbers when numeric
+    HugeArray<Entry> others_;  // numeric: keys that are no numbers
+    HugeArray<char> bytes_;    // whole keys, each ended by a zero byte
+    uint32_t next_ = 0;        // the next line's number
 };
-
-SortEntry MakeSortEntry(std::string_view foldedKey, uint32_t index);
-
-// Stable, O(n log n) in every case, no deep recursion.
-void SortEntries(SortEntry* entries, size_t n, bool descending);
-inline void SortEntries(std::vector<SortEntry>& entries, bool descending) {
-    SortEntries(entries.data(), entries.size(), descending);
-}
-
-// The same for keys read as numbers (NumericKey.h), made from the keys as
-// the line holds them (letters not folded): numbers first, by value, then
-// the other keys by bytes; descending reverses the order within each of the
-// two groups, so that keys that are not numbers stay at the end. Prefix is
-// set here. Stable as SortEntries.
-void SortEntriesNumeric(SortEntry* entries, size_t n, bool descending);
-inline void SortEntriesNumeric(std::vector<SortEntry>& entries, bool descending) {
-    SortEntriesNumeric(entries.data(), entries.size(), descending);
-}
 
 }  // namespace tallyrook

@@ -23,14 +23,11 @@ inline std::vector<uint32_t> SortedOrder(const std::vector<std::string>& keys, b
     folded.clear();
     for (const auto& k : keys)
         folded.push_back(Upper(k));
-    std::vector<SortEntry> entries;
-    for (size_t i = 0; i < folded.size(); ++i)
-        entries.push_back(MakeSortEntry(folded[i], static_cast<uint32_t>(i)));
-    SortEntries(entries, descending);
-    std::vector<uint32_t> order;
-    for (const SortEntry& e : entries)
-        order.push_back(e.Index);
-    return order;
+    SortKeys sort;
+    for (const std::string& k : folded)
+        sort.Add(k);
+    const HugeArray<uint32_t> order = sort.TakeOrder(descending);
+    return std::vector<uint32_t>(order.begin(), order.end());
 }
 
 }  // namespace tallyrook::test

@@ -70,5 +70,28 @@ TEST(HugeArray, GrowsByRemappingAndKeepsEveryValue) {
     EXPECT_EQ(a[3], 7u);
 }
 
+TEST(HugeArray, RecastKeepsTheBytesAndGivesBackTheRest) {
+    // 16-byte values read as 4-byte ones: the first quarter of a big array
+    // written over in place, the rest of the mapping given back.
+    HugeArray<uint64_t> a;
+    const size_t n = (size_t{5} << 20) / sizeof(uint64_t);
+    for (size_t i = 0; i < n; ++i)
+        a.push_back(i);
+    HugeArray<uint32_t> b = std::move(a).Recast<uint32_t>(n / 4);
+    EXPECT_TRUE(a.empty());
+    ASSERT_EQ(b.size(), n / 4);
+    for (size_t i = 0; i < n / 4; i += 1021)
+        ASSERT_EQ(b[i], (i % 2) ? 0u : i / 2) << i;  // little-endian halves of 0, 1, 2 ...
+    // It still grows like any other.
+    for (size_t i = 0; i < n; ++i)
+        b.push_back(static_cast<uint32_t>(i));
+    EXPECT_EQ(b[n / 4 + n - 1], n - 1);
+    EXPECT_EQ(b[1022], 511u);  // what was there before the growth stays
+    // Too many values for the memory is refused, and nothing empty breaks.
+    HugeArray<uint64_t> small(4);
+    EXPECT_THROW((void)std::move(small).Recast<uint64_t>(size_t{1} << 40), std::bad_alloc);
+    EXPECT_TRUE((HugeArray<uint64_t>().Recast<uint32_t>(0)).empty());
+}
+
 }  // namespace
 }  // namespace tallyrook

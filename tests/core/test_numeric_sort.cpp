@@ -138,13 +138,11 @@ TEST(NumericSortTest, MatchesTheReferenceAndKeepsFileOrderForEqualKeys) {
         for (auto& k : keys)
             k = RandomKey(rng);
         for (const bool descending : {false, true}) {
-            std::vector<SortEntry> entries;
-            for (size_t i = 0; i < keys.size(); ++i)
-                entries.push_back(MakeSortEntry(keys[i], static_cast<uint32_t>(i)));
-            SortEntriesNumeric(entries, descending);
-            std::vector<uint32_t> got;
-            for (const SortEntry& e : entries)
-                got.push_back(e.Index);
+            SortKeys sort(true);
+            for (const std::string& k : keys)
+                sort.Add(k);
+            const HugeArray<uint32_t> order = sort.TakeOrder(descending);
+            const std::vector<uint32_t> got(order.begin(), order.end());
 
             std::vector<uint32_t> want(keys.size());
             for (size_t i = 0; i < want.size(); ++i)

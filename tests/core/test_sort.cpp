@@ -14,7 +14,7 @@ namespace {
 using test::SortedOrder;
 using test::Upper;
 
-std::vector<std::string> SortKeys(const std::vector<std::string>& keys, bool descending) {
+std::vector<std::string> Sorted(const std::vector<std::string>& keys, bool descending) {
     std::vector<std::string> folded, out;
     for (uint32_t i : SortedOrder(keys, descending, folded))
         out.push_back(keys[i]);
@@ -45,28 +45,29 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"\xE0", "\xC0", 1}));
 
 TEST(SortTest, OrdersByFoldedKeyAscendingAndDescending) {
-    EXPECT_EQ(SortKeys({"9", "10", "100"}, false), (std::vector<std::string>{"10", "100", "9"}));
+    EXPECT_EQ(Sorted({"9", "10", "100"}, false), (std::vector<std::string>{"10", "100", "9"}));
     // Equal keys keep their scan order in both directions.
-    EXPECT_EQ(SortKeys({"abc", "ABD", "Abc"}, false),
+    EXPECT_EQ(Sorted({"abc", "ABD", "Abc"}, false),
               (std::vector<std::string>{"abc", "Abc", "ABD"}));
-    EXPECT_EQ(SortKeys({"abc", "ABD", "Abc"}, true),
-              (std::vector<std::string>{"ABD", "abc", "Abc"}));
-    EXPECT_EQ(SortKeys({"b", "", "a"}, false), (std::vector<std::string>{"", "a", "b"}));
-    EXPECT_EQ(SortKeys({"b", "", "a"}, true), (std::vector<std::string>{"b", "a", ""}));
-    EXPECT_EQ(SortKeys({"b", "a"}, false), (std::vector<std::string>{"a", "b"}));
-    EXPECT_TRUE(SortKeys({}, false).empty());
-    EXPECT_EQ(SortKeys({"x"}, true), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(Sorted({"abc", "ABD", "Abc"}, true), (std::vector<std::string>{"ABD", "abc", "Abc"}));
+    EXPECT_EQ(Sorted({"b", "", "a"}, false), (std::vector<std::string>{"", "a", "b"}));
+    EXPECT_EQ(Sorted({"b", "", "a"}, true), (std::vector<std::string>{"b", "a", ""}));
+    EXPECT_EQ(Sorted({"b", "a"}, false), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(Sorted({}, false).empty());
+    EXPECT_EQ(Sorted({"x"}, true), (std::vector<std::string>{"x"}));
     // Long keys that differ only past the first eight bytes.
-    EXPECT_EQ(SortKeys({"player0000b", "player0000a", "player0000"}, false),
+    EXPECT_EQ(Sorted({"player0000b", "player0000a", "player0000"}, false),
               (std::vector<std::string>{"player0000", "player0000a", "player0000b"}));
 }
 
 TEST(SortTest, RandomKeysGiveAStablePermutationInKeyOrder) {
     std::mt19937 rng(7);
-    for (int round = 0; round < 20; ++round) {
-        std::vector<std::string> keys(1 + rng() % 3000);
+    for (int round = 0; round < 21; ++round) {
+        // The last round: many lines of few keys, whose line numbers need
+        // more than two bytes.
+        std::vector<std::string> keys(round == 20 ? 150000 : 1 + rng() % 3000);
         for (auto& k : keys) {
-            const int len = rng() % 12;
+            const int len = round == 20 ? rng() % 3 : rng() % 12;
             for (int i = 0; i < len; ++i)
                 k += "aAbB_\xC0z9"[rng() % 8];
         }

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "base/HugeArray.h"
@@ -71,11 +70,23 @@ class FileReader {
     bool eof_ = false;
 };
 
+constexpr uint32_t kNotInWindow = std::numeric_limits<uint32_t>::max();
+
+// A line of the file: its length as read (without CRs, with '\n') and, while
+// the window being filled holds it, its offset there. Both lie together so
+// that laying out a window touches one place for each of its lines, and
+// filling it reads these in file order instead of looking up positions.
+struct LineRecord {
+    uint32_t Length;
+    uint32_t Place;  // kNotInWindow outside the window being filled
+};
+
 // What the first pass learns of the file's lines.
 struct FileLines {
-    HugeArray<uint32_t> Lengths;  // of each line as read: without CRs, with '\n'
+    HugeArray<LineRecord> Records;
     std::vector<uint64_t> Marks;  // file offset of every kLinesPerMark-th line
     size_t Count = 0;             // lines found
+    uint64_t Bytes = 0;           // of all lines as read
     uint64_t LastRaw = 0;         // bytes of a last line without line end, or 0
     // Every line ended by LF has no CR (0) or one CR just before its LF (1):
     // then a line's bytes in the file follow from its length alone.
@@ -88,7 +99,7 @@ enum : unsigned { kShapeLf = 1, kShapeCrLf = 2, kShapeOther = 4 };
 // Finds the lines of the file; false with err set, or with Count > n when
 // the file holds more lines than n.
 bool MeasureLines(FileReader& reader, size_t n, FileLines& lines, int& err) {
-    lines.Lengths.resize(n);
+    lines.Records.resize(n);
     unsigned shapes = 0;
     reader.Seek(0);
     auto addLine = [&](uint64_t length, uint64_t offset) {
@@ -101,7 +112,8 @@ bool MeasureLines(FileReader& reader, size_t n, FileLines& lines, int& err) {
             return false;
         }
         if (lines.Count % kLinesPerMark == 0) lines.Marks.push_back(offset);
-        lines.Lengths[lines.Count++] = static_cast<uint32_t>(length);
+        lines.Records[lines.Count++] = {static_cast<uint32_t>(length), kNotInWindow};
+        lines.Bytes += length;
         return true;
     };
     for (;;) {
@@ -171,11 +183,30 @@ struct Window {
     uint32_t MinLine = 0, MaxLine = 0;
 };
 
+// Takes the positions from window.First on while their lines fit in
+// windowBytes (at least one), and gives each of those lines its place.
+void LayOutWindow(const uint32_t* order, size_t n, size_t windowBytes, FileLines& lines,
+                  Window& window) {
+    window.Starts.clear();
+    window.Bytes = 0;
+    window.MinLine = std::numeric_limits<uint32_t>::max();
+    window.MaxLine = 0;
+    for (size_t p = window.First; p < n; ++p) {
+        const uint32_t line = order[p];
+        LineRecord& record = lines.Records[line];
+        if (p > window.First && window.Bytes + record.Length > windowBytes) break;
+        record.Place = static_cast<uint32_t>(window.Bytes);
+        window.Starts.push_back(record.Place);
+        window.Bytes += record.Length;
+        window.MinLine = std::min(window.MinLine, line);
+        window.MaxLine = std::max(window.MaxLine, line);
+    }
+}
+
 // Copies the lines of the window into text by one read of the part of the
 // file from its first line to its last; false with err set.
 template <bool Uniform>
-bool FillWindow(FileReader& reader, const FileLines& lines, const HugeArray<uint32_t>& position,
-                const Window& window, char* text, int& err) {
+bool FillWindow(FileReader& reader, FileLines& lines, const Window& window, char* text, int& err) {
     const size_t lastLine = lines.Count - 1;
     const uint32_t crs = lines.CrPerLine;
     // The lines lie between the marks before the first and after the last.
@@ -184,9 +215,6 @@ bool FillWindow(FileReader& reader, const FileLines& lines, const HugeArray<uint
     reader.Seek(
         lines.Marks[window.MinLine / kLinesPerMark],
         endMark < lines.Marks.size() ? lines.Marks[endMark] : std::numeric_limits<uint64_t>::max());
-    // Positions are stored plus one; below the window they wrap to large.
-    const uint32_t base = static_cast<uint32_t>(window.First) + 1;
-    const size_t count = window.Starts.size();
     while (line <= window.MaxLine) {
         if (!reader.More()) {
             err = errno;
@@ -196,7 +224,8 @@ bool FillWindow(FileReader& reader, const FileLines& lines, const HugeArray<uint
         const char* const end = data + reader.Size();
         const char* p = data;
         for (; line <= window.MaxLine; ++line) {
-            const size_t length = lines.Lengths[line];
+            LineRecord& record = lines.Records[line];
+            const size_t length = record.Length;
             size_t content, raw;  // bytes of the line in the file, without and with its end
             if (line == lastLine && lines.LastRaw) {
                 content = raw = lines.LastRaw;
@@ -211,9 +240,9 @@ bool FillWindow(FileReader& reader, const FileLines& lines, const HugeArray<uint
                 content = nl - p;
                 raw = content + 1;
             }
-            const uint32_t slot = position[line] - base;
-            if (slot < count) {
-                char* dst = text + window.Starts[slot];
+            if (record.Place != kNotInWindow) {
+                char* dst = text + record.Place;
+                record.Place = kNotInWindow;
                 if (Uniform && raw != content) {
                     // The line must still end where the first pass found its end.
                     if (p[raw - 1] != '\n' || (crs && p[content] != '\r')) {
@@ -238,55 +267,45 @@ bool FillWindow(FileReader& reader, const FileLines& lines, const HugeArray<uint
     return true;
 }
 
+// Whether order names each of the lines 0..n once.
+bool IsOrderOfAll(const uint32_t* order, size_t n) {
+    std::vector<uint64_t> seen((n + 63) / 64);
+    for (size_t p = 0; p < n; ++p) {
+        const uint32_t line = order[p];
+        const uint64_t bit = uint64_t{1} << (line % 64);
+        if (line >= n || (seen[line / 64] & bit)) return false;
+        seen[line / 64] |= bit;
+    }
+    return true;
+}
+
 }  // namespace
 
 GatherResult GatherFileLinesInOrder(int fd, const uint32_t* order, size_t n, size_t windowBytes,
                                     const LineRunVisit& visit, int& err) {
-    if (n >= std::numeric_limits<uint32_t>::max()) return GatherResult::LineCountDiffers;
-    windowBytes = std::min<size_t>(windowBytes, std::numeric_limits<uint32_t>::max());
+    // A place in a window is below windowBytes, so never kNotInWindow.
+    windowBytes = std::min<size_t>(windowBytes, kNotInWindow);
+    if (n > kNotInWindow || !IsOrderOfAll(order, n)) return GatherResult::LineCountDiffers;
     FileReader reader(fd);
     FileLines lines;
     if (!MeasureLines(reader, n, lines, err))
         return lines.Count > n ? GatherResult::LineCountDiffers : GatherResult::ReadError;
     if (lines.Count != n) return GatherResult::LineCountDiffers;
 
-    // The output position of each line, plus one: 0 (what fresh memory
-    // holds) marks a line not placed yet, so that an order naming a line
-    // twice is seen.
-    HugeArray<uint32_t> position(n);
-    for (size_t p = 0; p < n; ++p) {
-        const uint32_t line = order[p];
-        if (line >= n || position[line]) return GatherResult::LineCountDiffers;
-        position[line] = static_cast<uint32_t>(p) + 1;
-    }
-
     Window window;
-    std::unique_ptr<char[]> text;
-    size_t textCapacity = 0;
+    // Big pages: the lines land all over the window, and fewer pages mean
+    // fewer misses of the address cache. Sized once for the largest window
+    // there can be, unless a single line is larger.
+    HugeArray<char> text;
+    text.resize(std::min<uint64_t>(windowBytes, lines.Bytes));
     while (window.First < n) {
-        window.Starts.clear();
-        window.Bytes = 0;
-        window.MinLine = std::numeric_limits<uint32_t>::max();
-        window.MaxLine = 0;
-        for (size_t p = window.First; p < n; ++p) {
-            const uint32_t line = order[p];
-            const size_t length = lines.Lengths[line];
-            if (p > window.First && window.Bytes + length > windowBytes) break;
-            window.Starts.push_back(static_cast<uint32_t>(window.Bytes));
-            window.Bytes += length;
-            window.MinLine = std::min(window.MinLine, line);
-            window.MaxLine = std::max(window.MaxLine, line);
-        }
-        if (window.Bytes > textCapacity) {
-            text.reset();
-            text.reset(new char[window.Bytes]);
-            textCapacity = window.Bytes;
-        }
-        const bool filled =
-            lines.Uniform ? FillWindow<true>(reader, lines, position, window, text.get(), err)
-                          : FillWindow<false>(reader, lines, position, window, text.get(), err);
+        LayOutWindow(order, n, windowBytes, lines, window);
+        if (window.Bytes > text.size()) text.resize(window.Bytes);
+        const bool filled = lines.Uniform
+                                ? FillWindow<true>(reader, lines, window, text.data(), err)
+                                : FillWindow<false>(reader, lines, window, text.data(), err);
         if (!filled) return GatherResult::ReadError;
-        if (!visit(text.get(), window.Bytes, window.Starts.data(), window.Starts.size()))
+        if (!visit(text.data(), window.Bytes, window.Starts.data(), window.Starts.size()))
             return GatherResult::Stopped;
         window.First += window.Starts.size();
     }

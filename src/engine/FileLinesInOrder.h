@@ -2,8 +2,8 @@
 // Reads the lines of a result file (lines ended by CR LF or LF) in a given
 // order without holding the file: the lines of one window of output
 // positions at a time are copied into place by one pass over the file, so
-// memory is the window plus 8 bytes a line (each line's length and its
-// position), not the size of the file.
+// memory is the window plus a little over 8 bytes a line (each line's length
+// and its place in the window), not the size of the file.
 //
 // The lines come out as ResultLines::LoadFd reads them: every CR is dropped,
 // each line ends in '\n', and a last line without its end gets one.

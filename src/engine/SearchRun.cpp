@@ -10,6 +10,7 @@
 #include "base/BlockArena.h"
 #include "base/HugeArray.h"
 #include "engine/ColumnNames.h"
+#include "engine/FileLinesInOrder.h"
 #include "engine/LineMatcher.h"
 #include "engine/RequestLanguage.h"
 #include "engine/RequestPages.h"
@@ -44,6 +45,9 @@ class Run {
     // After a sink said no: its failure is the run's, else its reader left.
     void SinkStopped(const RunSink& sink);
     bool SortAndEmit();
+    // Sends the lines of the disk cache's file in `order`; false after a read
+    // failure (reported), else `ok` says whether the sink took them all.
+    bool SendFromFile(const HugeArray<uint32_t>& order, bool& ok);
     RunOutcome Fail();
 
     const RunInput& in_;
@@ -214,38 +218,68 @@ bool Run::Merge(const ChunkDone& done) {
 
 bool Run::SortAndEmit() {
     sink_.Stage(RunStage::Sorting);
-    std::shared_ptr<ResultLines> lines;
+    const bool descending = in_.Order == SortOrder::Descending;
+    bool ok;
     if (auto* memory = dynamic_cast<MemoryStore*>(collector_.get())) {
-        lines = memory->Take();
-    } else {
-        auto* disk = static_cast<TempFileStore*>(collector_.get());
-        lines = std::make_shared<ResultLines>();
-        int err = 0;
-        // Read back through the descriptor it was written with, never by name.
-        if (!ResultLines::LoadFd(disk->File().Fd, *lines, err)) {
-            Report({ProblemKind::Read, disk->File().Path, err});
+        std::shared_ptr<ResultLines> lines = memory->Take();
+        collector_.reset();
+        if (!sink_.StartLines()) {
+            SinkStopped(sink_);
             return false;
         }
-    }
-    collector_.reset();  // a temporary file is not needed any more
-    if (!sink_.StartLines()) {
-        SinkStopped(sink_);
-        return false;
-    }
-    bool ok;
-    if (lines->LineCount() != sortKeys_.Count()) {
-        sortKeys_ = SortKeys();
-        Report({ProblemKind::SortChanged, std::string(), 0});
-        ok = SendLines(*lines, sink_);
+        if (lines->LineCount() != sortKeys_.Count()) {
+            sortKeys_ = SortKeys();
+            Report({ProblemKind::SortChanged, std::string(), 0});
+            ok = SendLines(*lines, sink_);
+        } else {
+            // The sorted result is an order over the lines already held.
+            lines->SetOrder(sortKeys_.TakeOrder(descending));
+            ok = sink_.SortedLines(lines);
+        }
     } else {
-        // The sorted result is an order over the lines already held.
-        lines->SetOrder(sortKeys_.TakeOrder(in_.Order == SortOrder::Descending));
-        ok = sink_.SortedLines(lines);
+        const HugeArray<uint32_t> order = sortKeys_.TakeOrder(descending);
+        if (!sink_.StartLines()) {
+            SinkStopped(sink_);
+            return false;
+        }
+        if (!SendFromFile(order, ok)) return false;
     }
     if (!ok || !sink_.EndLines()) {
         SinkStopped(sink_);
         return false;
     }
+    return true;
+}
+
+bool Run::SendFromFile(const HugeArray<uint32_t>& order, bool& ok) {
+    // The lines stay in the temporary file and are read from it in order, a
+    // window at a time, through the descriptor they were written with.
+    const TempFile& file = static_cast<TempFileStore&>(*collector_).File();
+    constexpr size_t kWindowBytes = size_t{64} << 20;
+    int err = 0;
+    const GatherResult got = GatherFileLinesInOrder(
+        file.Fd, order.data(), order.size(), kWindowBytes,
+        [this](const char* text, size_t size, const uint32_t* starts, size_t count) {
+            return sink_.Lines(LineBatch{text, size, starts, count});
+        },
+        err);
+    if (got == GatherResult::LineCountDiffers) {
+        // Not the lines the keys were taken from: they go out as they are.
+        Report({ProblemKind::SortChanged, std::string(), 0});
+        ResultLines lines;
+        if (ResultLines::LoadFd(file.Fd, lines, err)) {
+            ok = SendLines(lines, sink_);
+            collector_.reset();
+            return true;
+        }
+    }
+    if (got == GatherResult::ReadError || got == GatherResult::LineCountDiffers) {
+        Report({ProblemKind::Read, file.Path, err});
+        collector_.reset();
+        return false;
+    }
+    ok = got == GatherResult::Done;
+    collector_.reset();  // the temporary file is not needed any more
     return true;
 }
 

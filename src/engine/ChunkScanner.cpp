@@ -304,50 +304,64 @@ bool ChunkScanner::ScanLines(const char* base, size_t len, size_t startLimit) {
 }
 
 #if defined(__x86_64__)
-// Every line of the region, found 32 bytes at a time in the same pass that
+// Every line of the region, found 64 bytes at a time in the same pass that
 // spots the bytes needing care (a lone CR, a zero byte): only the lines that
 // hold one take the slow path. The region lies inside buffer_, which has room
 // past its end for the last loads; bits past the end are masked off.
-__attribute__((target("avx2"))) bool ChunkScanner::ScanEveryLineAvx2(const char* base, size_t len,
-                                                                     size_t startLimit) {
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i fileEnd = _mm256_set1_epi8(kEndOfFile);
+namespace {
+struct ByteMasks {
+    uint64_t Lf, Cr, Zero, FileEnd;
+};
+
+__attribute__((target("avx2"))) inline uint64_t Mask64(__m256i lo, __m256i hi, __m256i byte) {
+    const uint32_t l = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, byte)));
+    const uint32_t h = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, byte)));
+    return l | (uint64_t{h} << 32);
+}
+
+__attribute__((target("avx2"))) inline ByteMasks FindBytes64(const char* p) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    return {Mask64(lo, hi, _mm256_set1_epi8('\n')), Mask64(lo, hi, _mm256_set1_epi8('\r')),
+            Mask64(lo, hi, _mm256_setzero_si256()), Mask64(lo, hi, _mm256_set1_epi8(kEndOfFile))};
+}
+}  // namespace
+
+__attribute__((target("avx2,popcnt"))) bool ChunkScanner::ScanEveryLineAvx2(const char* base,
+                                                                            size_t len,
+                                                                            size_t startLimit) {
     // Only counting, and every line kept: no need to look at the lines' text.
     const bool countAll =
         settings_->CountOnly && !(settings_->Matcher && settings_->Matcher->HasTerms());
     size_t lineStart = 0;
     bool special = false;  // the line in progress holds a lone CR or a zero byte
-    for (size_t i = 0; i < len; i += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i));
-        uint32_t nl = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)));
-        const uint32_t crs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr)));
+    for (size_t i = 0; i < len; i += 64) {
+        const ByteMasks m = FindBytes64(base + i);
+        uint64_t nl = m.Lf;
         // A CR is lone unless an LF follows it, here or first in the next block.
-        const uint32_t next = (nl >> 1) | (base[i + 32] == '\n' ? 0x80000000u : 0u);
-        uint32_t marks =
-            (crs & ~next) | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, zero)));
-        uint32_t stops = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, fileEnd)));
-        if (len - i < 32) {
-            const uint32_t valid = (uint32_t{1} << (len - i)) - 1;
+        const uint64_t next = (nl >> 1) | (base[i + 64] == '\n' ? uint64_t{1} << 63 : 0);
+        uint64_t marks = (m.Cr & ~next) | m.Zero;
+        uint64_t stops = m.FileEnd;
+        if (len - i < 64) {
+            const uint64_t valid = (uint64_t{1} << (len - i)) - 1;
             nl &= valid;
             marks &= valid;
             stops &= valid;
         }
-        if (stops) nl &= (uint32_t{1} << __builtin_ctz(stops)) - 1;  // lines before the 1A
-        if (countAll && !special && !(marks | stops) && len - i >= 32 && i + 32 <= startLimit) {
+        if (stops) nl &= (uint64_t{1} << __builtin_ctzll(stops)) - 1;  // lines before the 1A
+        if (countAll && !special && !(marks | stops) && len - i >= 64 && i + 64 <= startLimit) {
             // Only clean lines, all owned by this stretch: count the line
             // ends, less the empty lines (LF or CR LF where a line starts).
-            const uint32_t starts = (nl << 1) | (lineStart == i ? 1u : 0u);
-            uint32_t empty = nl & (starts | ((crs & starts) << 1));
+            const uint64_t starts = (nl << 1) | (lineStart == i ? 1u : 0u);
+            uint64_t empty = nl & (starts | ((m.Cr & starts) << 1));
             if ((nl & 1) && lineStart + 1 == i && base[i - 1] == '\r') empty |= 1;
-            out_->Kept += __builtin_popcount(nl) - __builtin_popcount(empty);
-            if (nl) lineStart = i + 32 - __builtin_clz(nl);
+            out_->Kept += __builtin_popcountll(nl) - __builtin_popcountll(empty);
+            if (nl) lineStart = i + 64 - __builtin_clzll(nl);
             continue;
         }
         while (nl) {
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(nl));
-            const uint32_t before = (uint32_t{1} << k) - 1;
+            const unsigned k = static_cast<unsigned>(__builtin_ctzll(nl));
+            const uint64_t before = (uint64_t{1} << k) - 1;
             if (lineStart >= startLimit) return false;
             const size_t lineEnd = i + k;
             const char* raw = base + lineStart;
@@ -362,14 +376,14 @@ __attribute__((target("avx2"))) bool ChunkScanner::ScanEveryLineAvx2(const char*
                 if (n) KeepLine(std::string_view(raw, std::min(n, kMaxLineLength)));
             }
             special = false;
-            marks &= ~((uint32_t{2} << k) - 1);
+            marks &= ~((uint64_t{2} << k) - 1);
             lineStart = lineEnd + 1;
             nl &= nl - 1;
         }
         if (stops) {
             // A byte 1A ends the file: the line it stands in ends there too.
             if (lineStart >= startLimit) return false;
-            const size_t stop = i + __builtin_ctz(stops);
+            const size_t stop = i + __builtin_ctzll(stops);
             KeepGatheredLine(base + lineStart, stop - lineStart);
             endOfFileHit_ = true;
             return true;

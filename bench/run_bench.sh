@@ -25,14 +25,16 @@ cat "${FILES[@]}" > /dev/null  # warm the page cache
 
 # measure NAME BYTES CMD: runs CMD (a shell line) RUNS times; sets MED, MIN, MEM.
 measure() {
-    local bytes=$1 cmd=$2 times=() mems=() out stats
+    local bytes=$1 cmd=$2 times=() mems=() stats t0 t1
     stats=$(mktemp)
     for _ in $(seq "$RUNS"); do
-        # Output always goes through a pipe: some tools stop early when it is /dev/null.
-        /usr/bin/time -o "$stats" -f "%e %M" bash -c "$cmd | cat > /dev/null" > /dev/null 2>&1 || true
-        out=$(tail -n 1 "$stats")
-        times+=("${out% *}")
-        mems+=("${out#* }")
+        # Output always goes through a pipe: some tools stop early when it is
+        # /dev/null. Wall time in nanoseconds (time's own is in hundredths).
+        t0=$(date +%s%N)
+        /usr/bin/time -o "$stats" -f "%M" bash -c "$cmd | cat > /dev/null" > /dev/null 2>&1 || true
+        t1=$(date +%s%N)
+        times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f", (b - a) / 1e9}')")
+        mems+=("$(tail -n 1 "$stats")")
     done
     rm -f "$stats"
     MED=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
@@ -209,6 +211,10 @@ rm -f "$NAMES"
 # Time per GiB as the corpus grows (same generator, same request).
 echo
 echo "scaling: --count Ann, seconds per GiB (rg at its best beside it)"
+measure 1 "true"
+START=$MED
+echo "  (starting any program, with the shell and pipe around it, takes $START s here;"
+echo "   'less start' is the time per GiB without it)"
 for size in 128 1024 4096; do
     dir=$PWD/bench/corpus/scale-$size
     [ "$size" = 1024 ] && dir=$CORPUS
@@ -221,10 +227,10 @@ for size in 128 1024 4096; do
     measure "$sbytes" "rg -F -c Ann $dir"
     d=$MED
     measure "$sbytes" "rg --no-mmap -F -c Ann ${sfiles[*]}"
-    awk -v s="$size" -v o="$ours" -v d="$d" -v f="$MED" 'BEGIN {
+    awk -v s="$size" -v o="$ours" -v d="$d" -v f="$MED" -v st="$START" 'BEGIN {
         g = s / 1024; r = (f < d ? f : d)
-        printf "  %5d MiB: ours %.3f s (%.3f s/GiB)   rg %.3f s (%.3f s/GiB, %s)\n",
-               s, o, o / g, r, r / g, (f < d ? "nommap" : "dir")}'
+        printf "  %5d MiB: ours %.3f s (%.3f s/GiB, less start %.3f)   rg %.3f s (%.3f s/GiB, less start %.3f, %s)\n",
+               s, o, o / g, (o - st) / g, r, r / g, (r - st) / g, (f < d ? "nommap" : "dir")}'
 done
 
 # Code pages: a 512 MiB Windows-1251 log (the sample repeated) searched with

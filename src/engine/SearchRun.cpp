@@ -45,6 +45,9 @@ class Run {
     // After a sink said no: its failure is the run's, else its reader left.
     void SinkStopped(const RunSink& sink);
     bool SortAndEmit();
+    unsigned Threads() const {
+        return std::max(1u, in_.Threads ? in_.Threads : std::thread::hardware_concurrency());
+    }
     // Sends the lines of the disk cache's file in `order`; false after a read
     // failure (reported), else `ok` says whether the sink took them all.
     bool SendFromFile(const HugeArray<uint32_t>& order, bool& ok);
@@ -233,11 +236,11 @@ bool Run::SortAndEmit() {
             ok = SendLines(*lines, sink_);
         } else {
             // The sorted result is an order over the lines already held.
-            lines->SetOrder(sortKeys_.TakeOrder(descending));
+            lines->SetOrder(sortKeys_.TakeOrder(descending, Threads()));
             ok = sink_.SortedLines(lines);
         }
     } else {
-        const HugeArray<uint32_t> order = sortKeys_.TakeOrder(descending);
+        const HugeArray<uint32_t> order = sortKeys_.TakeOrder(descending, Threads());
         if (!sink_.StartLines()) {
             SinkStopped(sink_);
             return false;
@@ -331,8 +334,7 @@ RunOutcome Run::Execute() {
     settings.ValueColumn = in_.CountOnly ? -1 : in_.CountColumn;
     ApplyPages(request, sample, settings);
 
-    unsigned threads = in_.Threads ? in_.Threads : std::thread::hardware_concurrency();
-    ScanPipeline pipeline(files_, settings, std::max(1u, threads),
+    ScanPipeline pipeline(files_, settings, Threads(),
                           in_.ChunkSize ? in_.ChunkSize : kDefaultChunkSize,
                           in_.BlockSize ? in_.BlockSize : kDefaultBlockSize);
     pipeline_ = &pipeline;

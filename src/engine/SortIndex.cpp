@@ -1,10 +1,14 @@
 #include "engine/SortIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "base/Ascii.h"
@@ -181,12 +185,46 @@ constexpr size_t kBufferEntries = size_t{1} << 20;
 // ranges fit the buffer: no second array as big as the entries. Levels 0..7
 // are the prefix bytes, most significant first; 8..11 the bytes of the line
 // number, for ranges of one prefix too big for the buffer.
-void RadixSort(Entry* entries, size_t n, const Order& o) {
-    struct Range {
-        size_t Begin, End;
-        int Level;
+struct Range {
+    size_t Begin, End;
+    int Level;
+};
+
+// Finishes ranges that fit the buffer, on `threads` threads each with a
+// buffer of its own.
+void SortBufferedRanges(Entry* entries, const std::vector<Range>& ranges, const Order& o,
+                        unsigned threads) {
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&] {
+        try {
+            HugeArray<Entry> buffer;
+            for (size_t i = next++; i < ranges.size(); i = next++) {
+                const Range& r = ranges[i];
+                const size_t len = r.End - r.Begin;
+                if (buffer.size() < len) buffer.resize(kBufferEntries);
+                LsdSort(entries + r.Begin, len, r.Level, o, buffer.data());
+                OrderTies(entries + r.Begin, len, o);
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            failure = std::current_exception();
+            next = ranges.size();
+        }
     };
-    HugeArray<Entry> buffer;
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < std::min<size_t>(threads, ranges.size()); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void RadixSort(Entry* entries, size_t n, const Order& o, unsigned threads) {
+    // Ranges split apart in place that fit the buffer, finished at the end.
+    std::vector<Range> buffered;
     std::vector<Range> todo{{0, n, 0}};
     while (!todo.empty()) {
         const Range r = todo.back();
@@ -198,9 +236,7 @@ void RadixSort(Entry* entries, size_t n, const Order& o) {
             continue;
         }
         if (r.Level < 8 && len <= kBufferEntries) {
-            if (buffer.empty()) buffer.resize(std::min(n, kBufferEntries));
-            LsdSort(e, len, r.Level, o, buffer.data());
-            OrderTies(e, len, o);
+            buffered.push_back(r);
             continue;
         }
         if (r.Level == 8 && KeysMayDiffer(o, e, len)) {
@@ -238,6 +274,7 @@ void RadixSort(Entry* entries, size_t n, const Order& o) {
             if (count[d] > 1)
                 todo.push_back({r.Begin + end[d] - count[d], r.Begin + end[d], r.Level + 1});
     }
+    SortBufferedRanges(entries, buffered, o, threads);
 }
 
 // How many leading bytes two keys share, as far as the shorter one's padding.
@@ -261,7 +298,7 @@ uint64_t PrefixFrom(const Order& o, const Entry& e, size_t from) {
     return PrefixOf(std::string_view(key + from, length - from));
 }
 
-void SortByteKeys(Entry* e, size_t n, const char* bytes, bool descending) {
+void SortByteKeys(Entry* e, size_t n, const char* bytes, bool descending, unsigned threads) {
     if (n < 2) return;
     Order o{descending, Ties::Bytes, bytes, 0};
     // Bytes every key shares decide nothing (timestamps share their date,
@@ -274,7 +311,7 @@ void SortByteKeys(Entry* e, size_t n, const char* bytes, bool descending) {
             e[i].Prefix = PrefixFrom(o, e[i], skip);
         o.Skip = skip;
     }
-    RadixSort(e, n, o);
+    RadixSort(e, n, o, threads);
 }
 
 }  // namespace
@@ -306,15 +343,16 @@ void SortKeys::Add(std::string_view key) {
     keys_.push_back({NumberOrderBits(number), line, bytes});
 }
 
-HugeArray<uint32_t> SortKeys::TakeOrder(bool descending) {
+HugeArray<uint32_t> SortKeys::TakeOrder(bool descending, unsigned threads) {
+    threads = std::max(1u, threads);
     const size_t n = Count();
     if (numeric_) {
         const Order o{descending, allExact_ ? Ties::None : Ties::Number, bytes_.data(), 0};
         // Exact numbers of equal bits are equal values: only lines decide.
-        RadixSort(keys_.data(), keys_.size(), o);
-        SortByteKeys(others_.data(), others_.size(), bytes_.data(), descending);
+        RadixSort(keys_.data(), keys_.size(), o, threads);
+        SortByteKeys(others_.data(), others_.size(), bytes_.data(), descending, threads);
     } else {
-        SortByteKeys(keys_.data(), keys_.size(), bytes_.data(), descending);
+        SortByteKeys(keys_.data(), keys_.size(), bytes_.data(), descending, threads);
     }
     // The order is written over the sorted entries, from the front: entry i
     // is read before anything is written where it lies.

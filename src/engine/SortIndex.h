@@ -30,8 +30,9 @@ class SortKeys {
     void Add(std::string_view key);
     size_t Count() const { return keys_.size() + others_.size(); }
 
-    // The line numbers in sorted order. The keys are gone afterwards.
-    HugeArray<uint32_t> TakeOrder(bool descending);
+    // The line numbers in sorted order, worked out on up to `threads`
+    // threads. The keys are gone afterwards.
+    HugeArray<uint32_t> TakeOrder(bool descending, unsigned threads = 1);
 
     struct Entry {
         uint64_t Prefix;  // first 8 key bytes big-endian, or a number's order bits

@@ -19,14 +19,14 @@ inline std::string Upper(std::string s) {
 
 // The order of the keys after the sort; `folded` keeps the stored keys alive.
 inline std::vector<uint32_t> SortedOrder(const std::vector<std::string>& keys, bool descending,
-                                         std::vector<std::string>& folded) {
+                                         std::vector<std::string>& folded, unsigned threads = 1) {
     folded.clear();
     for (const auto& k : keys)
         folded.push_back(Upper(k));
     SortKeys sort;
     for (const std::string& k : folded)
         sort.Add(k);
-    const HugeArray<uint32_t> order = sort.TakeOrder(descending);
+    const HugeArray<uint32_t> order = sort.TakeOrder(descending, threads);
     return std::vector<uint32_t>(order.begin(), order.end());
 }
 

@@ -119,6 +119,29 @@ TEST(SortTest, KeysSharingALongBeginningSortLikeTheReference) {
     }
 }
 
+TEST(SortTest, ManyKeysSortTheSameOnOneOrTwoThreads) {
+    // Over a million keys: the sort splits them in place, then finishes the
+    // pieces on both threads. Long keys share their first eight bytes.
+    std::mt19937 rng(5);
+    std::vector<std::string> keys(1500000);
+    for (auto& k : keys) {
+        if (rng() % 4 == 0) k = "longplayer";
+        k += "abcAB"[rng() % 5];
+        k += std::to_string(rng() % 300);
+    }
+    std::vector<std::string> folded;
+    const std::vector<uint32_t> one = SortedOrder(keys, true, folded, 1);
+    const std::vector<uint32_t> two = SortedOrder(keys, true, folded, 2);
+    ASSERT_EQ(one, two);
+    for (size_t i = 1; i < two.size(); ++i) {
+        const int c = CompareSortKeys(keys[two[i - 1]], keys[two[i]]);
+        ASSERT_GE(c, 0) << i;
+        if (c == 0) {
+            ASSERT_LT(two[i - 1], two[i]) << i;
+        }
+    }
+}
+
 TEST(SortTest, AdversarialInputsStayFast) {
     // Patterns that drive a middle-pivot quicksort to quadratic time.
     std::vector<std::string> keys;

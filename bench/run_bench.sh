@@ -220,6 +220,10 @@ for size in 128 1024 4096; do
     [ "$size" = 1024 ] && dir=$CORPUS
     [ -f "$dir/server_007.log" ] || build/bench/gen_corpus "$dir" "$size" 8 >&2
     sfiles=("$dir"/server_*.log)
+    # Each file written anew, so that every size is read from page cache in
+    # the same state (files read back after eviction come in smaller pieces,
+    # which costs any reader a third more time).
+    for f in "${sfiles[@]}"; do cp "$f" "$f.new" && mv "$f.new" "$f"; done
     cat "${sfiles[@]}" > /dev/null
     sbytes=$((size * 1048576))
     measure "$sbytes" "$S --count Ann $dir"

@@ -108,9 +108,10 @@ TEST(NumericKeyTest, ComparesByValueWithOtherKeysLast) {
     }
 }
 
-std::string RandomKey(std::mt19937& rng) {
-    static const char* const kOthers[] = {"", "abc", "ABC", "x", "-", ".", "1.2.3", "n/a", "9z"};
-    if (rng() % 6 == 0) return kOthers[rng() % std::size(kOthers)];
+std::string RandomKey(std::mt19937& rng, bool mostlyOthers) {
+    static const char* const kOthers[] = {"",  "abc",   "ABC", "x",  "-",
+                                          ".", "1.2.3", "n/a", "9z", "not a number at all"};
+    if ((rng() % 6 == 0) != mostlyOthers) return kOthers[rng() % std::size(kOthers)];
     std::string k;
     if (rng() % 5 == 0) k += rng() % 2 ? "amount:" : "b_1:";
     if (rng() % 8 == 0) k += ' ';
@@ -133,10 +134,21 @@ std::string RandomKey(std::mt19937& rng) {
 
 TEST(NumericSortTest, MatchesTheReferenceAndKeepsFileOrderForEqualKeys) {
     std::mt19937 rng(11);
-    for (const size_t count : {0, 1, 7, 63, 64, 500, 4000}) {
+    // Mostly other keys: more of them than numbers, whose memory the order
+    // is written over.
+    for (const auto& [count, mostlyOthers] : std::vector<std::pair<size_t, bool>>{{0, false},
+                                                                                  {1, false},
+                                                                                  {7, false},
+                                                                                  {63, false},
+                                                                                  {64, false},
+                                                                                  {500, false},
+                                                                                  {4000, false},
+                                                                                  {1, true},
+                                                                                  {40, true},
+                                                                                  {3000, true}}) {
         std::vector<std::string> keys(count);
         for (auto& k : keys)
-            k = RandomKey(rng);
+            k = RandomKey(rng, mostlyOthers);
         for (const bool descending : {false, true}) {
             SortKeys sort(true);
             for (const std::string& k : keys)

@@ -53,7 +53,7 @@ struct Order {
 // before every longer key that begins with it.
 uint64_t PrefixOf(std::string_view key) {
     unsigned char first[8] = {};
-    std::memcpy(first, key.data(), std::min<size_t>(key.size(), 8));
+    if (!key.empty()) std::memcpy(first, key.data(), std::min<size_t>(key.size(), 8));
     uint64_t v;
     std::memcpy(&v, first, 8);
     return __builtin_bswap64(v);
@@ -322,7 +322,7 @@ uint32_t SortKeys::Keep(std::string_view key) {
     // A zero byte ends the key; a key starts on a 4-byte boundary.
     const size_t size = (key.size() + 4) & ~size_t{3};
     bytes_.resize(at + size);
-    std::memcpy(bytes_.data() + at, key.data(), key.size());
+    if (!key.empty()) std::memcpy(bytes_.data() + at, key.data(), key.size());
     std::memset(bytes_.data() + at + key.size(), 0, size - key.size());
     return static_cast<uint32_t>(at / 4);
 }

@@ -39,8 +39,8 @@ class FileReader {
     // The end of the file was met: nothing more will come.
     bool AtEnd() const { return eof_; }
 
-    // Reads what follows the bytes held; false with errno on failure.
-    bool More() {
+    // Reads what follows the bytes held; false with err set on failure.
+    bool More(int& err) {
         const size_t held = Size();
         std::memmove(buf_.data(), Data(), held);
         begin_ = 0;
@@ -52,7 +52,10 @@ class FileReader {
             const ssize_t got =
                 want ? ::pread(fd_, buf_.data() + end_, want, static_cast<off_t>(offset_)) : 0;
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return false;
+            if (got < 0) {
+                err = errno;
+                return false;
+            }
             if (got == 0) eof_ = true;
             offset_ += static_cast<uint64_t>(got);
             end_ += static_cast<size_t>(got);
@@ -117,10 +120,7 @@ bool MeasureLines(FileReader& reader, size_t n, FileLines& lines, int& err) {
         return true;
     };
     for (;;) {
-        if (!reader.More()) {
-            err = errno;
-            return false;
-        }
+        if (!reader.More(err)) return false;
         const char* const data = reader.Data();
         const char* const end = data + reader.Size();
         const char* p = data;
@@ -216,10 +216,7 @@ bool FillWindow(FileReader& reader, FileLines& lines, const Window& window, char
         lines.Marks[window.MinLine / kLinesPerMark],
         endMark < lines.Marks.size() ? lines.Marks[endMark] : std::numeric_limits<uint64_t>::max());
     while (line <= window.MaxLine) {
-        if (!reader.More()) {
-            err = errno;
-            return false;
-        }
+        if (!reader.More(err)) return false;
         const char* const data = reader.Data();
         const char* const end = data + reader.Size();
         const char* p = data;

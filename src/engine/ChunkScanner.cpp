@@ -1,6 +1,7 @@
 #include "engine/ChunkScanner.h"
 
 #include "base/Ascii.h"
+#include "base/CpuFeatures.h"
 #include "engine/VisibleText.h"
 
 #include <unistd.h>
@@ -17,13 +18,6 @@ namespace tallyrook {
 namespace {
 
 constexpr char kEndOfFile = kEndOfFileByte;
-
-#if defined(__x86_64__)
-bool CpuHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-#endif
 
 const char* FindByte(const char* p, char c, size_t n) {
     return static_cast<const char*>(std::memchr(p, c, n));

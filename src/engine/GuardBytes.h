@@ -9,25 +9,30 @@
 #include <immintrin.h>
 #endif
 
-namespace tallyrook {
+#include "sources/LineRules.h"
 
-inline constexpr char kGuardEndOfFile = 0x1A;
+namespace tallyrook {
 
 // True when the byte at q is one; a CR's next byte is looked at before
 // `end` only (a CR last in the range counts as followed).
 inline bool IsGuardByte(const char* q, const char* end) {
-    return *q == kGuardEndOfFile || (*q == '\r' && q + 1 < end && q[1] != '\n');
+    return *q == kEndOfFileByte || (*q == '\r' && q + 1 < end && q[1] != '\n');
 }
 
 // The first such byte in [p, stop), or nullptr.
 inline const char* FirstGuardByte(const char* p, const char* stop, const char* end) {
     for (; p < stop; ++p)
-        if ((*p == '\r' || *p == kGuardEndOfFile) && IsGuardByte(p, end)) return p;
+        if ((*p == '\r' || *p == kEndOfFileByte) && IsGuardByte(p, end)) return p;
     return nullptr;
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) inline uint32_t GuardCandidates(__m256i bytes);
+// Bits of the CR and 1A bytes among 32 loaded bytes (to be checked with IsGuardByte).
+__attribute__((target("avx2"))) inline uint32_t GuardCandidates(__m256i bytes) {
+    const __m256i cr = _mm256_set1_epi8('\r'), eof = _mm256_set1_epi8(kEndOfFileByte);
+    return static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), _mm256_cmpeq_epi8(bytes, eof))));
+}
 
 // FirstGuardByte, 32 bytes at a time (CPUs with AVX2).
 __attribute__((target("avx2"))) inline const char* FirstGuardByteAvx2(const char* p,
@@ -41,12 +46,6 @@ __attribute__((target("avx2"))) inline const char* FirstGuardByteAvx2(const char
     return FirstGuardByte(p, stop, end);
 }
 
-// Bits of the CR and 1A bytes among 32 loaded bytes (to be checked with IsGuardByte).
-__attribute__((target("avx2"))) inline uint32_t GuardCandidates(__m256i bytes) {
-    const __m256i cr = _mm256_set1_epi8('\r'), eof = _mm256_set1_epi8(kGuardEndOfFile);
-    return static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), _mm256_cmpeq_epi8(bytes, eof))));
-}
 #endif
 
 }  // namespace tallyrook

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Ascii.h"
+#include "base/CpuFeatures.h"
 #include "engine/GuardBytes.h"
 
 namespace tallyrook {
@@ -122,14 +123,11 @@ const char* MultiSubstringFinder::FindOrGuard(const char* begin, const char* end
     // The guard bytes are looked for a stretch ahead of the term search, so
     // that both read the stretch while it is in the first-level cache.
     constexpr size_t kStretch = 4096;
-#if defined(__x86_64__)
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-#endif
     for (const char* p = begin; p < end;) {
         const char* stop = std::min(end, p + kStretch);
 #if defined(__x86_64__)
         const char* guard =
-            hasAvx2 ? FirstGuardByteAvx2(p, stop, end) : FirstGuardByte(p, stop, end);
+            CpuHasAvx2() ? FirstGuardByteAvx2(p, stop, end) : FirstGuardByte(p, stop, end);
 #else
         const char* guard = FirstGuardByte(p, stop, end);
 #endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/CpuFeatures.h"
 #include "engine/GuardBytes.h"
 #include "engine/RequestLanguage.h"
 
@@ -11,16 +12,7 @@
 #endif
 
 namespace tallyrook {
-namespace {
-
-#if defined(__x86_64__)
-bool CpuHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-#endif
-
-}  // namespace
+namespace {}  // namespace
 
 const ByteFrequencies& DefaultLogFrequencies() {
     static const ByteFrequencies table = [] {
@@ -159,7 +151,7 @@ __attribute__((target("avx2"))) const char* SubstringFinder::FindOrGuardAvx2(con
         const __m256i a0 = _mm256_set1_epi8(c1_[0]), a1 = _mm256_set1_epi8(c1_[1]);
         const __m256i b0 = _mm256_set1_epi8(c2_[0]), b1 = _mm256_set1_epi8(c2_[1]);
         const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
-        const __m256i eof = _mm256_set1_epi8(kGuardEndOfFile);
+        const __m256i eof = _mm256_set1_epi8(kEndOfFileByte);
         uint32_t marks = 0, mask = 0;
         for (; p + hi + 33 <= end; p += 32) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare1_));

@@ -14,6 +14,10 @@ namespace {
 // hundred megabytes decoded.
 constexpr size_t kInputBlock = size_t{1} << 20;
 
+// The first bytes of the data of each kind.
+constexpr unsigned char kGzip[] = {0x1F, 0x8B};
+constexpr unsigned char kZstd[] = {0x28, 0xB5, 0x2F, 0xFD};
+
 }  // namespace
 
 Decompressor::Decompressor(std::unique_ptr<ByteSource> input)
@@ -64,11 +68,8 @@ ssize_t Decompressor::Read(char* buf, size_t n) {
     int error = 0;
     const size_t made = Decode(buf, n, error);
     if (error) {
-        if (made > 0) {
-            error_ = error;
-            return static_cast<ssize_t>(made);
-        }
-        error_ = error;
+        error_ = error;  // told now, or by the next Read after these bytes
+        if (made > 0) return static_cast<ssize_t>(made);
         errno = error;
         return -1;
     }
@@ -77,11 +78,14 @@ ssize_t Decompressor::Read(char* buf, size_t n) {
 }
 
 Compression CompressionOf(const unsigned char* first, size_t n) {
-    static const unsigned char kGzip[] = {0x1F, 0x8B};
-    static const unsigned char kZstd[] = {0x28, 0xB5, 0x2F, 0xFD};
     if (n >= sizeof kGzip && std::memcmp(first, kGzip, sizeof kGzip) == 0) return Compression::Gzip;
     if (n >= sizeof kZstd && std::memcmp(first, kZstd, sizeof kZstd) == 0) return Compression::Zstd;
     return Compression::None;
+}
+
+bool MayStillBeCompressed(const unsigned char* first, size_t n) {
+    return (n < sizeof kGzip && std::memcmp(first, kGzip, n) == 0) ||
+           (n < sizeof kZstd && std::memcmp(first, kZstd, n) == 0);
 }
 
 std::unique_ptr<ByteSource> MakeDecompressor(Compression kind, std::unique_ptr<ByteSource> input) {

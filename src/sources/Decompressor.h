@@ -56,6 +56,9 @@ class Decompressor : public ByteSource {
 // The kind of data that begins with these bytes (at least 4 when there are).
 enum class Compression { None, Gzip, Zstd };
 Compression CompressionOf(const unsigned char* first, size_t n);
+// True when fewer bytes than a header are the start of one: what follows
+// them decides.
+bool MayStillBeCompressed(const unsigned char* first, size_t n);
 
 // A decompressor of that kind over the input (a stream read to its end).
 std::unique_ptr<ByteSource> MakeDecompressor(Compression kind, std::unique_ptr<ByteSource> input);

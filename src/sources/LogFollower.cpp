@@ -37,16 +37,12 @@ std::string FolderOf(const std::string& path) {
 enum class Head { Unknown, Plain, Compressed };
 
 Head HeadOf(int fd) {
-    static const unsigned char kStarts[][4] = {{0x1F, 0x8B}, {0x28, 0xB5, 0x2F, 0xFD}};
-    static const size_t kLengths[] = {2, 4};
     unsigned char first[4];
     const ssize_t got = ::pread(fd, first, sizeof first, 0);
     if (got <= 0) return Head::Unknown;
     const size_t n = static_cast<size_t>(got);
     if (CompressionOf(first, n) != Compression::None) return Head::Compressed;
-    for (size_t i = 0; i < 2; ++i)
-        if (n < kLengths[i] && std::memcmp(first, kStarts[i], n) == 0) return Head::Unknown;
-    return Head::Plain;
+    return MayStillBeCompressed(first, n) ? Head::Unknown : Head::Plain;
 }
 
 }  // namespace

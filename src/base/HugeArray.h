@@ -5,6 +5,7 @@
 // On these machines the first touch of fresh memory is most of the cost of
 // big arrays.
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <type_traits>
@@ -62,15 +63,15 @@ class HugeArray {
         if (!data_) return out;
         const size_t bytes = capacity_ * sizeof(T);
         if (count * sizeof(U) > bytes) throw std::bad_alloc();
-        size_t keep = (count * sizeof(U) + kPage - 1) / kPage * kPage;
-        if (keep == 0) keep = kPage;
-        void* p = data_;
-        if (keep < bytes) p = RemapHugeMemory(data_, bytes, keep);
-        if (!p)
-            p = data_;  // shrinking in place cannot fail in practice
-        else if (keep < bytes)
-            capacity_ = keep / sizeof(T);
-        out.data_ = static_cast<U*>(p);
+        const size_t keep = std::max(kPage, (count * sizeof(U) + kPage - 1) / kPage * kPage);
+        // Should the shrink fail, the whole mapping simply stays.
+        if (keep < bytes) {
+            if (void* p = RemapHugeMemory(data_, bytes, keep)) {
+                data_ = static_cast<T*>(p);
+                capacity_ = keep / sizeof(T);
+            }
+        }
+        out.data_ = reinterpret_cast<U*>(data_);
         out.size_ = count;
         out.capacity_ = capacity_ * sizeof(T) / sizeof(U);
         data_ = nullptr;

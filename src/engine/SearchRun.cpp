@@ -222,30 +222,26 @@ bool Run::Merge(const ChunkDone& done) {
 bool Run::SortAndEmit() {
     sink_.Stage(RunStage::Sorting);
     const bool descending = in_.Order == SortOrder::Descending;
-    bool ok;
+    std::shared_ptr<ResultLines> held;  // null: the lines are in the disk cache's file
     if (auto* memory = dynamic_cast<MemoryStore*>(collector_.get())) {
-        std::shared_ptr<ResultLines> lines = memory->Take();
+        held = memory->Take();
         collector_.reset();
-        if (!sink_.StartLines()) {
-            SinkStopped(sink_);
-            return false;
-        }
-        if (lines->LineCount() != sortKeys_.Count()) {
-            sortKeys_ = SortKeys();
-            Report({ProblemKind::SortChanged, std::string(), 0});
-            ok = SendLines(*lines, sink_);
-        } else {
-            // The sorted result is an order over the lines already held.
-            lines->SetOrder(sortKeys_.TakeOrder(descending, Threads()));
-            ok = sink_.SortedLines(lines);
-        }
+    }
+    if (!sink_.StartLines()) {
+        SinkStopped(sink_);
+        return false;
+    }
+    bool ok;
+    if (!held) {
+        if (!SendFromFile(sortKeys_.TakeOrder(descending, Threads()), ok)) return false;
+    } else if (held->LineCount() != sortKeys_.Count()) {
+        sortKeys_ = SortKeys();
+        Report({ProblemKind::SortChanged, std::string(), 0});
+        ok = SendLines(*held, sink_);
     } else {
-        const HugeArray<uint32_t> order = sortKeys_.TakeOrder(descending, Threads());
-        if (!sink_.StartLines()) {
-            SinkStopped(sink_);
-            return false;
-        }
-        if (!SendFromFile(order, ok)) return false;
+        // The sorted result is an order over the lines already held.
+        held->SetOrder(sortKeys_.TakeOrder(descending, Threads()));
+        ok = sink_.SortedLines(held);
     }
     if (!ok || !sink_.EndLines()) {
         SinkStopped(sink_);
@@ -260,7 +256,7 @@ bool Run::SendFromFile(const HugeArray<uint32_t>& order, bool& ok) {
     const TempFile& file = static_cast<TempFileStore&>(*collector_).File();
     constexpr size_t kWindowBytes = size_t{64} << 20;
     int err = 0;
-    const GatherResult got = GatherFileLinesInOrder(
+    GatherResult got = GatherFileLinesInOrder(
         file.Fd, order.data(), order.size(), kWindowBytes,
         [this](const char* text, size_t size, const uint32_t* starts, size_t count) {
             return sink_.Lines(LineBatch{text, size, starts, count});
@@ -270,20 +266,15 @@ bool Run::SendFromFile(const HugeArray<uint32_t>& order, bool& ok) {
         // Not the lines the keys were taken from: they go out as they are.
         Report({ProblemKind::SortChanged, std::string(), 0});
         ResultLines lines;
-        if (ResultLines::LoadFd(file.Fd, lines, err)) {
-            ok = SendLines(lines, sink_);
-            collector_.reset();
-            return true;
-        }
+        if (!ResultLines::LoadFd(file.Fd, lines, err))
+            got = GatherResult::ReadError;
+        else
+            got = SendLines(lines, sink_) ? GatherResult::Done : GatherResult::Stopped;
     }
-    if (got == GatherResult::ReadError || got == GatherResult::LineCountDiffers) {
-        Report({ProblemKind::Read, file.Path, err});
-        collector_.reset();
-        return false;
-    }
+    if (got == GatherResult::ReadError) Report({ProblemKind::Read, file.Path, err});
     ok = got == GatherResult::Done;
     collector_.reset();  // the temporary file is not needed any more
-    return true;
+    return got != GatherResult::ReadError;
 }
 
 RunOutcome Run::Fail() {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/FileIO.h"
 #include "cli/CliOptions.h"
@@ -76,9 +77,24 @@ int UsageError(const std::string& message) {
     return kExitError;
 }
 
+int Search(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Running out of memory ends the run with a message; the unwinding removes
+    // the run's temporary files on its way out.
+    try {
+        return Search(argc, argv);
+    } catch (const std::bad_alloc&) {
+        PrintError("out of memory: the run was stopped");
+        return kExitError;
+    }
+}
+
+namespace {
+
+int Search(int argc, char** argv) {
     InstallTempFileCleanupOnSignals();
     HoldClosedStandardStreams();
     ::signal(SIGPIPE, SIG_IGN);  // a closed output shows up as EPIPE and ends the run
@@ -234,3 +250,5 @@ int main(int argc, char** argv) {
         return kExitError;
     return outcome.LinesCounter > 0 ? kExitFound : kExitNone;
 }
+
+}  // namespace

@@ -76,14 +76,34 @@ void ChunkOutput::Clear() {
     EndedEarly = false;
 }
 
+void ChunkOutput::MoveLinesTo(ChunkOutput& piece) {
+    piece.Clear();
+    piece.Text.Swap(Text);
+    piece.Starts.swap(Starts);
+    piece.Keys.Swap(Keys);
+    piece.KeyStarts.swap(KeyStarts);
+    piece.WidestLine.swap(WidestLine);
+    piece.Kept = Kept;
+    piece.MaxSeparators = MaxSeparators;
+    piece.WidestIndex = WidestIndex;
+    piece.BytesRead = BytesRead;
+    piece.ReadEnd = ReadEnd;
+    Kept = 0;
+    MaxSeparators = -1;
+    WidestIndex = 0;
+    BytesRead = 0;
+}
+
 ChunkScanner::ChunkScanner(size_t blockSize)
     : blockSize_(std::max<size_t>(blockSize, 16)), buffer_(blockSize_ + 64) {}
 
 bool ChunkScanner::Scan(ByteSource& source, uint64_t begin, uint64_t end,
                         const ScanSettings& settings, ChunkOutput& out,
-                        const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress) {
+                        const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress,
+                        const PieceHandler* pieces) {
     outputFull_ = false;
-    const bool ok = ScanStretch(source, begin, end, settings, out, cancel, progress);
+    const bool ok = ScanStretch(source, begin, end, settings, out, cancel, progress,
+                                source.Positioned() ? nullptr : pieces);
     if (!outputFull_) return ok;
     out.Error = EFBIG;  // the lines that found room are kept
     return false;
@@ -91,7 +111,8 @@ bool ChunkScanner::Scan(ByteSource& source, uint64_t begin, uint64_t end,
 
 bool ChunkScanner::ScanStretch(ByteSource& source, uint64_t begin, uint64_t end,
                                const ScanSettings& settings, ChunkOutput& out,
-                               const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress) {
+                               const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress,
+                               const PieceHandler* pieces) {
     const uint64_t fileSize = source.ListedSize();
     settings_ = &settings;
     out_ = &out;
@@ -123,7 +144,8 @@ bool ChunkScanner::ScanStretch(ByteSource& source, uint64_t begin, uint64_t end,
     for (;;) {
         if (cancel && cancel->load(std::memory_order_relaxed)) return false;
         uint64_t at = readPos;
-        ssize_t n = source.ReadNext(buf + carry, blockSize_ - carry, at);
+        const size_t asked = blockSize_ - carry;
+        ssize_t n = source.ReadNext(buf + carry, asked, at);
         if (n < 0) {
             out.Error = errno;
             return false;
@@ -221,6 +243,9 @@ bool ChunkScanner::ScanStretch(ByteSource& source, uint64_t begin, uint64_t end,
         }
         if (eof) return true;
         if (end != UINT64_MAX && bufStart + regionEnd >= end) return true;
+        if (pieces && out.Kept > 0 &&
+            (static_cast<size_t>(n) < asked || out.LineBytes() >= kPieceBytes) && !(*pieces)(out))
+            return false;
 
         const size_t partial = dataLen - regionEnd;
         // A line still without its end after half a block is gathered piecemeal.

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,25 @@ struct ChunkOutput {
     bool EndedEarly = false;  // the file ended before the stretch did
 
     void Clear();
+    // Moves the kept lines found so far (texts, keys, counts, the widest
+    // line) into `piece`, which is cleared first; this output goes on with
+    // none, its read position kept.
+    void MoveLinesTo(ChunkOutput& piece);
+    // Bytes its lines take, for the budget of pieces waiting to be merged.
+    size_t LineBytes() const {
+        return Text.size() + Keys.size() + 4 * (Starts.size() + KeyStarts.size());
+    }
 };
+
+// Takes the lines a stream's scan found so far (ChunkOutput::MoveLinesTo),
+// so that they leave the run while the stream is still read; false stops the
+// scan.
+using PieceHandler = std::function<bool(ChunkOutput&)>;
+
+// A stream's scan hands its lines on once they take this many bytes, and
+// whenever a read finds less than it asked for (the input has nothing more
+// for now: a live pipe's lines go out at once).
+inline constexpr size_t kPieceBytes = size_t{1} << 20;
 
 class ChunkScanner {
   public:
@@ -73,13 +92,16 @@ class ChunkScanner {
     // line end that runs past it is one still being written: it is left out.
     // A stream's end is its end: its last line is whole.
     // Returns false on a read error (out.Error) or a cancel.
+    // pieces: with a stream, takes the lines found so far on the way (then
+    // `out` holds only those found after the last piece).
     bool Scan(ByteSource& source, uint64_t begin, uint64_t end, const ScanSettings& settings,
-              ChunkOutput& out, const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress);
+              ChunkOutput& out, const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress,
+              const PieceHandler* pieces = nullptr);
 
   private:
     bool ScanStretch(ByteSource& source, uint64_t begin, uint64_t end, const ScanSettings& settings,
                      ChunkOutput& out, const std::atomic<bool>* cancel,
-                     std::atomic<uint64_t>* progress);
+                     std::atomic<uint64_t>* progress, const PieceHandler* pieces);
     // Handles complete lines in [base, base + len); lines starting at or past
     // startLimit are left alone. Returns false once such a line was met.
     bool ScanLines(const char* base, size_t len, size_t startLimit);

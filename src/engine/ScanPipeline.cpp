@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "sources/LogFile.h"
@@ -19,10 +21,19 @@ uint64_t MergeBudget(unsigned cores) {
     return std::max<uint64_t>(uint64_t{48} << 20, uint64_t{cores} * (uint64_t{16} << 20));
 }
 
+// What a stream's pieces waiting to be merged may hold. A stream at the head
+// of the scan order has its pieces merged as they come; one behind it reads
+// ahead this far and then waits, so memory stays bounded however long the
+// stream and however many lines it keeps.
+constexpr size_t kStreamPieceBudget = size_t{8} << 20;
+
 struct Slot {
     ChunkOutput Output;
     ChunkDone Done;
     bool Ready = false;
+    // A stream's lines handed on before its end, oldest first.
+    std::deque<std::unique_ptr<ChunkOutput>> Pieces;
+    size_t PieceBytes = 0;
 };
 
 }  // namespace
@@ -96,12 +107,35 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
         slots.push_back(std::make_unique<Slot>());
 
     std::mutex mutex;
-    std::condition_variable workerWake, mergerWake;
-    size_t nextTask = 0;        // next task a worker takes
-    size_t merged = 0;          // tasks merged so far
+    std::condition_variable workerWake, mergerWake, pieceTaken;
+    std::vector<std::unique_ptr<ChunkOutput>> sparePieces;  // reused: no fresh memory per piece
+    size_t nextTask = 0;                                    // next task a worker takes
+    size_t merged = 0;                                      // tasks merged so far
     size_t awaited = SIZE_MAX;  // the task the merger sleeps on, if it does
     size_t idleWorkers = 0;     // workers sleeping until the window moves
     std::atomic<bool> stop{false};
+
+    // A stream's lines so far, moved into a piece for the merger; the scan
+    // waits while the stream's pieces hold more than their budget.
+    auto HandOnPiece = [&](size_t t, ChunkOutput& out) {
+        std::unique_ptr<ChunkOutput> piece;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!sparePieces.empty()) {
+                piece = std::move(sparePieces.back());
+                sparePieces.pop_back();
+            }
+        }
+        if (!piece) piece = std::make_unique<ChunkOutput>();
+        out.MoveLinesTo(*piece);
+        Slot& slot = *slots[t % window];
+        std::unique_lock<std::mutex> lock(mutex);
+        slot.PieceBytes += piece->LineBytes();
+        slot.Pieces.push_back(std::move(piece));
+        if (awaited == t) mergerWake.notify_one();
+        pieceTaken.wait(lock, [&] { return stop.load() || slot.PieceBytes <= kStreamPieceBudget; });
+        return !stop.load();
+    };
 
     auto worker = [&] {
         ChunkScanner scanner(blockSize_);
@@ -134,10 +168,19 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
                 if (of.Source && !(stream && task.Begin > 0)) {
                     std::atomic<uint64_t>* progress =
                         of.Source->CountsFileBytes(&bytesRead_) ? nullptr : &bytesRead_;
-                    slot.Done.Completed = scanner.Scan(
-                        *of.Source, task.Begin, stream ? UINT64_MAX : task.End,
-                        files_[task.File].Settings ? *files_[task.File].Settings : settings_,
-                        slot.Output, &stop, progress);
+                    const PieceHandler handOn = [&](ChunkOutput& out) {
+                        return HandOnPiece(t, out);
+                    };
+                    try {
+                        slot.Done.Completed = scanner.Scan(
+                            *of.Source, task.Begin, stream ? UINT64_MAX : task.End,
+                            files_[task.File].Settings ? *files_[task.File].Settings : settings_,
+                            slot.Output, &stop, progress, &handOn);
+                    } catch (const std::bad_alloc&) {
+                        // The lines kept so far stay; the run reports the file.
+                        slot.Done.Completed = false;
+                        slot.Output.Error = ENOMEM;
+                    }
                     // Tells whether bytes already read lie past the file's end now.
                     slot.Done.SizeAfter = of.Source->SizeNow();
                 }
@@ -156,25 +199,59 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
     // No more workers than results may wait: each holds a read buffer, and
     // one beyond the window would only wait for a slot.
     std::vector<std::thread> pool;
+    // Whatever ends the merge (a stop, the end, an exception from a sink that
+    // ran out of memory), the workers are stopped and joined first.
+    auto stopWorkers = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop.store(true);
+        }
+        workerWake.notify_all();
+        pieceTaken.notify_all();
+        for (std::thread& th : pool)
+            th.join();
+        pool.clear();
+    };
+    struct JoinGuard {
+        decltype(stopWorkers)& Stop;
+        ~JoinGuard() { Stop(); }
+    } joinGuard{stopWorkers};
     for (size_t i = 0; i < std::min<size_t>(threads_, window); ++i)
         pool.emplace_back(worker);
 
     bool ok = true;
     for (size_t t = 0; t < tasks_.size() && ok; ++t) {
         Slot& slot = *slots[t % window];
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            while (!slot.Ready) {
-                awaited = t;
-                mergerWake.wait_for(lock, std::chrono::milliseconds(100));
-                awaited = SIZE_MAX;
-                if (!slot.Ready) {
-                    lock.unlock();
-                    ok = tick();
-                    lock.lock();
-                    if (!ok) break;
+        const size_t file = tasks_[t].File;
+        for (;;) {
+            std::unique_ptr<ChunkOutput> piece;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                while (!slot.Ready && slot.Pieces.empty()) {
+                    awaited = t;
+                    mergerWake.wait_for(lock, std::chrono::milliseconds(100));
+                    awaited = SIZE_MAX;
+                    if (!slot.Ready && slot.Pieces.empty()) {
+                        lock.unlock();
+                        ok = tick();
+                        lock.lock();
+                        if (!ok) break;
+                    }
                 }
+                if (!ok || slot.Pieces.empty()) break;  // all pieces merged: the rest is ready
+                piece = std::move(slot.Pieces.front());
+                slot.Pieces.pop_front();
+                slot.PieceBytes -= piece->LineBytes();
             }
+            pieceTaken.notify_all();
+            ChunkDone done;
+            done.File = file;
+            done.Output = piece.get();
+            if (!__atomic_load_n(&dropped_[file], __ATOMIC_RELAXED)) ok = merge(done);
+            if (ok) ok = tick();
+            std::lock_guard<std::mutex> lock(mutex);
+            sparePieces.push_back(std::move(piece));
+            if (!ok) break;
         }
         if (!ok) break;
         if (!__atomic_load_n(&dropped_[slot.Done.File], __ATOMIC_RELAXED)) ok = merge(slot.Done);
@@ -188,13 +265,7 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
         }
         if (wake) workerWake.notify_all();
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stop.store(true);
-    }
-    workerWake.notify_all();
-    for (std::thread& th : pool)
-        th.join();
+    stopWorkers();
     return ok;
 }
 

@@ -27,10 +27,12 @@ struct ChildSetup {
     std::vector<std::string> env;
     rlim_t fileSizeLimit = RLIM_INFINITY;
     bool ignoreFileSizeSignal = false;
-    const char* output = nullptr;        // standard output goes here instead
-    bool appendOutput = false;           // ... added at its end, as `>>` does
-    int closed = -1;                     // a standard stream closed before the start
-    std::optional<std::string> input{};  // standard input: these bytes through a pipe
+    const char* output = nullptr;              // standard output goes here instead
+    bool appendOutput = false;                 // ... added at its end, as `>>` does
+    int closed = -1;                           // a standard stream closed before the start
+    std::optional<std::string> input{};        // standard input: these bytes through a pipe
+    const char* inputFile = nullptr;           // ... or this file's bytes through a pipe
+    rlim_t addressSpaceLimit = RLIM_INFINITY;  // as `ulimit -v` sets
 };
 
 // In a child: becomes tallyrook-search with these arguments (127 if it cannot).
@@ -48,10 +50,11 @@ inline CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& set
     const std::string outPath = io.Path() + "/out", errPath = io.Path() + "/err";
     std::fflush(nullptr);
     int pipeFds[2] = {-1, -1};
-    if (setup.input && ::pipe(pipeFds) != 0) return {};
+    const bool piped = setup.input || setup.inputFile;
+    if (piped && ::pipe(pipeFds) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (setup.input) {
+        if (piped) {
             ::dup2(pipeFds[0], STDIN_FILENO);
             ::close(pipeFds[0]);
             ::close(pipeFds[1]);
@@ -73,17 +76,31 @@ inline CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& set
             const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (setup.addressSpaceLimit != RLIM_INFINITY) {
+            const rlimit limit{setup.addressSpaceLimit, setup.addressSpaceLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
         ExecSearch(args);
     }
-    if (setup.input) {
+    if (piped) {
         // A child that stops reading early must not end the test with SIGPIPE.
         ::signal(SIGPIPE, SIG_IGN);
         ::close(pipeFds[0]);
-        for (size_t done = 0; done < setup.input->size();) {
-            const ssize_t n =
-                ::write(pipeFds[1], setup.input->data() + done, setup.input->size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
+        auto send = [&](const char* data, size_t size) {
+            for (size_t done = 0; done < size;) {
+                const ssize_t n = ::write(pipeFds[1], data + done, size - done);
+                if (n <= 0) return false;
+                done += static_cast<size_t>(n);
+            }
+            return true;
+        };
+        if (setup.input) {
+            send(setup.input->data(), setup.input->size());
+        } else if (FILE* f = std::fopen(setup.inputFile, "rb")) {
+            char buf[1 << 16];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0 && send(buf, n);) {
+            }
+            std::fclose(f);
         }
         ::close(pipeFds[1]);
     }

@@ -174,6 +174,31 @@ n_ours=$(ours_count "$S --count Ann ${ZST_FILES[*]}")
 compare "zstd, one term (count)" "$BYTES" "$S --count Ann ${ZST_FILES[*]}" "$n_ours" \
     rg-z "rg -z -F -c Ann ${ZST_FILES[*]}" "$(sumcounts "rg -z -F -c Ann ${ZST_FILES[*]}")"
 
+# A stream printed whole: 290 MB of the corpus as one gzip file, and on
+# standard input. A stream's lines leave the run as they are found, so its
+# peak stays that of a plain file; its time is set beside the plain file's
+# plus the decompression alone.
+P290=$GZ/first290.log
+if [ ! -f "$P290.gz" ]; then
+    cat "${FILES[@]}" | head -c 304087040 | awk 'BEGIN {RS = "\n"} {print}' > "$P290.tmp"
+    sed -i '$d' "$P290.tmp" && mv "$P290.tmp" "$P290" && gzip -c "$P290" > "$P290.gz"
+fi
+P290_BYTES=$(wc -c < "$P290")
+n290=$(lines "$S '' $P290")
+measure "$P290_BYTES" "$S '' $P290"
+plain290=$MED
+row "290 MB every line printed, plain file" ours "$n290"; echo
+measure "$P290_BYTES" "zcat $P290.gz"
+zcat290=$MED
+row "290 MB gzip, decompression alone" zcat "$n290"; echo
+measure "$P290_BYTES" "$S '' $P290.gz"
+row "290 MB gzip every line printed" ours "$n290"
+awk -v a="$MED" -v p="$plain290" -v z="$zcat290" \
+    'BEGIN {printf " %7.2f  (of plain + zcat; goal <= 1.1, peak <= 96 MB)\n", a / (p + z)}'
+measure "$P290_BYTES" "cat $P290 | $S '' -"
+row "290 MB on standard input every line printed" ours "$n290"
+awk -v a="$MED" -v p="$plain290" 'BEGIN {printf " %7.2f  (of the plain file)\n", a / p}'
+
 ours="$S -r Ann $TREE"
 peer="rg -F -N --no-filename Ann $TREE"
 compare "tree of 2,000 files, -r" "$TREE_BYTES" "$ours" "$(lines "$ours")" rg "$peer" "$(lines "$peer")"

@@ -134,7 +134,7 @@ void TerminalSink::Finish(const RunOutcome& outcome) {
     // is failing to write the output.
     if (countOnly_)
         Write(line.data(), line.size());
-    else
+    else if (!summaryLater_)
         WriteAll(STDERR_FILENO, line.data(), line.size());
     PrintHeld();
 }

@@ -17,6 +17,8 @@ const char* const kUsage =
     "SOURCE is a log file or a folder (its files); sources are scanned in order.\n"
     "A SOURCE of - is standard input, read once however often it is named.\n"
     "Files and input compressed with gzip or zstd are decompressed as they are read.\n"
+    "A line is read up to 4096 bytes, and a zero byte (NUL) ends its text: the rest\n"
+    "of the line is neither searched nor printed.\n"
     "When the first line of the first file is not UTF-8, a UTF-8 search string is\n"
     "turned into the code page of the logs: Windows-1251, or the one --config names.\n"
     "\n"
@@ -34,6 +36,7 @@ const char* const kUsage =
     "      --count-by COL     print each value of column COL with its number of kept\n"
     "                         lines, as COUNT<TAB>VALUE, most frequent first\n"
     "      --top N            with --count-by: only the N most frequent values\n"
+    "                         (N from 1 to 2147483647)\n"
     "      --separator C      column separator: tab, none, or one character\n"
     "  -i, --ignore-case      A..Z match a..z\n"
     "      --case-sensitive   letters match only in the same case (the default)\n"
@@ -244,7 +247,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
             if (!needValue()) return false;
             int n;
             if (!ParseInt(value, n) || n < 1) {
-                error = "bad count '" + value + "' for --top: use a number from 1";
+                error = "bad count '" + value + "' for --top: use 1 to 2147483647";
                 return false;
             }
             out.Top = static_cast<size_t>(n);

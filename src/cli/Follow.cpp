@@ -70,6 +70,7 @@ std::string FollowSummary(const RunInput& input, const RunOutcome& outcome, int6
     summary.SelectedSet = input.SelectedSet;
     summary.PresetName = input.PresetName;
     summary.HasTerms = outcome.HasTerms;
+    summary.Separator = input.Separator;
     summary.ColumnNames = &outcome.ColumnNames;
     return BuildSummary(summary);
 }

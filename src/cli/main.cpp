@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
 
     TerminalSink sink(options.Count, !options.NoStream && !input.Sorting(), input.Cache,
                       input.TempDir);
-    if (options.CountBy) sink.CountValues(*options.CountBy, options.Top.value_or(SIZE_MAX));
+    if (options.CountBy)
+        sink.CountValues(*options.CountBy, input.Separator, options.Top.value_or(SIZE_MAX));
     if (options.Follow) sink.SummaryLater();
     FollowPlan follow;
     bool listingProblems = false;

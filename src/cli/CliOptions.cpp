@@ -17,6 +17,8 @@ const char* const kUsage =
     "SOURCE is a log file or a folder (its files); sources are scanned in order.\n"
     "A SOURCE of - is standard input, read once however often it is named.\n"
     "Files and input compressed with gzip or zstd are decompressed as they are read.\n"
+    "A line is read up to 4096 bytes, and a zero byte (NUL) ends its text: the rest\n"
+    "of the line is neither searched nor printed.\n"
     "When the first line of the first file is not UTF-8, a UTF-8 search string is\n"
     "turned into the code page of the logs: Windows-1251, or the one --config names.\n"
     "\n"
@@ -34,6 +36,7 @@ const char* const kUsage =
     "      --count-by COL     print each value of column COL with its number of kept\n"
     "                         lines, as COUNT<TAB>VALUE, most frequent first\n"
     "      --top N            with --count-by: only the N most frequent values\n"
+    "                         (N from 1 to 2147483647)\n"
     "      --separator C      column separator: tab, none, or one character\n"
     "  -i, --ignore-case      A..Z match a..z\n"
     "      --case-sensitive   letters match only in the same case (the default)\n"
@@ -42,10 +45,15 @@ const char* const kUsage =
     "      --threads N        scan with N threads, 1 to 256 (default: one per core)\n"
     "      --no-stream        print only when the scan has ended, as the window does\n"
     "  -f, --follow           after the search, go on printing the kept lines of what\n"
-    "                         is appended, like tail -F: a file truncated or made\n"
-    "                         anew under its name is read from its start, and so is a\n"
-    "                         new file in a folder SOURCE; a line is printed when its\n"
-    "                         line end comes. Ctrl-C or SIGTERM ends it (status 0).\n"
+    "                         is appended, like tail -F: a file truncated, written\n"
+    "                         again from its start or made anew under its name is\n"
+    "                         read from its start, and so is a new file in a folder\n"
+    "                         SOURCE; a new gzip or zstd file there is skipped\n"
+    "                         (compressed files are searched, never followed). A\n"
+    "                         line is printed when its line end comes. Ctrl-C or\n"
+    "                         SIGTERM ends it (status 0); so does a reader of the\n"
+    "                         output that goes away. The summary line, printed at\n"
+    "                         the end, counts the lines found while following too.\n"
     "                         Not with --sort, --count or --count-by\n"
     "  -E, --encoding NAME    the search string is UTF-8; each file is searched in\n"
     "                         the code page NAME and its lines are printed in UTF-8:\n"
@@ -239,7 +247,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
             if (!needValue()) return false;
             int n;
             if (!ParseInt(value, n) || n < 1) {
-                error = "bad count '" + value + "' for --top: use a number from 1";
+                error = "bad count '" + value + "' for --top: use 1 to 2147483647";
                 return false;
             }
             out.Top = static_cast<size_t>(n);

@@ -22,9 +22,18 @@ struct FollowPlan {
     std::function<CodePageId(const std::string&)> PageOf;
 };
 
-// Follows until `stop` is set (by a signal handler) or the output is closed.
-// The lines go to `sink`, which prints as they come.
-void FollowLogs(const RunInput& input, const FollowPlan& plan, TerminalSink& sink,
-                const volatile std::sig_atomic_t& stop);
+struct FollowEnd {
+    int64_t Kept = 0;           // lines kept while following, with or without visible text
+    bool OutputClosed = false;  // the reader of the output went away
+};
+
+// Follows until `stop` is set (by a signal handler) or the output is closed
+// or fails. The lines go to `sink`, which prints as they come. A reader that
+// goes away is noticed while nothing is printed too (a pipe into head).
+FollowEnd FollowLogs(const RunInput& input, const FollowPlan& plan, TerminalSink& sink,
+                     const volatile std::sig_atomic_t& stop);
+
+// The summary line of the search and what followed it: `lines` kept in all.
+std::string FollowSummary(const RunInput& input, const RunOutcome& outcome, int64_t lines);
 
 }  // namespace tallyrook::cli

@@ -40,12 +40,13 @@ TerminalSink::TerminalSink(bool countOnly, bool stream, CacheType cache, const s
     }
 }
 
-void TerminalSink::CountValues(int column, size_t top) {
+void TerminalSink::CountValues(int column, char separator, size_t top) {
     memory_.reset();
     disk_.reset();
     counts_ = std::make_unique<ColumnCountSink>();
     store_ = counts_.get();
     countColumn_ = column;
+    separator_ = separator;
     top_ = top;
 }
 
@@ -127,14 +128,14 @@ void TerminalSink::Finish(const RunOutcome& outcome) {
     if (!outcome.Completed) return;
     std::string line = outcome.ResultText;
     if (counts_)
-        line += CountSummary(countColumn_, &outcome.ColumnNames, counts_->Distinct(),
+        line += CountSummary(countColumn_, &outcome.ColumnNames, separator_, counts_->Distinct(),
                              std::min(top_, counts_->Distinct()), outcome.LinesCounter);
     line += "\n";
     // With --count the summary is the output itself, and failing to write it
     // is failing to write the output.
     if (countOnly_)
         Write(line.data(), line.size());
-    else
+    else if (!summaryLater_)
         WriteAll(STDERR_FILENO, line.data(), line.size());
     PrintHeld();
 }

@@ -23,8 +23,12 @@ class TerminalSink : public RunSink {
     TerminalSink(bool countOnly, bool stream, CacheType cache, const std::string& tempDir);
 
     // The lines are the values of column `column` (RunInput::CountColumn):
-    // they are counted, and the `top` most frequent printed at the end.
-    void CountValues(int column, size_t top);
+    // they are counted, and the `top` most frequent printed at the end. The
+    // summary names the column without `separator`.
+    void CountValues(int column, char separator, size_t top);
+    // --follow: Finish prints no summary line; one counting the followed
+    // lines too is printed when following ends.
+    void SummaryLater() { summaryLater_ = true; }
 
     // Lines (and counted values) are printed in UTF-8, turned from the page
     // of the file they come from (RunInput::FilePages).
@@ -66,6 +70,8 @@ class TerminalSink : public RunSink {
     std::unique_ptr<TempFileStore> disk_;
     std::unique_ptr<ColumnCountSink> counts_;
     int countColumn_ = -1;
+    char separator_ = '\t';
+    bool summaryLater_ = false;
     size_t top_ = SIZE_MAX;
     RunSink* store_ = nullptr;
     std::unique_ptr<Utf8Output> utf8_;

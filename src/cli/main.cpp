@@ -149,7 +149,9 @@ int Search(int argc, char** argv) {
 
     TerminalSink sink(options.Count, !options.NoStream && !input.Sorting(), input.Cache,
                       input.TempDir);
-    if (options.CountBy) sink.CountValues(*options.CountBy, options.Top.value_or(SIZE_MAX));
+    if (options.CountBy)
+        sink.CountValues(*options.CountBy, input.Separator, options.Top.value_or(SIZE_MAX));
+    if (options.Follow) sink.SummaryLater();
     FollowPlan follow;
     bool listingProblems = false;
     std::string title;
@@ -240,8 +242,18 @@ int Search(int argc, char** argv) {
 
     const RunOutcome outcome = ExecuteSearch(input, sink);
     if (options.Follow) {
+        FollowEnd followed;
         if (!followStop && !sink.OutputClosed() && !sink.OutputFailed())
-            FollowLogs(input, follow, sink, followStop);
+            followed = FollowLogs(input, follow, sink, followStop);
+        const int64_t kept = outcome.LinesCounter + followed.Kept;
+        // The summary counts the lines of the search and of what followed; a
+        // run that stopped early, or whose output went, has none.
+        if (outcome.Completed && !followed.OutputClosed && !sink.OutputClosed() &&
+            !sink.OutputFailed()) {
+            const std::string line = FollowSummary(input, outcome, kept) + "\n";
+            WriteAll(STDERR_FILENO, line.data(), line.size());
+        }
+        if (followed.OutputClosed) return kept > 0 ? kExitFound : kExitNone;
         if (followStop) return sink.OutputFailed() ? kExitError : kExitFound;
     }
     if (sink.OutputClosed()) return outcome.LinesCounter > 0 ? kExitFound : kExitNone;

@@ -363,6 +363,7 @@ RunOutcome Run::Execute() {
     summary.Order = in_.Order;
     summary.NumericSort = in_.NumericSort;
     summary.ColumnNames = &out_.ColumnNames;
+    summary.Separator = in_.Separator;
     out_.ResultText = BuildSummary(summary);
     out_.Completed = true;
     sink_.Finish(out_);

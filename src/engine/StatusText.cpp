@@ -24,9 +24,14 @@ const char* StageText(RunStage stage) {
 
 namespace {
 
-void AppendName(std::string& out, const ColumnNameArray& names, int column) {
+// A name taken from a field shorter than the name's width holds the
+// separator that ends the field (and, in a line that begins with one, the
+// separator before it); the summary shows the name without them.
+void AppendName(std::string& out, const ColumnNameArray& names, int column, char separator) {
     const ColumnName& name = names[column];
-    out.append(name.data(), strnlen(name.data(), name.size()));
+    const size_t size = strnlen(name.data(), name.size());
+    for (size_t i = 0; i < size; ++i)
+        if (name[i] != separator) out.push_back(name[i]);
 }
 
 }  // namespace
@@ -43,17 +48,17 @@ std::string BuildSummary(const SummaryInput& in) {
                                                  : " | sorted Ascending by column ";
         out += std::to_string(in.SortColumn) + " (";
         if (in.ColumnNames && in.SortColumn < kColumnCount)
-            AppendName(out, *in.ColumnNames, in.SortColumn);
+            AppendName(out, *in.ColumnNames, in.SortColumn, in.Separator);
         out += ")";
         if (in.NumericSort) out += " as numbers";
     }
     return out;
 }
 
-std::string CountSummary(int column, const ColumnNameArray* names, size_t values, size_t shown,
-                         int64_t lines) {
+std::string CountSummary(int column, const ColumnNameArray* names, char separator, size_t values,
+                         size_t shown, int64_t lines) {
     std::string out = " | counted by column " + std::to_string(column) + " (";
-    if (names && column >= 0 && column < kColumnCount) AppendName(out, *names, column);
+    if (names && column >= 0 && column < kColumnCount) AppendName(out, *names, column, separator);
     out += "): " + std::to_string(values) + (values == 1 ? " value" : " values");
     if (shown < values) out += ", the first " + std::to_string(shown) + " shown";
     out += ", counts adding up to " + std::to_string(lines) + " Lines";

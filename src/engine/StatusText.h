@@ -25,14 +25,15 @@ struct SummaryInput {
     SortOrder Order = SortOrder::None;
     bool NumericSort = false;
     const ColumnNameArray* ColumnNames = nullptr;
+    char Separator = '\t';  // left out of the column names shown (0: none)
 };
 
 std::string BuildSummary(const SummaryInput& in);
 
 // What a count by column adds to the summary: the column, how many distinct
 // values it held, how many are shown, and that the counts of all of them add
-// up to the kept lines.
-std::string CountSummary(int column, const ColumnNameArray* names, size_t values, size_t shown,
-                         int64_t lines);
+// up to the kept lines. The column's name is shown without `separator`.
+std::string CountSummary(int column, const ColumnNameArray* names, char separator, size_t values,
+                         size_t shown, int64_t lines);
 
 }  // namespace tallyrook

@@ -23,6 +23,11 @@ constexpr size_t kReadSize = size_t{1} << 20;
 // line cannot make this grow.
 constexpr size_t kHeldLimit = size_t{64} << 10;
 constexpr int kPollMs = 1000;
+// The first bytes of a file are kept and compared at every look: a file cut
+// and written again (perhaps longer than what was read) has other first bytes
+// and is read again from its start, where reading on from the old offset
+// would start in the middle of a line.
+constexpr size_t kStartBytes = 256;
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -56,14 +61,42 @@ struct LogFollower::File {
     std::string Held;       // the start of a line whose end has not come yet
     bool SkipLine = false;  // bytes up to the next line end are passed over
     Head Kind = Head::Unknown;
+    // The file's first min(Offset, kStartBytes) bytes as they were read.
+    char Start[kStartBytes];
+    size_t StartSize = 0;
 
-    void Close() {
-        if (Fd >= 0) ::close(Fd);
-        Fd = -1;
+    // Reading begins again at the file's start.
+    void Rewind() {
         Held.clear();
         SkipLine = false;
         Offset = 0;
         Kind = Head::Unknown;
+        StartSize = 0;
+    }
+    void Close() {
+        if (Fd >= 0) ::close(Fd);
+        Fd = -1;
+        Rewind();
+    }
+    // Takes the bytes read at `at` into Start as far as they belong there.
+    void KeepStart(uint64_t at, const char* bytes, size_t n) {
+        if (at != StartSize || at >= kStartBytes) return;
+        const size_t take = std::min(n, kStartBytes - StartSize);
+        std::memcpy(Start + StartSize, bytes, take);
+        StartSize += take;
+    }
+    // Whether the first bytes read are there no more: the file is shorter
+    // than them or holds others (a read error tells nothing: the reading
+    // meets it).
+    bool StartChanged() const {
+        if (StartSize == 0) return false;
+        char now[kStartBytes];
+        ssize_t got;
+        do {
+            got = ::pread(Fd, now, StartSize, 0);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) return false;
+        return static_cast<size_t>(got) < StartSize || std::memcmp(now, Start, StartSize) != 0;
     }
 };
 
@@ -112,24 +145,26 @@ void LogFollower::AddFile(const std::string& path, uint64_t from) {
     f->Ino = st.st_ino;
     known_.emplace_back(st.st_dev, st.st_ino);
     f->Offset = from;
+    const ssize_t got = ::pread(fd, f->Start, std::min<uint64_t>(from, kStartBytes), 0);
+    f->StartSize = got > 0 ? static_cast<size_t>(got) : 0;
     char last = '\n';
     if (from > 0 && ::pread(fd, &last, 1, static_cast<off_t>(from - 1)) != 1) last = '\n';
     f->SkipLine = last != '\n';
 }
 
-void LogFollower::Wait(const volatile std::sig_atomic_t& stop) {
-    if (stop) return;
-    if (inotify_ < 0) {
-        ::poll(nullptr, 0, kPollMs);
-        return;
-    }
-    pollfd p{inotify_, POLLIN, 0};
-    if (::poll(&p, 1, kPollMs) > 0) {
+bool LogFollower::Wait(const volatile std::sig_atomic_t& stop, int outputFd) {
+    if (stop) return false;
+    // No events asked of the output: poll tells of a hang-up or an error
+    // whatever is asked, and a regular file or a device never reports one.
+    pollfd p[2] = {{inotify_, POLLIN, 0}, {outputFd, 0, 0}};
+    if (::poll(p, 2, kPollMs) <= 0) return false;
+    if (p[0].revents & POLLIN) {
         // What changed is looked at by Check; the events only wake.
         char events[4096];
         while (::read(inotify_, events, sizeof events) > 0) {
         }
     }
+    return (p[1].revents & (POLLERR | POLLHUP)) != 0;
 }
 
 void LogFollower::Check(const std::function<void(const FollowEvent&)>& report) {
@@ -142,11 +177,9 @@ void LogFollower::CheckFile(size_t index, const std::function<void(const FollowE
     File& f = *files_[index];
     if (f.Fd >= 0) {
         struct stat st;
-        if (::fstat(f.Fd, &st) == 0 && static_cast<uint64_t>(st.st_size) < f.Offset) {
-            f.Offset = 0;
-            f.Held.clear();
-            f.SkipLine = false;
-            f.Kind = Head::Unknown;
+        if ((::fstat(f.Fd, &st) == 0 && static_cast<uint64_t>(st.st_size) < f.Offset) ||
+            f.StartChanged()) {
+            f.Rewind();
             report({FollowEvent::Kind::Truncated, index, 0, 0, {}});
         }
         // Also what was written to a rotated file before the new one came.
@@ -181,6 +214,16 @@ void LogFollower::ReadOn(size_t index, const std::function<void(const FollowEven
             ::pread(f.Fd, buffer_.data(), buffer_.size(), static_cast<off_t>(f.Offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
+        // The file may have been cut and written again since it was looked
+        // at: then these bytes are not the ones after what was read.
+        if (f.StartChanged()) {
+            f.Rewind();
+            report({FollowEvent::Kind::Truncated, index, 0, 0, {}});
+            f.Kind = HeadOf(f.Fd);
+            if (f.Kind != Head::Plain) return;
+            continue;
+        }
+        f.KeepStart(f.Offset, buffer_.data(), static_cast<size_t>(n));
         const uint64_t begin = f.Offset;
         f.Offset += static_cast<uint64_t>(n);
         std::string_view bytes(buffer_.data(), static_cast<size_t>(n));
@@ -236,6 +279,8 @@ void LogFollower::ScanFolders(const std::function<void(const FollowEvent&)>& rep
                 added.Offset = from->Offset;
                 added.Held = std::move(from->Held);
                 added.SkipLine = from->SkipLine;
+                std::memcpy(added.Start, from->Start, from->StartSize);
+                added.StartSize = from->StartSize;
                 from->Close();
             }
             if (!known) {

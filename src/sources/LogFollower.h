@@ -1,9 +1,11 @@
 #pragma once
 // Follows log files as they grow, like `tail -F`: appended whole lines are
 // handed on as they arrive; a file truncated, or replaced under its name
-// (rotated: renamed and made anew), is read again from its start; a new file
-// in a followed folder is picked up from its start. Changes are waited for
-// with inotify where it works, and looked for every second in any case.
+// (rotated: renamed and made anew), is read again from its start; so is a
+// file whose first bytes changed (cut and written again, even when it grew
+// past what was read meanwhile); a new file in a followed folder is picked up
+// from its start. Changes are waited for with inotify where it works, and
+// looked for every second in any case.
 
 #include <sys/types.h>
 
@@ -19,7 +21,7 @@ namespace tallyrook {
 struct FollowEvent {
     enum class Kind {
         Lines,      // whole lines appended: the bytes [Begin, End) of the file ended them
-        Truncated,  // the file became shorter than what was read: read again from 0
+        Truncated,  // shorter than what was read, or other first bytes: read again from 0
         Replaced,   // another file now has the name: read from 0
         NewFile,    // a file new in a followed folder: read from 0
     };
@@ -50,8 +52,10 @@ class LogFollower {
     const std::string& Path(size_t file) const;
 
     // Returns when a change may have happened, after about a second, or
-    // when a signal came (`stop` then set by its handler).
-    void Wait(const volatile std::sig_atomic_t& stop);
+    // when a signal came (`stop` then set by its handler). With `outputFd`,
+    // also when that descriptor reports a hang-up or an error (the reader of
+    // a pipe has gone): then returns true.
+    bool Wait(const volatile std::sig_atomic_t& stop, int outputFd = -1);
 
     // Looks at every followed file and folder and reports what changed, file
     // by file in order.

@@ -47,7 +47,11 @@ TEST(CliTest, SortCaseAndCount) {
     CliRun run = RunCli({"-i", "ann", log, "--sort", "3:desc", "--columns", "3"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "\tpick\n\tdrop\n");
-    EXPECT_NE(run.err.find("| sorted Descending by column 3 (drop"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("| sorted Descending by column 3 (drop)"), std::string::npos) << run.err;
+    // A name taken from a field shorter than a name's width is shown without
+    // the separator after the field.
+    run = RunCli({"", log, "--sort", "1", "--columns", "1"});
+    EXPECT_NE(run.err.find("| sorted Ascending by column 1 (ITEM)"), std::string::npos) << run.err;
 
     run = RunCli({"--count", "&name", log});
     EXPECT_EQ(run.status, 0);
@@ -114,6 +118,9 @@ TEST(CliTest, UsageErrorsExitWithTwo) {
         {{"x", log, "--top", "3"}, "--top needs --count-by"},
         {{"x", log, "--count-by", "2", "--top", "0"}, "bad count '0' for --top"},
         {{"x", log, "--count-by", "2", "--top", "-1"}, "bad count '-1' for --top"},
+        // The message gives the whole range, its top included.
+        {{"x", log, "--count-by", "2", "--top", "2147483648"},
+         "bad count '2147483648' for --top: use 1 to 2147483647"},
         {{"x", log, "--preset", "9"}, "bad preset"},
         {{"x", log, "--separator", "ab"}, "bad separator"},
         {{"x", log, "--cache", "ram"}, "bad cache"},

@@ -37,7 +37,7 @@ TEST(CliCountByTest, PrintsValuesMostFrequentFirstTiesInFirstOrder) {
         {{"--count-by", "2"},
          "",
          "2\tAnn\n2\tBob\n2\t\n1\tann\n",
-         "): 4 values, counts adding up to 7 Lines\n"},
+         "(Ann): 4 values, counts adding up to 7 Lines\n"},
         {{"--count-by=2", "--top", "2"},
          "",
          "2\tAnn\n2\tBob\n",
@@ -53,11 +53,11 @@ TEST(CliCountByTest, PrintsValuesMostFrequentFirstTiesInFirstOrder) {
         {{"--count-by", "3", "--threads", "2", "--no-stream"},
          "&ITEM",
          "2\tdrop\n1\tpick\n1\t\n",
-         ": 3 values, counts adding up to 4 Lines\n"},
+         "(drop): 3 values, counts adding up to 4 Lines\n"},
         {{"--count-by", "1", "--cache", "disk", "--threads", "1"},
          "!KILL",
          "4\tITEM\n2\tCOIN\n",
-         ": 2 values, counts adding up to 6 Lines\n"},
+         "(ITEM): 2 values, counts adding up to 6 Lines\n"},
         {{"--count-by", "31"}, "COIN", "2\t\n", ": 1 value, counts adding up to 2 Lines\n"},
         // Without a separator the whole line is column 0.
         {{"--count-by", "0", "--separator", "none"},
@@ -96,6 +96,9 @@ TEST(CliCountByTest, PrintsValuesMostFrequentFirstTiesInFirstOrder) {
     const std::string csv = dir.Write("b.csv", "a,b\nc\nd,b,x\n");
     const CliRun comma = RunCli({"", csv, "--separator", ",", "--count-by", "1"});
     EXPECT_EQ(comma.out, "2\tb\n1\t\n");
+    // The name of a short first column leaves out the separator after it.
+    const CliRun first = RunCli({"", csv, "--separator", ",", "--count-by", "0"});
+    EXPECT_NE(first.err.find("counted by column 0 (a): 3 values"), std::string::npos) << first.err;
 }
 
 // Column 1: numbers with signs, decimals, a label and equal values, keys

@@ -2,10 +2,12 @@
 // changes: what is printed after each change, read with a deadline.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -27,19 +29,33 @@ constexpr auto kDeadline = std::chrono::seconds(5);
 
 class FollowingChild {
   public:
-    explicit FollowingChild(const std::vector<std::string>& args) {
+    // outputPipe: standard output is a pipe that the test reads (ReadOutput)
+    // and may close; else a file (OutputWhen).
+    explicit FollowingChild(const std::vector<std::string>& args, bool outputPipe = false) {
         outPath_ = io_.Path() + "/out";
         errPath_ = io_.Path() + "/err";
+        int fds[2] = {-1, -1};
+        if (outputPipe && ::pipe(fds) != 0) return;
         std::fflush(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
-            if (!std::freopen(outPath_.c_str(), "w", stdout) ||
-                !std::freopen(errPath_.c_str(), "w", stderr))
+            if (outputPipe) {
+                ::dup2(fds[1], STDOUT_FILENO);
+                ::close(fds[0]);
+                ::close(fds[1]);
+            } else if (!std::freopen(outPath_.c_str(), "w", stdout)) {
                 ::_exit(127);
+            }
+            if (!std::freopen(errPath_.c_str(), "w", stderr)) ::_exit(127);
             test::ExecSearch(args);
+        }
+        if (outputPipe) {
+            ::close(fds[1]);
+            pipe_ = fds[0];
         }
     }
     ~FollowingChild() {
+        ClosePipe();
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -59,11 +75,30 @@ class FollowingChild {
         // A line more than expected shows as soon as it comes.
         return out;
     }
+    // With outputPipe: reads until `size` bytes came, the pipe ended or the
+    // deadline passed.
+    std::string ReadOutput(size_t size) {
+        std::string out;
+        const auto end = Clock::now() + kDeadline;
+        while (out.size() < size && Clock::now() < end) {
+            pollfd p{pipe_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(pipe_, buffer, std::min(sizeof buffer, size - out.size()));
+            if (n <= 0) break;
+            out.append(buffer, static_cast<size_t>(n));
+        }
+        return out;
+    }
+    // The reader goes away, as head does when it has its lines.
+    void ClosePipe() {
+        if (pipe_ >= 0) ::close(pipe_);
+        pipe_ = -1;
+    }
     std::string Errors() const { return test::ReadFile(errPath_); }
 
-    // Sends the signal and returns the exit status (-1: it did not end in time).
-    int Stop(int sig) {
-        ::kill(pid_, sig);
+    // The exit status once the child ends (-1: it did not end in time).
+    int Exit() {
         const auto end = Clock::now() + kDeadline;
         while (Clock::now() < end) {
             int status = 0;
@@ -75,11 +110,17 @@ class FollowingChild {
         }
         return -1;
     }
+    // Sends the signal and returns the exit status.
+    int Stop(int sig) {
+        ::kill(pid_, sig);
+        return Exit();
+    }
 
   private:
     TempFolder io_;
     std::string outPath_, errPath_;
     pid_t pid_ = -1;
+    int pipe_ = -1;
 };
 
 void Append(const std::string& path, const std::string& bytes) {
@@ -128,7 +169,25 @@ TEST(CliFollowTest, PrintsKeptLinesAsTheLogsChange) {
         ASSERT_EQ(child.OutputWhen(expected), expected) << child.Errors();
     }
     EXPECT_EQ(child.Stop(SIGINT), 0);
-    EXPECT_NE(child.Errors().find("1 Lines in"), std::string::npos) << child.Errors();
+    // One summary line, printed at the end: it counts what was found while
+    // following as well as the search's line.
+    const std::string errors = child.Errors();
+    EXPECT_NE(errors.find("\n10 Lines in"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Lines in"), errors.rfind("Lines in")) << errors;
+}
+
+// The reader of the output goes away (`| head -2`) while the logs are quiet:
+// the follow ends without waiting for a line to fail to print, with the
+// status of a search whose reader left.
+TEST(CliFollowTest, EndsWhenTheReaderLeavesWhileNothingComes) {
+    TempFolder dir;
+    const std::string log = dir.Write("g.log", "Frost 1\nx\nFrost 2\n");
+    FollowingChild child({"-f", "Frost", log}, true);
+    ASSERT_EQ(child.ReadOutput(16), "Frost 1\nFrost 2\n") << child.Errors();
+    child.ClosePipe();
+    EXPECT_EQ(child.Exit(), 0) << child.Errors();
+    // No summary: the run was stopped by its reader, as a search is.
+    EXPECT_EQ(child.Errors().find("Lines in"), std::string::npos) << child.Errors();
 }
 
 // -E with --follow: appended lines of a Windows-1251 log print as UTF-8, and

@@ -8,6 +8,7 @@
 #include "state/StatusCaption.h"
 #include "state/TabRun.h"
 #include "state/TabSearch.h"
+#include "state/TabSource.h"
 
 namespace tallyrook {
 namespace {
@@ -123,6 +124,33 @@ TEST(TabSearchTest, WindowRunReadsEachLogInItsOwnPage) {
                   std::string::npos)
             << out.ResultText;
     }
+}
+
+// A UTF-8 byte order mark starts a log, not its first column: not in the
+// window's view, its sort, nor the column names of the source or of a run.
+TEST(TabSearchTest, ByteOrderMarkIsNoPartOfColumnZero) {
+    TempFolder dir;
+    ViewState state;
+    ResetPresets(state);
+    state.StatusText = "ready";
+    TProgramSettings& tab = state.TabStates[0];
+    tab.Files = {dir.Write("bom.log", "\xEF\xBB\xBFzz\tb\tq\naa\tc\n")};
+    tab.LastFileIndex = 0;
+    Problem problem;
+    ASSERT_EQ(GetColNames(tab, tab.Files[0], 0, '\t', problem), ColNamesResult::Named);
+    EXPECT_EQ(std::string(tab.ColumnNames[0].data()), "zz");
+    tab.SortColumn = 0;
+    tab.SortOrder = 0;
+    RunSettings settings;
+    settings.TempDir = dir.Path();
+    std::optional<RunInput> in = StartTabRun(state, 0, "", settings);
+    ASSERT_TRUE(in);
+    RecordingHost host;
+    const RunOutcome out = RunOnTabInUtf8(*in, CodePageId::Windows1251, false, host);
+    EXPECT_EQ(host.ViewText, "aa\tc\nzz\tb\tq\n");
+    FinishTabRun(state, 0, out);
+    EXPECT_EQ(std::string(tab.ColumnNames[0].data()), "zz");
+    EXPECT_EQ(tab.MaxColumn, 2);
 }
 
 }  // namespace

@@ -134,11 +134,11 @@ TEST(TabSearchTest, ByteOrderMarkIsNoPartOfColumnZero) {
     ResetPresets(state);
     state.StatusText = "ready";
     TProgramSettings& tab = state.TabStates[0];
-    tab.Files = {dir.Write("bom.log", "\xEF\xBB\xBFzz\tb\tq\naa\tc\n")};
+    tab.Files = {dir.Write("bom.log", "\xEF\xBB\xBFzzzzzzzz\tb\tq\naa\tc\n")};
     tab.LastFileIndex = 0;
     Problem problem;
     ASSERT_EQ(GetColNames(tab, tab.Files[0], 0, '\t', problem), ColNamesResult::Named);
-    EXPECT_EQ(std::string(tab.ColumnNames[0].data()), "zz");
+    EXPECT_EQ(std::string(tab.ColumnNames[0].data()), "zzzzzz");
     tab.SortColumn = 0;
     tab.SortOrder = 0;
     RunSettings settings;
@@ -147,9 +147,9 @@ TEST(TabSearchTest, ByteOrderMarkIsNoPartOfColumnZero) {
     ASSERT_TRUE(in);
     RecordingHost host;
     const RunOutcome out = RunOnTabInUtf8(*in, CodePageId::Windows1251, false, host);
-    EXPECT_EQ(host.ViewText, "aa\tc\nzz\tb\tq\n");
+    EXPECT_EQ(host.ViewText, "aa\tc\nzzzzzzzz\tb\tq\n");
     FinishTabRun(state, 0, out);
-    EXPECT_EQ(std::string(tab.ColumnNames[0].data()), "zz");
+    EXPECT_EQ(std::string(tab.ColumnNames[0].data()), "zzzzzz");
     EXPECT_EQ(tab.MaxColumn, 2);
 }
 

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/Ascii.h"
 
@@ -327,10 +332,43 @@ bool FindCodePage(std::string_view name, CodePageId& page) {
     return false;
 }
 
+size_t FirstNonAscii(std::string_view bytes) {
+    const char* const p = bytes.data();
+    const size_t n = bytes.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 64 <= n; i += 64) {
+        const auto* v = reinterpret_cast<const __m128i*>(p + i);
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                         _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
+#else
+    for (; i + 64 <= n; i += 64) {
+        uint64_t any = 0;
+        for (size_t k = 0; k < 64; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, p + i + k, 8);
+            any |= word;
+        }
+        if (any & 0x8080808080808080ULL) break;
+    }
+#endif
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return i;
+    return n;
+}
+
 bool IsValidUtf8(std::string_view bytes, bool mayEndCut) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     for (size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            // Most of a log is ASCII: skip it a block at a time.
+            i += FirstNonAscii(bytes.substr(i));
+            continue;
+        }
         char32_t cp;
         bool cut;
         const int len = Utf8Sequence(p + i, n - i, cp, &cut);

@@ -47,6 +47,10 @@ bool FindCodePage(std::string_view name, CodePageId& page);
 // from a longer text, such as a line read up to a length limit).
 bool IsValidUtf8(std::string_view bytes, bool mayEndCut = false);
 
+// The offset of the first byte from 80 to FF in bytes, or bytes.size() when
+// they are all ASCII. Looks at 64 bytes a step.
+size_t FirstNonAscii(std::string_view bytes);
+
 // UTF-8 when the sample is valid UTF-8 (plain ASCII included), else legacy.
 CodePageId CodePageForSample(std::string_view sample, CodePageId legacy, bool mayEndCut = false);
 

@@ -50,8 +50,8 @@ void TerminalSink::CountValues(int column, char separator, size_t top) {
     top_ = top;
 }
 
-void TerminalSink::PrintUtf8(std::vector<CodePageId> filePages) {
-    utf8_ = std::make_unique<Utf8Output>(std::move(filePages));
+void TerminalSink::PrintUtf8(std::vector<CodePageId> filePages, CodePageId notUtf8) {
+    utf8_ = std::make_unique<Utf8Output>(std::move(filePages), notUtf8);
 }
 
 void TerminalSink::StreamFromNowOn() {

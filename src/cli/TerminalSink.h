@@ -31,8 +31,9 @@ class TerminalSink : public RunSink {
     void SummaryLater() { summaryLater_ = true; }
 
     // Lines (and counted values) are printed in UTF-8, turned from the page
-    // of the file they come from (RunInput::FilePages).
-    void PrintUtf8(std::vector<CodePageId> filePages);
+    // of the file they come from (RunInput::FilePages); a line that is not
+    // UTF-8 in a file taken as UTF-8 is read in `notUtf8` (Utf8Lines).
+    void PrintUtf8(std::vector<CodePageId> filePages, CodePageId notUtf8 = CodePageId::Utf8);
     // With PrintUtf8: the page of a file that came later (--follow).
     void SetFilePage(size_t file, CodePageId page) {
         if (utf8_) utf8_->SetFilePage(file, page);

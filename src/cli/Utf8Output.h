@@ -1,57 +1,10 @@
 #pragma once
-// Printed lines turned from the code pages of their files into UTF-8, at the
-// terminal edge: one table look-up per byte, into a buffer that is reused.
+// Printed lines turned into UTF-8 at the terminal edge (engine/Utf8Lines.h).
 
-#include <array>
-#include <cstdint>
-#include <string_view>
-#include <vector>
-
-#include "base/ByteBuffer.h"
-#include "base/CodePages.h"
-#include "engine/RunSink.h"
+#include "engine/Utf8Lines.h"
 
 namespace tallyrook::cli {
 
-class Utf8Output {
-  public:
-    // filePages: the page of each file of the run (RunInput::FilePages).
-    explicit Utf8Output(std::vector<CodePageId> filePages);
-
-    // The batch's lines in UTF-8. Lines of one file are turned by its page;
-    // lines that may come from several files (sorted ones) of a run whose
-    // files differ in page are taken as UTF-8 when they are, else as the
-    // other page (a run's pages are UTF-8 and at most one other).
-    // The batch returned points into this object until the next call; its
-    // Starts are left null unless `lineStarts` (a sink that only prints the
-    // text needs none).
-    const LineBatch& Convert(const LineBatch& batch, bool lineStarts = true);
-
-    void SetFilePage(size_t file, CodePageId page) {
-        if (file >= filePages_.size()) filePages_.resize(file + 1, CodePageId::Utf8);
-        filePages_[file] = page;
-    }
-
-    // Appends bytes of `page` to out as UTF-8.
-    void Append(CodePageId page, std::string_view bytes, ByteBuffer& out) const;
-
-    // The UTF-8 form of one byte from 80 to FF.
-    struct Utf8Of {
-        std::array<char, 3> Bytes;
-        uint8_t Size;
-    };
-    using Table = std::array<Utf8Of, 128>;
-
-  private:
-    const Table* TableOf(CodePageId page) const;
-
-    std::vector<CodePageId> filePages_;
-    bool onePage_ = true;
-    CodePageId page_ = CodePageId::Utf8;  // the one page, or the page other than UTF-8
-    std::array<Table, std::size(kAllCodePages)> tables_{};
-    ByteBuffer text_;
-    std::vector<uint32_t> starts_;
-    LineBatch converted_;
-};
+using Utf8Output = tallyrook::Utf8Lines;
 
 }  // namespace tallyrook::cli

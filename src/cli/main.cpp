@@ -212,14 +212,18 @@ int Search(int argc, char** argv) {
             Utf8Output(pages).Append(pages[0], sample, names);
             sample.assign(names.data(), names.size());
         }
-        sink.PrintUtf8(pages);
+        // With auto, a file taken as UTF-8 from its first bytes may hold
+        // lines in the legacy page further on: they are printed as such.
+        sink.PrintUtf8(pages, options.EncodingAuto ? settings.CodePage : CodePageId::Utf8);
         input.FilePages = std::move(pages);
     } else {
         input.SearchString =
             SearchBytes(options.SearchString, CodePageForSample(sample, settings.CodePage));
     }
-    if (sampleRead && input.Separator != 0)
+    if (sampleRead && input.Separator != 0) {
         input.ColumnNames = ColumnNamesFromLine(sample, input.Separator).Names;
+        if (options.Encoding) DropCutCharacters(input.ColumnNames);
+    }
 
     if (options.Follow) {
         CatchFollowSignals();

@@ -172,6 +172,9 @@ bool ChunkScanner::ScanStretch(ByteSource& source, uint64_t begin, uint64_t end,
         }
         const size_t dataLen = carry + n;
         size_t start = 0;
+        if (bufStart == 0 && !skipping && settings.SkipByteOrderMark && dataLen >= 3 &&
+            std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0)
+            start = 3;
 
         if (skipping) {
             // The line in progress at `begin` belongs to the stretch before.

@@ -38,6 +38,8 @@ struct ScanSettings {
     // column). Columns and SortColumn are not used then, nor are the widest
     // line's separators counted.
     int ValueColumn = -1;
+    // A UTF-8 byte order mark at the file's start is left out of its first line.
+    bool SkipByteOrderMark = false;
     // Most bytes of visible text (and of keys) one scan may hold: line starts
     // are 32-bit. A stream is one scan however long it is; past this it
     // stops with EFBIG, its lines so far kept. Tests set less.

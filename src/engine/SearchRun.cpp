@@ -19,6 +19,7 @@
 #include "engine/ScanPipeline.h"
 #include "engine/SortIndex.h"
 #include "engine/StatusText.h"
+#include "engine/Utf8Lines.h"
 #include "sources/LogFile.h"
 
 namespace tallyrook {
@@ -76,6 +77,7 @@ class Run {
     SortKeys sortKeys_;
     int64_t widestPosition_ = 0;
     std::string widestLine_;
+    int32_t widestFile_ = 0;  // its index in in_.Files
 };
 
 void Run::PlanFiles() {
@@ -114,6 +116,8 @@ void Run::ApplyPages(const SearchRequest& request, std::string_view sample,
                 scan->Matcher = std::make_unique<LineMatcher>(encoded, sample);
                 scan->Settings = base;
                 scan->Settings.Matcher = scan->Matcher.get();
+                // Text that is decoded has no use for a byte order mark.
+                scan->Settings.SkipByteOrderMark = page == CodePageId::Utf8;
             }
         }
         if (!scan->CanMatch) continue;  // no line of it could be kept: not read
@@ -188,6 +192,7 @@ bool Run::Merge(const ChunkDone& done) {
         out_.MaxColumn = chunk.MaxSeparators;
         widestPosition_ = keptInFile_[done.File] + chunk.WidestIndex;
         widestLine_ = chunk.WidestLine;
+        widestFile_ = fileIndex_[done.File];
     }
     keptInFile_[done.File] += chunk.Kept;
 
@@ -342,8 +347,17 @@ RunOutcome Run::Execute() {
 
     out_.ColumnNames = in_.ColumnNames;
     if (widestPosition_ > 0 && in_.Separator != 0) {
+        // With a page per file the names are UTF-8, as the lines are shown.
+        if (static_cast<size_t>(widestFile_) < in_.FilePages.size() &&
+            IsSingleByte(in_.FilePages[widestFile_])) {
+            std::string utf8;
+            EncodeUtf32(CodePageId::Utf8, DecodeUtf32(in_.FilePages[widestFile_], widestLine_),
+                        utf8);
+            widestLine_ = std::move(utf8);
+        }
         const DerivedColumns derived = ColumnNamesFromLine(widestLine_, in_.Separator);
         out_.ColumnNames = derived.Names;
+        if (!in_.FilePages.empty()) DropCutCharacters(out_.ColumnNames);
         out_.MaxColumn = derived.MaxColumn;
         out_.ColumnNamesChanged = true;
     }

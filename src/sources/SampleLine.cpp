@@ -27,6 +27,7 @@ SampleStatus ReadSampleLine(const std::string& path, int32_t n, std::string& lin
     LineReader reader(*file.Source);
     std::string current;
     int32_t nonEmptySeen = 0;
+    bool first = true;
     for (;;) {
         switch (reader.Next(current)) {
             case LineReader::Result::Failed:
@@ -37,6 +38,9 @@ SampleStatus ReadSampleLine(const std::string& path, int32_t n, std::string& lin
                 return SampleStatus::Read;
             case LineReader::Result::Line:
                 line = current;
+                // A UTF-8 byte order mark starts the file, not its first field.
+                if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+                first = false;
                 if (n == 0 || (!line.empty() && ++nonEmptySeen == n + 1)) return SampleStatus::Read;
                 break;
         }

@@ -1,7 +1,12 @@
 #include "state/TabRun.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "engine/ResultStores.h"
 #include "engine/StatusText.h"
+#include "engine/Utf8Lines.h"
+#include "sources/FilePage.h"
 #include "state/ProgramSettings.h"
 
 namespace tallyrook {
@@ -9,8 +14,16 @@ namespace {
 
 class TabPresenter : public RunSink {
   public:
-    TabPresenter(const RunInput& in, bool useNotepad, TabView& view)
-        : in_(in), useNotepad_(useNotepad), view_(view) {
+    // utf8: the lines are kept in UTF-8, turned from their files' pages.
+    // linePage: the page the kept lines are in, told to the view.
+    TabPresenter(const RunInput& in, bool useNotepad, TabView& view,
+                 std::unique_ptr<Utf8Lines> utf8 = nullptr,
+                 std::optional<CodePageId> linePage = std::nullopt)
+        : in_(in),
+          useNotepad_(useNotepad),
+          view_(view),
+          utf8_(std::move(utf8)),
+          linePage_(linePage) {
         if (in.Cache == CacheType::Memory)
             memory_ = std::make_unique<MemoryStore>();
         else
@@ -19,12 +32,18 @@ class TabPresenter : public RunSink {
 
     void Stage(RunStage stage) override {
         view_.ChangeStatus(StageText(stage));
-        if (stage == RunStage::Starting) view_.ClearView();
+        if (stage != RunStage::Starting) return;
+        view_.ClearView();
+        if (linePage_) view_.UseLinePage(*linePage_);
     }
     void Begin(const RunBegin& begin) override { view_.ShowRequestLabel(begin.RequestText); }
     bool StartLines() override { return Store().StartLines(); }
-    bool Lines(const LineBatch& batch) override { return Store().Lines(batch); }
+    bool Lines(const LineBatch& batch) override {
+        return Store().Lines(utf8_ ? utf8_->Convert(batch) : batch);
+    }
     bool SortedLines(const std::shared_ptr<ResultLines>& lines) override {
+        // Kept as they are when no line needs turning, else turned a batch at a time.
+        if (utf8_ && !AllUtf8(*lines)) return SendLines(*lines, *this);
         return Store().SortedLines(lines);
     }
     bool EndLines() override { return Store().EndLines(); }
@@ -56,6 +75,14 @@ class TabPresenter : public RunSink {
     }
 
   private:
+    bool AllUtf8(const ResultLines& lines) const {
+        for (CodePageId page : in_.FilePages)
+            if (page != CodePageId::Utf8) return false;
+        for (const ResultLines::Segment& seg : lines.Segments())
+            if (!IsValidUtf8(std::string_view(seg.Bytes.get(), seg.Size))) return false;
+        return true;
+    }
+
     RunSink& Store() { return memory_ ? static_cast<RunSink&>(*memory_) : *disk_; }
 
     void Print() {
@@ -85,6 +112,8 @@ class TabPresenter : public RunSink {
     const RunInput& in_;
     bool useNotepad_;
     TabView& view_;
+    std::unique_ptr<Utf8Lines> utf8_;
+    std::optional<CodePageId> linePage_;
     std::unique_ptr<MemoryStore> memory_;
     std::unique_ptr<TempFileStore> disk_;
 };
@@ -93,6 +122,30 @@ class TabPresenter : public RunSink {
 
 RunOutcome RunOnTab(const RunInput& input, bool useNotepad, TabView& view) {
     TabPresenter presenter(input, useNotepad, view);
+    return ExecuteSearch(input, presenter);
+}
+
+RunOutcome RunOnTabInUtf8(RunInput input, CodePageId legacy, bool useNotepad, TabView& view) {
+    const size_t files = std::min<size_t>(
+        input.Files.size(), static_cast<size_t>(std::max(input.LastFileIndex + 1, 0)));
+    std::vector<std::string> listed(input.Files.begin(), input.Files.begin() + files);
+    input.FilePages = CodePagesOfFiles(listed, legacy, input.Cancel);
+    input.FilePages.resize(input.Files.size(), CodePageId::Utf8);
+    CodePageId shown = CodePageId::Utf8;
+    bool first = true;
+    for (size_t i = 0; i < files; ++i) {
+        if (listed[i].empty()) continue;
+        if (first || shown == input.FilePages[i]) {
+            shown = input.FilePages[i];
+            first = false;
+        } else {
+            shown = CodePageId::Utf8;
+            break;
+        }
+    }
+    std::unique_ptr<Utf8Lines> utf8;
+    if (shown == CodePageId::Utf8) utf8 = std::make_unique<Utf8Lines>(input.FilePages, legacy);
+    TabPresenter presenter(input, useNotepad, view, std::move(utf8), shown);
     return ExecuteSearch(input, presenter);
 }
 

@@ -44,11 +44,22 @@ class TabView {
     virtual void ColumnsChanged(int32_t maxColumn, const ColumnNameArray& names) = 0;
     // Bytes read of the total, several times a second.
     virtual void Progress(uint64_t done, uint64_t total) = 0;
+    // The code page the result's lines are in (RunOnTabInUtf8), before they
+    // come.
+    virtual void UseLinePage(CodePageId /*page*/) {}
 };
 
 // Runs `input` for a tab and shows it on `view`: the lines are kept in
 // memory or in a temporary file by input.Cache, and handed to the text
 // viewer instead of the view when `useNotepad`.
 RunOutcome RunOnTab(const RunInput& input, bool useNotepad, TabView& view);
+
+// The same for the window, which shows lines as Unicode: each file's code
+// page is told by its content (sources/FilePage.h; `legacy` for logs that are
+// not UTF-8) and input.SearchString, in UTF-8, is put into each file's page.
+// When every file is in one single-byte page, the lines are kept as the logs
+// hold them; else they are kept in UTF-8 (a line that is not UTF-8 in a file
+// taken as UTF-8 is read in `legacy`). UseLinePage tells which.
+RunOutcome RunOnTabInUtf8(RunInput input, CodePageId legacy, bool useNotepad, TabView& view);
 
 }  // namespace tallyrook

@@ -26,7 +26,9 @@ std::optional<RunInput> StartTabRun(ViewState& state, uint8_t tab, const std::st
     in.SearchString = searchString;
     in.SourceTitle = t.SourceTitle;
     in.SelectedSet = t.SelectedSet % kPresetCount;
-    in.PresetName = state.PresetNames[in.SelectedSet];
+    // The summary is shown as UTF-8; preset names are bytes of the legacy page.
+    const std::string& name = state.PresetNames[in.SelectedSet];
+    EncodeUtf32(CodePageId::Utf8, DecodeUtf32(settings.LegacyPage, name), in.PresetName);
     in.SortColumn = t.SortColumn;
     in.Order = SortOrderOf(t.SortOrder);
     in.ColumnNames = t.ColumnNames;

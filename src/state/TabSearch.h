@@ -18,11 +18,14 @@ struct RunSettings {
     CacheType Cache = CacheType::Disk;
     std::string TempDir;
     unsigned Threads = 0;
+    // The page of logs that are not UTF-8, and of the preset names.
+    CodePageId LegacyPage = CodePageId::Windows1251;
 };
 
 // The snapshot for a run of `searchString` on tab `tab`, or nothing when the
 // run is refused: another run is under way (the status is not "ready").
-// Resets the tab's counters as the run starts.
+// Resets the tab's counters as the run starts. The preset name goes to the
+// run (and its summary) in UTF-8.
 std::optional<RunInput> StartTabRun(ViewState& state, uint8_t tab, const std::string& searchString,
                                     const RunSettings& settings);
 

@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +112,8 @@ void TFmQuernwick::BuildControls() {
         box->setContentsMargins(0, 0, 0, 0);
         auto* view = new ResultView(page);
         view->setObjectName(QString("ML%1").arg(n));
+        // Until a run says otherwise (TabRunJob::linePageChosen).
+        view->setCodePage(CodePage(CodePageId::Utf8));
         // The Tab key's focus cycle passes the views by; F6 reaches them.
         view->setFocusPolicy(Qt::ClickFocus);
         box->addWidget(view);
@@ -286,8 +290,8 @@ void TFmQuernwick::UpdateInterface() {
     const TProgramSettings& tab = state_.ActiveState();
     setWindowTitle(Local(tab.WindowCaption));
     setWindowIconText(Local(tab.AppTitle));
-    // The request quotes the search string in the bytes of the tab's logs.
-    Label1->setText(CodePageOf(state_.CurrentTab).decode(tab.RequestText));
+    // The request quotes the search string as typed, in UTF-8.
+    Label1->setText(QString::fromStdString(tab.RequestText));
     Label5->setText(Local(tab.ResultText));
     // As typed, not yet in the logs' code page (EdtSearchStringChange).
     const QString search = Local(tab.SearchString);
@@ -340,14 +344,16 @@ CodePage TFmQuernwick::SourceCodePage(uint8_t tab) const {
 void TFmQuernwick::UseCodePage(uint8_t tab, const CodePage& page) {
     if (codePages_[tab] == page) return;
     codePages_[tab] = page;
-    views_[tab]->setCodePage(page);
     if (tab == state_.CurrentTab) Panel->setColumnCodePage(page);
 }
 
-std::string TFmQuernwick::Encode(const CodePage& page, const QString& text) const {
-    std::string bytes;
-    if (!page.encode(text, bytes)) return LocalBytes(text);
-    return bytes;
+CodePage TFmQuernwick::NamesCodePage(const ColumnNameArray& names) const {
+    // Each name is the first bytes of a field, which may cut a character.
+    for (const ColumnName& name : names)
+        if (!tallyrook::IsValidUtf8(
+                std::string_view(name.data(), strnlen(name.data(), name.size())), true))
+            return CodePage(settings_.CodePage);
+    return CodePage(CodePageId::Utf8);
 }
 
 void TFmQuernwick::StartRun() {
@@ -357,17 +363,17 @@ void TFmQuernwick::StartRun() {
     run.CaseSensitive = settings_.CaseSensitivity;
     run.Cache = settings_.CacheType == 0 ? CacheType::Memory : CacheType::Disk;
     run.TempDir = tempDir_;
-    // The search string in the code page of the tab's logs, which a change
-    // of the code page setting reaches from this run on.
-    const CodePage page = SourceCodePage(tab);
+    // The search string as typed, in UTF-8: the run puts it into each log's
+    // code page, the one the settings name for logs that are not UTF-8.
+    run.LegacyPage = settings_.CodePage;
     std::optional<RunInput> input =
-        StartTabRun(state_, tab, Encode(page, EdtSearchString->text()), run);
+        StartTabRun(state_, tab, EdtSearchString->text().toUtf8().toStdString(), run);
     if (!input || job_) return;  // another run is under way
-    UseCodePage(tab, page);
     // Busy from now on: a second Show is refused before the run reports.
     ShowStatus(tab, kStatusStarting);
     runErrors_.clear();
-    job_ = std::make_unique<TabRunJob>(tab, std::move(*input), settings_.UseNotepad);
+    job_ = std::make_unique<TabRunJob>(tab, std::move(*input), settings_.UseNotepad,
+                                       settings_.CodePage);
     ConnectJob(job_.get());
     Progress->setValue(0);
     Progress->show();
@@ -382,12 +388,14 @@ void TFmQuernwick::ConnectJob(TabRunJob* job) {
     connect(job, &TabRunJob::viewCleared, view, &ResultView::clear);
     connect(job, &TabRunJob::requestShown, this, [this, tab, current](const std::string& text) {
         state_.TabStates[tab].RequestText = text;
-        if (current()) Label1->setText(CodePageOf(tab).decode(text));
+        if (current()) Label1->setText(QString::fromStdString(text));
     });
     connect(job, &TabRunJob::summaryShown, this, [this, tab, current](const std::string& text) {
         state_.TabStates[tab].ResultText = text;
         if (current()) Label5->setText(Local(text));
     });
+    connect(job, &TabRunJob::linePageChosen, view,
+            [view](CodePageId page) { view->setCodePage(CodePage(page)); });
     connect(job, &TabRunJob::resultReady, view,
             [view](std::shared_ptr<const LineSource> lines) { view->setSource(std::move(lines)); });
     connect(job, &TabRunJob::viewerFileReady, this, [this](const std::string& path) {
@@ -408,7 +416,8 @@ void TFmQuernwick::ConnectJob(TabRunJob* job) {
     connect(job, &TabRunJob::statusChanged, this,
             [this, tab](const std::string& status) { ShowStatus(tab, status); });
     connect(job, &TabRunJob::columnsChanged, this,
-            [this, current](int32_t, const ColumnNameArray&) {
+            [this, tab, current](int32_t, const ColumnNameArray& names) {
+                UseCodePage(tab, NamesCodePage(names));
                 if (current()) Panel->Refresh();
             });
     connect(job, &TabRunJob::progressed, this, [this](uint64_t done, uint64_t total) {

@@ -116,12 +116,15 @@ class TFmQuernwick : public QMainWindow {
     void FinishRun(const RunOutcome& outcome);
     void OpenSource(uint8_t tab, const std::string& path, int kind);
     void NameColumns(uint8_t tab, const std::string& path, int32_t n);
+    // The code page of the tab's column names, which are bytes of a log line
+    // (the result itself is UTF-8 whatever the logs' pages).
     CodePage CodePageOf(uint8_t tab) const;
-    // The code page for the tab's next run: UTF-8 for a source whose first
+    // The page of the names taken from a source's first line: UTF-8 when that
     // line is UTF-8, else the one the settings name.
     CodePage SourceCodePage(uint8_t tab) const;
+    // The page of names a run took from its widest line.
+    CodePage NamesCodePage(const ColumnNameArray& names) const;
     void UseCodePage(uint8_t tab, const CodePage& page);
-    std::string Encode(const CodePage& page, const QString& text) const;
     // The dialogs, made once and hidden until their menu entries show them.
     void BuildDialogs();
     // LoadSettings, then what it shows: the dialog's controls and the look.

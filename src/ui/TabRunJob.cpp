@@ -59,6 +59,9 @@ class TabRunJob::View final : public TabView {
     void ColumnsChanged(int32_t maxColumn, const ColumnNameArray& names) override {
         Post([job = job_, maxColumn, names] { emit job->columnsChanged(maxColumn, names); });
     }
+    void UseLinePage(CodePageId page) override {
+        Post([job = job_, page] { emit job->linePageChosen(page); });
+    }
     void Progress(uint64_t done, uint64_t total) override {
         // A few times a second is all a progress bar needs.
         const auto now = std::chrono::steady_clock::now();
@@ -77,8 +80,13 @@ class TabRunJob::View final : public TabView {
     std::chrono::steady_clock::time_point lastProgress_{};
 };
 
-TabRunJob::TabRunJob(uint8_t tab, RunInput input, bool useNotepad, QObject* parent)
-    : QObject(parent), tab_(tab), input_(std::move(input)), useNotepad_(useNotepad) {
+TabRunJob::TabRunJob(uint8_t tab, RunInput input, bool useNotepad, CodePageId legacy,
+                     QObject* parent)
+    : QObject(parent),
+      tab_(tab),
+      input_(std::move(input)),
+      useNotepad_(useNotepad),
+      legacy_(legacy) {
     input_.Cancel = &cancel_;
 }
 
@@ -90,7 +98,7 @@ TabRunJob::~TabRunJob() {
 void TabRunJob::start() {
     worker_ = std::thread([this] {
         View view(this);
-        const RunOutcome outcome = RunOnTab(input_, useNotepad_, view);
+        const RunOutcome outcome = RunOnTabInUtf8(input_, legacy_, useNotepad_, view);
         QMetaObject::invokeMethod(
             this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
     });

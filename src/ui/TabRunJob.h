@@ -2,7 +2,9 @@
 // One search run of one result tab, on a worker thread. The run reports what
 // the tab shows through the job's signals, which arrive on the window's
 // thread, in order, bound to the tab the run started on. Lines reach the view
-// once, as a whole result, never one by one.
+// once, as a whole result, never one by one: each file is searched and read
+// in its own code page, the lines in UTF-8 or in the one page of all the logs
+// (state/TabRun.h: RunOnTabInUtf8).
 
 #include <QObject>
 
@@ -23,7 +25,9 @@ class TabRunJob : public QObject {
     Q_OBJECT
 
   public:
-    TabRunJob(uint8_t tab, RunInput input, bool useNotepad, QObject* parent = nullptr);
+    // legacy: the page of logs that are not UTF-8; input.SearchString is UTF-8.
+    TabRunJob(uint8_t tab, RunInput input, bool useNotepad, CodePageId legacy,
+              QObject* parent = nullptr);
     // Stops a run still under way and waits for it: its temporary file is
     // removed before the job is gone.
     ~TabRunJob() override;
@@ -36,6 +40,8 @@ class TabRunJob : public QObject {
     void viewCleared();
     void requestShown(const std::string& text);
     void summaryShown(const std::string& text);
+    // The page the result's lines are in, before they come.
+    void linePageChosen(CodePageId page);
     void resultReady(std::shared_ptr<const LineSource> lines);
     void viewerFileReady(const std::string& path);
     void searchBoxColored(bool found);
@@ -52,6 +58,7 @@ class TabRunJob : public QObject {
     uint8_t tab_;
     RunInput input_;
     bool useNotepad_;
+    CodePageId legacy_;
     std::atomic<bool> cancel_{false};
     std::thread worker_;
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,7 @@ class RecordingHost : public TabView {
     bool ViewCleared = false;
     bool Found = false, ColorSet = false;
     int32_t MaxColumn = -2;
+    std::optional<CodePageId> LinePage;
     uint64_t LastProgress = 0, ProgressTotal = 0;
 
     void ClearView() override {
@@ -104,6 +106,10 @@ class RecordingHost : public TabView {
         for (ssize_t n; (n = ::pread(file.Fd, buf, sizeof buf, at)) > 0; at += n)
             for (ssize_t i = 0; i < n; ++i)
                 if (buf[i] != '\r') ViewText += buf[i];
+    }
+    void UseLinePage(CodePageId page) override {
+        LinePage = page;
+        Calls.push_back("page");
     }
     void OpenInTextViewer(const std::string& path) override {
         Calls.push_back("viewer");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CliRunner.h"
+#include "Compress.h"
 #include "TestSupport.h"
 #include "base/CodePages.h"
 #include "engine/RequestPages.h"
@@ -134,6 +135,120 @@ TEST(CliEncodingTest, AutoTellsEachFilesPage) {
     EXPECT_EQ(run.out, k);
     run = RunCli({"-E", "auto", kHello, koi.Path()});
     EXPECT_EQ(run.status, 1) << "read as Windows-1251 it holds no such word";
+}
+
+// Lines of plain ASCII filling more than the first 64 KiB of a log.
+std::string AsciiLines(size_t bytes) {
+    std::string text;
+    for (int n = 0; text.size() < bytes; ++n)
+        text += std::to_string(n) + "\tlogin\tplayer" + std::to_string(n % 97) + "\n";
+    return text;
+}
+
+// auto: ASCII reads the same in every page, so a log whose first 64 KiB are
+// ASCII is told by the bytes after them: in a file, a compressed file and on
+// standard input alike.
+TEST(CliEncodingTest, AutoTellsThePageFromTheFirstBytesThatAreNotAscii) {
+    TempFolder dir;
+    const std::string head = AsciiLines(size_t{100} << 10);
+    const std::string chat = "9\tmsg:" + kHello + "\n";
+    const struct {
+        const char* name;
+        CodePageId page;
+        bool gzip;
+        bool input;
+    } cases[] = {
+        {"1251 file", CodePageId::Windows1251, false, false},
+        {"utf-8 file", CodePageId::Utf8, false, false},
+        {"1251 gzip", CodePageId::Windows1251, true, false},
+        {"1251 input", CodePageId::Windows1251, false, true},
+        {"1251 gzip input", CodePageId::Windows1251, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = head + "8\tplain\n" +
+                            (c.page == CodePageId::Utf8 ? chat : InPage(c.page, chat)) + "7\tend\n";
+        if (c.gzip) bytes = test::Gzip(bytes);
+        test::ChildSetup setup;
+        std::string source = "-";
+        if (c.input)
+            setup.input = bytes;
+        else
+            source = dir.Write(c.gzip ? "a.log.gz" : "a.log", bytes);
+        const CliRun run = RunCli({"-E", "auto", kHello, source}, setup);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, chat);
+    }
+}
+
+// auto never prints bytes that are not UTF-8: a line that is not UTF-8 in a
+// file taken as UTF-8 is read in the legacy page, alone or among lines of
+// other files, sorted or not; a UTF-8 line cut to the length limit loses only
+// its cut character.
+TEST(CliEncodingTest, AutoPrintsUtf8OnlyWhenALaterLineIsInTheLegacyPage) {
+    TempFolder dir;
+    const std::string utf8Line = "1\tmsg " + kHello + " utf\n";
+    const std::string cpLine = "2\tmsg " + kHello + " cp\n";
+    // Past the 64 KiB that told UTF-8.
+    dir.Write("a.log",
+              utf8Line + AsciiLines(size_t{70} << 10) + InPage(CodePageId::Windows1251, cpLine));
+    // Cut to 4096 bytes inside "р".
+    dir.Write("b.log", "3\tmsg" + std::string(4088, 'x') + kHello + "\n");
+    const std::string cutShown = "3\tmsg" + std::string(4088, 'x') + "\xD0\x9F\xEF\xBF\xBD\n";
+    const std::vector<std::vector<std::string>> runs = {
+        {"-E", "auto", "msg", dir.Path() + "/a.log"},
+        {"-E", "auto", "msg", dir.Path()},
+        {"-E", "auto", "msg", dir.Path(), "--sort", "0"},
+        {"-E", "auto", "msg", dir.Path(), "--sort", "0", "--cache", "disk"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args.back());
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(IsValidUtf8(run.out));
+        EXPECT_EQ(run.out.substr(0, utf8Line.size() + cpLine.size()), utf8Line + cpLine);
+        if (args[3] == dir.Path()) {
+            EXPECT_EQ(run.out.substr(utf8Line.size() + cpLine.size()), cutShown);
+        }
+    }
+}
+
+// A UTF-8 byte order mark starts the file, not its first column.
+TEST(CliEncodingTest, ByteOrderMarkIsNoPartOfColumnZero) {
+    TempFolder dir;
+    const std::string log = dir.Write("bom.log",
+                                      "\xEF\xBB\xBF"
+                                      "b\t" +
+                                          kHello + "\na\tx\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-E", "auto", "", log}, "b\t" + kHello + "\na\tx\n"},
+        {{"-E", "auto", "", log, "--sort", "0"}, "a\tx\nb\t" + kHello + "\n"},
+        {{"-E", "utf-8", "", log, "--columns", "0"}, "b\na\n"},
+        {{"-E", "auto", "", log, "--count-by", "0"}, "1\tb\n1\ta\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+// With --encoding the summary names the sort column in UTF-8 too, a name
+// cut inside a character without that character.
+TEST(CliEncodingTest, ColumnNamesInTheSummaryAreUtf8) {
+    TempFolder dir;
+    const std::string name = "\xD0\x98\xD0\xBC\xD1\x8F";  // Имя
+    const std::string log =
+        dir.Write("a.log", "1\tx\n2\t" + InPage(CodePageId::Windows1251, name) + "\tb\n");
+    const CliRun run = RunCli({"-E", "auto", "", log, "--sort", "1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(IsValidUtf8(run.err)) << run.err;
+    EXPECT_NE(run.err.find("sorted Ascending by column 1 (\xD0\x98\xD0\xBC)"), std::string::npos)
+        << run.err;
 }
 
 // A term a file's page cannot hold: a must term keeps no line of the file, a

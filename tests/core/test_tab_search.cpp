@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "base/CodePages.h"
 #include "state/StatusCaption.h"
 #include "state/TabRun.h"
 #include "state/TabSearch.h"
+#include "state/TabSource.h"
 
 namespace tallyrook {
 namespace {
@@ -59,6 +61,96 @@ TEST(TabSearchTest, SnapshotAndWriteBackStayWithTheTab) {
     EXPECT_EQ(tab.SortColumn, kNoSort);
     EXPECT_EQ(tab.SortOrder, kNoSort);
     EXPECT_EQ(state.TabStates[0].ResultText, "Waiting for search..");
+}
+
+// The window's run: each file's page told by its content (a Windows-1251 log
+// whose first 64 KiB are ASCII included), the UTF-8 search string put into
+// each page, and a result of mixed pages kept in UTF-8, sorted or not, in
+// either cache; the preset name reaches the summary in UTF-8.
+TEST(TabSearchTest, WindowRunReadsEachLogInItsOwnPage) {
+    const std::string hello = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Привет
+    const std::string helloCp = "\xCF\xF0\xE8\xE2\xE5\xF2";
+    const std::string chat = "\xD7\xE0\xF2";  // Чат in Windows-1251
+    std::string ascii;
+    while (ascii.size() < (size_t{100} << 10))
+        ascii += "2026\tlogin\tplayer\r\n";
+    TempFolder dir;
+    const std::string a = dir.Write("a.log", ascii + "2\tmsg:" + helloCp + "\r\n");
+    const std::string b = dir.Write("b.log", "1\tmsg:" + hello + " utf\n");
+    const std::string shownA = "2\tmsg:" + hello + "\n";
+    const std::string shownB = "1\tmsg:" + hello + " utf\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        CacheType cache;
+        bool sorted;
+        CodePageId page;
+        std::string view;
+    } cases[] = {
+        {"1251 alone",
+         {a},
+         CacheType::Memory,
+         false,
+         CodePageId::Windows1251,
+         "2\tmsg:" + helloCp + "\n"},
+        {"mixed", {a, b}, CacheType::Memory, false, CodePageId::Utf8, shownA + shownB},
+        {"mixed on disk", {a, b}, CacheType::Disk, false, CodePageId::Utf8, shownA + shownB},
+        {"mixed sorted", {a, b}, CacheType::Memory, true, CodePageId::Utf8, shownB + shownA},
+        {"mixed sorted on disk", {a, b}, CacheType::Disk, true, CodePageId::Utf8, shownB + shownA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewState state;
+        ResetPresets(state);
+        state.StatusText = "ready";
+        state.PresetNames[0] = chat;
+        TProgramSettings& tab = state.TabStates[0];
+        tab.Files = c.files;
+        tab.LastFileIndex = static_cast<int32_t>(c.files.size()) - 1;
+        tab.SelectedSet = 0;
+        tab.SortColumn = c.sorted ? 0 : kNoSort;
+        tab.SortOrder = c.sorted ? 0 : kNoSort;
+        RunSettings settings;
+        settings.TempDir = dir.Path();
+        settings.Cache = c.cache;
+        settings.LegacyPage = CodePageId::Windows1251;
+        std::optional<RunInput> in = StartTabRun(state, 0, hello, settings);
+        ASSERT_TRUE(in);
+        RecordingHost host;
+        const RunOutcome out = RunOnTabInUtf8(*in, CodePageId::Windows1251, false, host);
+        EXPECT_EQ(host.ViewText, c.view);
+        EXPECT_EQ(host.LinePage, c.page);
+        EXPECT_NE(out.ResultText.find("using preset 1 (\xD0\xA7\xD0\xB0\xD1\x82)"),
+                  std::string::npos)
+            << out.ResultText;
+    }
+}
+
+// A UTF-8 byte order mark starts a log, not its first column: not in the
+// window's view, its sort, nor the column names of the source or of a run.
+TEST(TabSearchTest, ByteOrderMarkIsNoPartOfColumnZero) {
+    TempFolder dir;
+    ViewState state;
+    ResetPresets(state);
+    state.StatusText = "ready";
+    TProgramSettings& tab = state.TabStates[0];
+    tab.Files = {dir.Write("bom.log", "\xEF\xBB\xBFzzzzzzzz\tb\tq\naa\tc\n")};
+    tab.LastFileIndex = 0;
+    Problem problem;
+    ASSERT_EQ(GetColNames(tab, tab.Files[0], 0, '\t', problem), ColNamesResult::Named);
+    EXPECT_EQ(std::string(tab.ColumnNames[0].data()), "zzzzzz");
+    tab.SortColumn = 0;
+    tab.SortOrder = 0;
+    RunSettings settings;
+    settings.TempDir = dir.Path();
+    std::optional<RunInput> in = StartTabRun(state, 0, "", settings);
+    ASSERT_TRUE(in);
+    RecordingHost host;
+    const RunOutcome out = RunOnTabInUtf8(*in, CodePageId::Windows1251, false, host);
+    EXPECT_EQ(host.ViewText, "aa\tc\nzzzzzzzz\tb\tq\n");
+    FinishTabRun(state, 0, out);
+    EXPECT_EQ(std::string(tab.ColumnNames[0].data()), "zzzzzz");
+    EXPECT_EQ(tab.MaxColumn, 2);
 }
 
 }  // namespace

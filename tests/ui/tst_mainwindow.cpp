@@ -222,6 +222,42 @@ class MainWindowTest : public QObject {
         QCOMPARE(ReadBytes(Path("saved.txt")), std::string("keep"));
     }
 
+    // A Windows-1251 log whose first 64 KiB are ASCII, beside a UTF-8 log:
+    // each is searched and read in its own page, both shown as Unicode, and
+    // the find box finds Cyrillic text in either.
+    void logsOfMixedPagesAreShownAsUnicode() {
+        std::string ascii;
+        while (ascii.size() < (size_t{100} << 10))
+            ascii += "2026\tlogin\tplayer\r\n";
+        WriteBytes(Path("mixed/a.log"), ascii + "2026\tmsg:" + kPrivet + "\r\n");
+        WriteBytes(Path("mixed/b.log"),
+                   "2027\tmsg:" + QString::fromUtf8("Привет мир").toStdString() + "\n");
+        window_->OpenPaths({Path("mixed")});
+        QVERIFY(Search(QString::fromUtf8("Привет")));
+        QCOMPARE(Lines(window_->View(0)), QStringList({QString::fromUtf8("2026\tmsg:Привет"),
+                                                       QString::fromUtf8("2027\tmsg:Привет мир")}));
+        for (int n = 0; n < 2; ++n) {
+            Find<QLineEdit>("EdtFindString")->setText(QString::fromUtf8(n ? "мир" : "Привет"));
+            window_->FDFileListFind();
+            QCOMPARE(window_->CurrentMemo()->selectedText(),
+                     QString::fromUtf8(n ? "мир" : "Привет"));
+        }
+    }
+
+    // A preset named in Cyrillic (Windows-1251 in the settings file) reads
+    // in the summary as on its button.
+    void cyrillicPresetNameInTheSummary() {
+        WriteBytes(Path("Settings.cfg"), "Name0=\xD7\xE0\xF2\r\n");
+        init();
+        QFile::remove(Path("Settings.cfg"));
+        QCOMPARE(Find<QPushButton>("BtnSet1")->text(), QString::fromUtf8("Чат"));
+        WriteBytes(Path("a.log"), "1\tx\n");
+        window_->OpenPaths({Path("a.log")});
+        QVERIFY(Search(""));
+        const QString summary = Find<QLabel>("Label5")->text();
+        QVERIFY2(summary.contains(QString::fromUtf8("using preset 1 (Чат)")), qPrintable(summary));
+    }
+
     void pathsOpenInTabsAndMissingOnesAreSaid() {
         WriteBytes(Path("one/a.log"), "a\n");
         WriteBytes(Path("two.log"), "b\n");

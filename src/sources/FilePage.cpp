@@ -1,14 +1,14 @@
 #include "sources/FilePage.h"
 
 #include "sources/LogFile.h"
-#include "sources/StandardInput.h"
+#include "sources/NamedStreams.h"
 
 namespace tallyrook {
 
 CodePageId CodePageOfFile(const std::string& path, CodePageId legacy) {
     OpenedLogFile opened;
-    if (IsStandardInput(path)) {
-        opened.Source = LookAtStandardInput();  // kept for the scan
+    if (IsNamedStream(path)) {
+        opened = LookAtLogFile(path);  // kept for the scan
     } else {
         const LogFileInfo info = InspectLogFile(path);
         if (info.State != LogFileInfo::Status::Found) return CodePageId::Utf8;

@@ -16,6 +16,10 @@ const char* Reason(int error) {
             return "corrupt zstd data";
         case kErrorCutCompressed:
             return "unexpected end of compressed data";
+        case kErrorZstdDictionary:
+            return "zstd data made with a dictionary, which cannot be read without it";
+        case kErrorZstdWindow:
+            return "zstd data whose window is larger than 2 GiB";
     }
     return std::strerror(error);
 }

@@ -24,7 +24,9 @@ enum class ProblemKind {
 // goes (far above the system's numbers): what a decompressor found.
 inline constexpr int kErrorCorruptGzip = 0x10000001;
 inline constexpr int kErrorCorruptZstd = 0x10000002;
-inline constexpr int kErrorCutCompressed = 0x10000003;  // the data ends inside a member or frame
+inline constexpr int kErrorCutCompressed = 0x10000003;   // the data ends inside a member or frame
+inline constexpr int kErrorZstdDictionary = 0x10000004;  // a zstd frame made with a dictionary
+inline constexpr int kErrorZstdWindow = 0x10000005;      // a zstd frame's window is above 2 GiB
 
 struct Problem {
     ProblemKind Kind = ProblemKind::Read;

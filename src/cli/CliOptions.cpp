@@ -15,8 +15,10 @@ const char* const kUsage =
     "one of them), must hold an &term (all of them) and must not hold a !term.\n"
     "A term in double quotes may hold + & and !. An empty string keeps every line.\n"
     "SOURCE is a log file or a folder (its files); sources are scanned in order.\n"
-    "A SOURCE of - is standard input, read once however often it is named.\n"
-    "Files and input compressed with gzip or zstd are decompressed as they are read.\n"
+    "A SOURCE of - is standard input, read once however often it is named; so is\n"
+    "/dev/stdin, and so is a pipe: a FIFO, or /dev/fd/N such as <(zcat a.gz) gives.\n"
+    "Files, input and pipes compressed with gzip or zstd are decompressed as they\n"
+    "are read (zstd: skippable frames passed over, windows up to 2 GiB).\n"
     "A line is read up to 4096 bytes, and a zero byte (NUL) ends its text: the rest\n"
     "of the line is neither searched nor printed.\n"
     "When the first line of the first file is not UTF-8, a UTF-8 search string is\n"
@@ -54,6 +56,8 @@ const char* const kUsage =
     "                         SIGTERM ends it (status 0); so does a reader of the\n"
     "                         output that goes away. The summary line, printed at\n"
     "                         the end, counts the lines found while following too.\n"
+    "                         Standard input and pipes are read to their end, not\n"
+    "                         followed.\n"
     "                         Not with --sort, --count or --count-by\n"
     "  -E, --encoding NAME    the search string is UTF-8; each file is searched in\n"
     "                         the code page NAME and its lines are printed in UTF-8:\n"
@@ -321,10 +325,6 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
     }
     out.SearchString = positional[0];
     out.Sources.assign(positional.begin() + 1, positional.end());
-    if (out.Follow && std::find(out.Sources.begin(), out.Sources.end(), "-") != out.Sources.end()) {
-        error = "--follow cannot go with standard input (-): it follows files";
-        return false;
-    }
     // The environment counts only when --threads is not given; an empty value
     // is taken as not set.
     if (out.Threads == 0) {

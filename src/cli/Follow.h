@@ -2,6 +2,7 @@
 // --follow: after the search, the kept lines of what is appended to its files
 // (and of new files in its folders) are printed as they come.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -16,10 +17,19 @@ namespace tallyrook::cli {
 
 struct FollowPlan {
     std::vector<uint64_t> StartSizes;  // per file of the run: its size before the search
+    // Per file of the run: a stream (standard input, a pipe), read to its end
+    // by the search and never followed.
+    std::vector<bool> Streams;
     std::vector<std::string> Folders;  // the folders among the sources
     bool Recursive = false;
     // With --encoding: the page of a file met while following.
     std::function<CodePageId(const std::string&)> PageOf;
+
+    // False when every source is a stream.
+    bool AnythingToFollow() const {
+        return !Folders.empty() ||
+               std::find(Streams.begin(), Streams.end(), false) != Streams.end();
+    }
 };
 
 struct FollowEnd {

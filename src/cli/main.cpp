@@ -18,6 +18,7 @@
 #include "cli/Follow.h"
 #include "cli/OutputGuard.h"
 #include "cli/SearchText.h"
+#include "cli/StreamSources.h"
 #include "cli/TerminalSink.h"
 #include "config/Settings.h"
 #include "engine/ColumnNames.h"
@@ -25,8 +26,8 @@
 #include "engine/TempFiles.h"
 #include "sources/FilePage.h"
 #include "sources/FolderListing.h"
+#include "sources/NamedStreams.h"
 #include "sources/SampleLine.h"
-#include "sources/StandardInput.h"
 
 using namespace tallyrook;
 using namespace tallyrook::cli;
@@ -42,17 +43,21 @@ constexpr int kExitError = 2;
 // summary inside the temporary result file, then printed as a result line.
 // Each closed one is held by /dev/null instead: the input and the output
 // opened for reading only, so that writing the result fails as it should; the
-// error output for writing, which nobody reads.
-void HoldClosedStandardStreams() {
+// error output for writing, which nobody reads. True when standard input
+// was closed: naming it as a SOURCE is then an error, not an empty source.
+bool HoldClosedStandardStreams() {
     const int modes[] = {O_RDONLY, O_RDONLY, O_WRONLY};
+    bool inputClosed = false;
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        inputClosed = inputClosed || fd == STDIN_FILENO;
         const int held = ::open("/dev/null", modes[fd]);
         if (held >= 0 && held != fd) {
             ::dup2(held, fd);
             ::close(held);
         }
     }
+    return inputClosed;
 }
 
 // --follow runs until one of these comes; the lines found are printed first.
@@ -61,9 +66,11 @@ std::atomic<bool> followCancel{false};
 void OnFollowSignal(int) {
     followStop = 1;
     followCancel.store(true);
+    StopStreamReads();  // a pipe that waits for its writer must not hold the run
 }
 
 void CatchFollowSignals() {
+    PrepareStreamStop();
     struct sigaction action {};
     action.sa_handler = OnFollowSignal;
     sigemptyset(&action.sa_mask);
@@ -96,7 +103,8 @@ namespace {
 
 int Search(int argc, char** argv) {
     InstallTempFileCleanupOnSignals();
-    HoldClosedStandardStreams();
+    const bool inputClosed = HoldClosedStandardStreams();
+    if (inputClosed) MarkStandardInputClosed();
     ::signal(SIGPIPE, SIG_IGN);  // a closed output shows up as EPIPE and ends the run
     // A file size limit shows up as EFBIG, like a full disk: the run stops with
     // a message and removes its temporary file instead of being killed.
@@ -155,14 +163,17 @@ int Search(int argc, char** argv) {
     FollowPlan follow;
     bool listingProblems = false;
     std::string title;
-    bool inputNamed = false;
+    StreamSources streams(inputClosed);
     for (const std::string& source : options.Sources) {
-        if (IsStandardInput(source)) {
+        const StreamSources::Kind stream = streams.Add(source);
+        if (stream != StreamSources::Kind::NotAStream) {
             // Read once, where it is first named, as grep does.
-            if (inputNamed) continue;
-            inputNamed = true;
+            if (stream == StreamSources::Kind::Again) continue;
             input.Files.push_back(source);
-            title += (title.empty() ? "" : "; ") + options.Label.value_or(source);
+            const std::string name = stream == StreamSources::Kind::StandardInput
+                                         ? options.Label.value_or(source)
+                                         : SingleFileSource(source).SourceTitle;
+            title += (title.empty() ? "" : "; ") + name;
             continue;
         }
         struct stat st;
@@ -226,12 +237,16 @@ int Search(int argc, char** argv) {
     }
 
     if (options.Follow) {
+        for (const std::string& name : streams.Named())
+            PrintError(name +
+                       " is read as a stream until its writers close it: it is not followed");
         CatchFollowSignals();
         input.Cancel = &followCancel;
         // Where each file is followed from: what the search is sure to read.
         for (const std::string& file : input.Files) {
             struct stat st;
             follow.StartSizes.push_back(::stat(file.c_str(), &st) == 0 ? st.st_size : 0);
+            follow.Streams.push_back(IsNamedStream(file));
         }
         follow.Recursive = options.Recursive;
         if (options.Encoding) {
@@ -247,7 +262,9 @@ int Search(int argc, char** argv) {
     const RunOutcome outcome = ExecuteSearch(input, sink);
     if (options.Follow) {
         FollowEnd followed;
-        if (!followStop && !sink.OutputClosed() && !sink.OutputFailed())
+        // With only streams among the sources, the run ends with them.
+        if (follow.AnythingToFollow() && !followStop && !sink.OutputClosed() &&
+            !sink.OutputFailed())
             followed = FollowLogs(input, follow, sink, followStop);
         const int64_t kept = outcome.LinesCounter + followed.Kept;
         // The summary counts the lines of the search and of what followed; a

@@ -17,6 +17,16 @@ constexpr size_t kInputBlock = size_t{1} << 20;
 // The first bytes of the data of each kind.
 constexpr unsigned char kGzip[] = {0x1F, 0x8B};
 constexpr unsigned char kZstd[] = {0x28, 0xB5, 0x2F, 0xFD};
+// zstd data may begin with a skippable frame (pzstd writes one first): its
+// magic is 0x184D2A50 to 0x184D2A5F, little-endian.
+constexpr unsigned char kZstdSkippable[] = {0x50, 0x2A, 0x4D, 0x18};
+
+// True when the first n bytes (at most 4) are those of a skippable frame.
+bool SkippableStart(const unsigned char* first, size_t n) {
+    if (n == 0) return true;
+    return (first[0] & 0xF0) == kZstdSkippable[0] &&
+           std::memcmp(first + 1, kZstdSkippable + 1, std::min<size_t>(n, 4) - 1) == 0;
+}
 
 }  // namespace
 
@@ -80,12 +90,15 @@ ssize_t Decompressor::Read(char* buf, size_t n) {
 Compression CompressionOf(const unsigned char* first, size_t n) {
     if (n >= sizeof kGzip && std::memcmp(first, kGzip, sizeof kGzip) == 0) return Compression::Gzip;
     if (n >= sizeof kZstd && std::memcmp(first, kZstd, sizeof kZstd) == 0) return Compression::Zstd;
+    if (n >= sizeof kZstdSkippable && SkippableStart(first, sizeof kZstdSkippable))
+        return Compression::Zstd;
     return Compression::None;
 }
 
 bool MayStillBeCompressed(const unsigned char* first, size_t n) {
     return (n < sizeof kGzip && std::memcmp(first, kGzip, n) == 0) ||
-           (n < sizeof kZstd && std::memcmp(first, kZstd, n) == 0);
+           (n < sizeof kZstd && std::memcmp(first, kZstd, n) == 0) ||
+           (n < sizeof kZstdSkippable && SkippableStart(first, n));
 }
 
 std::unique_ptr<ByteSource> MakeDecompressor(Compression kind, std::unique_ptr<ByteSource> input) {

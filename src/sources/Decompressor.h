@@ -53,7 +53,8 @@ class Decompressor : public ByteSource {
     bool ended_ = false;
 };
 
-// The kind of data that begins with these bytes (at least 4 when there are).
+// The kind of data that begins with these bytes (at least 4 when there are);
+// zstd data may begin with a frame of its own or with a skippable frame.
 enum class Compression { None, Gzip, Zstd };
 Compression CompressionOf(const unsigned char* first, size_t n);
 // True when fewer bytes than a header are the start of one: what follows

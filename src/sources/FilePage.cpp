@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "sources/LogFile.h"
-#include "sources/StandardInput.h"
+#include "sources/NamedStreams.h"
 
 namespace tallyrook {
 namespace {
@@ -57,8 +57,8 @@ CodePageId CodePageOfSource(ByteSource& source, CodePageId legacy, uint64_t look
 
 CodePageId CodePageOfFile(const std::string& path, CodePageId legacy) {
     OpenedLogFile opened;
-    if (IsStandardInput(path)) {
-        opened.Source = LookAtStandardInput();  // kept for the scan
+    if (IsNamedStream(path)) {
+        opened = LookAtLogFile(path);  // kept for the scan
     } else {
         const LogFileInfo info = InspectLogFile(path);
         if (info.State != LogFileInfo::Status::Found) return CodePageId::Utf8;

@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "sources/Decompressor.h"
+#include "sources/NamedStreams.h"
 #include "sources/PrefixedSource.h"
-#include "sources/StandardInput.h"
 
 namespace tallyrook {
 namespace {
@@ -35,7 +35,7 @@ size_t ReadFirst(int fd, unsigned char (&first)[4]) {
 
 LogFileInfo InspectLogFile(const std::string& path) {
     LogFileInfo info;
-    if (IsStandardInput(path)) {
+    if (IsNamedStream(path)) {
         info.State = LogFileInfo::Status::Found;  // a stream: no size
         return info;
     }
@@ -56,7 +56,7 @@ LogFileInfo InspectLogFile(const std::string& path) {
 }
 
 bool IsCompressedLogFile(const std::string& path) {
-    if (IsStandardInput(path)) return false;
+    if (IsNamedStream(path)) return false;  // a stream whatever it holds
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st;
@@ -69,9 +69,9 @@ bool IsCompressedLogFile(const std::string& path) {
 
 OpenedLogFile OpenLogFile(const std::string& path, uint64_t listedSize) {
     OpenedLogFile out;
-    if (IsStandardInput(path)) {
-        out.Source = OpenStandardInput();
-        if (!out.Source) out.Trouble = {ProblemKind::Read, path, errno};
+    if (IsNamedStream(path)) {
+        out.Source = OpenNamedStream(path, false, out.Trouble);
+        out.Missing = !out.Source && out.Trouble.Error == ENOENT;
         return out;
     }
     // O_NONBLOCK: a FIFO that slipped into the list must not hang the scan.
@@ -107,6 +107,14 @@ OpenedLogFile OpenLogFile(const std::string& path, uint64_t listedSize) {
         out.Source = MakeDecompressor(kind, std::make_unique<FdSource>(fd, false, 0));
     else
         out.Source = std::make_unique<FdSource>(fd, true, listedSize);
+    return out;
+}
+
+OpenedLogFile LookAtLogFile(const std::string& path) {
+    if (!IsNamedStream(path)) return OpenLogFile(path, kUnknownSize);
+    OpenedLogFile out;
+    out.Source = OpenNamedStream(path, true, out.Trouble);
+    out.Missing = !out.Source && out.Trouble.Error == ENOENT;
     return out;
 }
 

@@ -4,7 +4,8 @@
 // a size of 0 (the files of /proc and /sys do, whatever they hold) is read as
 // a stream to its end, so what it holds is searched. A file whose first bytes
 // are those of gzip or zstd data is decompressed as it is read: a stream too.
-// The path "-" is standard input (sources/StandardInput.h).
+// The path "-" is standard input, and a pipe the front named as a stream is
+// read as one (sources/NamedStreams.h).
 
 #include <cstdint>
 #include <memory>
@@ -33,9 +34,13 @@ struct OpenedLogFile {
 };
 
 // Opens a log file listed with `listedSize` bytes for reading: a positioned
-// source, or a stream for standard input, a file listed with no size and a
+// source, or a stream for a named stream, a file listed with no size and a
 // compressed file (decompressed).
 OpenedLogFile OpenLogFile(const std::string& path, uint64_t listedSize);
+
+// Opens a log file for a look at its start (the sample line, the code page):
+// a named stream keeps the bytes the look reads for the scan.
+OpenedLogFile LookAtLogFile(const std::string& path);
 
 // True when the file's first bytes say it is compressed: it is read whole,
 // as one stream. False too when it cannot be read (opening it tells why).

@@ -4,21 +4,14 @@
 
 #include "sources/LineRules.h"
 #include "sources/LogFile.h"
-#include "sources/StandardInput.h"
 
 namespace tallyrook {
 
 SampleStatus ReadSampleLine(const std::string& path, int32_t n, std::string& line,
                             Problem& problem) {
     line.clear();
-    OpenedLogFile file;
-    if (IsStandardInput(path)) {
-        // A look: the scan reads these bytes again.
-        file.Source = LookAtStandardInput();
-        if (!file.Source) file.Trouble = {ProblemKind::Read, path, errno};
-    } else {
-        file = OpenLogFile(path, kUnknownSize);
-    }
+    // A look: a stream's scan reads these bytes again.
+    OpenedLogFile file = LookAtLogFile(path);
     if (!file.Source) {
         if (file.Missing) return SampleStatus::Missing;
         problem = file.Trouble;

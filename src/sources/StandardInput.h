@@ -1,29 +1,30 @@
 #pragma once
-// Standard input as a log source. A list of log files names it "-", as the
-// command line does; a folder listing never gives that path, whose paths
-// hold their folder. Compressed input is decompressed, as in a file.
-//
-// Standard input is read once. A look at its start (the sample line that
-// names the columns) keeps the bytes it read, and the scan reads them again
-// before it reads on; a second scan of it finds it at its end.
+// Standard input as a log source: the named stream "-" (sources/NamedStreams.h),
+// read once, its first bytes kept by a look for the scan.
 
+#include <cerrno>
 #include <memory>
-#include <string>
 
-#include "sources/ByteSource.h"
+#include "sources/NamedStreams.h"
 
 namespace tallyrook {
 
-inline constexpr const char* kStandardInputPath = "-";
-
-bool IsStandardInput(const std::string& path);
-
 // The whole of standard input, from its first byte (kept ones included) on.
 // Null with errno on a read error while telling whether it is compressed.
-std::unique_ptr<ByteSource> OpenStandardInput();
+inline std::unique_ptr<ByteSource> OpenStandardInput() {
+    Problem trouble;
+    std::unique_ptr<ByteSource> source = OpenNamedStream(kStandardInputPath, false, trouble);
+    if (!source) errno = trouble.Error;
+    return source;
+}
 
 // Its first bytes (up to a megabyte as it comes, compressed or not), kept for
 // the scan.
-std::unique_ptr<ByteSource> LookAtStandardInput();
+inline std::unique_ptr<ByteSource> LookAtStandardInput() {
+    Problem trouble;
+    std::unique_ptr<ByteSource> source = OpenNamedStream(kStandardInputPath, true, trouble);
+    if (!source) errno = trouble.Error;
+    return source;
+}
 
 }  // namespace tallyrook

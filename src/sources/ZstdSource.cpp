@@ -1,15 +1,41 @@
 #include "sources/ZstdSource.h"
 
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <cerrno>
 
 #include "base/Problem.h"
 
 namespace tallyrook {
+namespace {
+
+// The largest window a frame may ask for: 2 GiB (zstd --long=31, the most
+// the zstd tools make), which the decoder then holds in memory. The library's
+// default stops at 128 MiB, below what zstd --long makes of a big file.
+constexpr int kWindowLogMax = sizeof(size_t) >= 8 ? 31 : 30;
+
+// The reason a read fails with, for an error of the library.
+int ReasonOf(size_t error) {
+    switch (ZSTD_getErrorCode(error)) {
+        case ZSTD_error_dictionary_wrong:
+            return kErrorZstdDictionary;  // the frame names a dictionary
+        case ZSTD_error_frameParameter_windowTooLarge:
+            return kErrorZstdWindow;
+        case ZSTD_error_memory_allocation:
+            return ENOMEM;
+        default:
+            return kErrorCorruptZstd;
+    }
+}
+
+}  // namespace
 
 struct ZstdSource::Context {
     ZSTD_DCtx* Stream = ZSTD_createDCtx();
+    Context() {
+        if (Stream) ZSTD_DCtx_setParameter(Stream, ZSTD_d_windowLogMax, kWindowLogMax);
+    }
     ~Context() { ZSTD_freeDCtx(Stream); }
 };
 
@@ -35,7 +61,7 @@ size_t ZstdSource::Decode(char* buf, size_t n, int& error) {
         inLeft_ -= in.pos;
         made += out.pos;
         if (ZSTD_isError(result)) {
-            error = kErrorCorruptZstd;
+            error = ReasonOf(result);
             return made;
         }
         if (more && in.pos == 0 && out.pos == 0) {

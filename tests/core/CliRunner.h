@@ -1,15 +1,18 @@
 #pragma once
 // Runs the real tallyrook-search binary in a child process with its standard
-// output and error caught in files.
+// output and error caught in files: to its end (RunCli), or while the test
+// goes on (RunningCli).
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -114,5 +117,59 @@ inline CliRun RunCli(const std::vector<std::string>& args, const ChildSetup& set
     run.err = test::ReadFile(errPath);
     return run;
 }
+
+// tallyrook-search running while the test feeds its sources. Its standard
+// input is the test's.
+class RunningCli {
+  public:
+    explicit RunningCli(const std::vector<std::string>& args) {
+        outPath_ = io_.Path() + "/out";
+        errPath_ = io_.Path() + "/err";
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (!std::freopen(outPath_.c_str(), "w", stdout) ||
+                !std::freopen(errPath_.c_str(), "w", stderr))
+                ::_exit(127);
+            const std::string tempDir = "TALLYROOK_TEMP_DIR=" + io_.Path();
+            ::putenv(const_cast<char*>(tempDir.c_str()));
+            ExecSearch(args);
+        }
+    }
+    ~RunningCli() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    RunningCli(const RunningCli&) = delete;
+    RunningCli& operator=(const RunningCli&) = delete;
+
+    void Signal(int sig) const { ::kill(pid_, sig); }
+
+    // Its exit status once it ends; -1 when it has not ended after `limit`
+    // (a hang: it is then killed).
+    int Wait(std::chrono::seconds limit = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (pid_ > 0) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() > end) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    std::string Out() const { return ReadFile(outPath_); }
+    std::string Err() const { return ReadFile(errPath_); }
+
+  private:
+    TempFolder io_;
+    std::string outPath_, errPath_;
+    pid_t pid_ = -1;
+};
 
 }  // namespace tallyrook::test

@@ -1,6 +1,7 @@
 #pragma once
 // Compressed fixtures made with the libraries themselves: gzip members and
-// zstd frames of given bytes.
+// zstd frames of given bytes, and the frames the zstd tools add (skippable
+// frames, frames with a big window).
 
 #include <zlib.h>
 #include <zstd.h>
@@ -37,6 +38,35 @@ inline std::string Zstd(const std::string& bytes, int level = 3) {
     ZSTD_freeCCtx(c);
     if (ZSTD_isError(n)) throw std::runtime_error("ZSTD_compress2");
     out.resize(n);
+    return out;
+}
+
+// A zstd skippable frame (pzstd writes one before its frames): the magic
+// 0x184D2A5n, the payload's size, the payload; all little-endian.
+inline std::string ZstdSkippable(const std::string& payload, unsigned n = 0) {
+    std::string out{static_cast<char>(0x50 | (n & 0x0F)), 0x2A, 0x4D, 0x18};
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((payload.size() >> (8 * i)) & 0xFF);
+    return out + payload;
+}
+
+// One zstd frame that declares a window of 2^windowLog bytes whatever its
+// size, as zstd --long=N does for a big input: compressed as a stream, so
+// that neither the window is fitted to the content nor its size told. The
+// frame header's window descriptor is the byte at 5.
+inline std::string ZstdWithWindow(const std::string& bytes, int windowLog) {
+    ZSTD_CCtx* c = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog, windowLog);
+    ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
+    std::string out(ZSTD_compressBound(bytes.size()) + 64, '\0');
+    ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
+    ZSTD_outBuffer o{out.data(), out.size(), 0};
+    size_t r = ZSTD_compressStream2(c, &o, &in, ZSTD_e_continue);
+    while (!ZSTD_isError(r) && (r = ZSTD_compressStream2(c, &o, &in, ZSTD_e_end)) > 0) {
+    }
+    ZSTD_freeCCtx(c);
+    if (ZSTD_isError(r)) throw std::runtime_error("ZSTD_compressStream2");
+    out.resize(o.pos);
     return out;
 }
 

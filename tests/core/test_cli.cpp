@@ -138,7 +138,6 @@ TEST(CliTest, UsageErrorsExitWithTwo) {
         {{"x", log, "--help=no"}, "option '--help' takes no value"},
         {{"x", log, "--version=2"}, "option '--version' takes no value"},
         {{"x", log, "--=x"}, "unknown option --=x"},
-        {{"x", "-", "--follow"}, "--follow cannot go with standard input (-)"},
         {{"x", log, "--label"}, "needs a value"},
     };
     for (const UsageCase& c : cases) {

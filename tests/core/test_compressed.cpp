@@ -28,6 +28,8 @@ using test::RecordingHost;
 using test::RunCli;
 using test::TempFolder;
 using test::Zstd;
+using test::ZstdSkippable;
+using test::ZstdWithWindow;
 
 // `count` lines of game-log kinds, with the edges the line rules care about:
 // CR LF ends, an empty line, a line past the 4096-byte cap, a zero byte.
@@ -258,6 +260,14 @@ TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
     badCheck[badCheck.size() - 6] ^= 0x55;  // the trailer's check value
     std::string badFrame = Zstd(lost);
     badFrame[4] = static_cast<char>(badFrame[4] | 0x08);  // a reserved bit of the frame header
+    // A frame with a window descriptor (byte 5): one that names dictionary 42
+    // (the dictionary flag of the header, the id's byte after the window
+    // descriptor), one that asks for a 4 GiB window.
+    const std::string windowed = ZstdWithWindow(lost, 20);
+    std::string dictionary = windowed.substr(0, 6) + '\x2A' + windowed.substr(6);
+    dictionary[4] = static_cast<char>(dictionary[4] | 0x01);
+    std::string wide = windowed;
+    wide[5] = static_cast<char>((32 - 10) << 3);
     const std::string cutGzip = Gzip(big), cutZstd = Zstd(big);
     const struct {
         const char* name;
@@ -270,6 +280,9 @@ TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
         {"check.gz", Gzip(good) + badCheck, "corrupt gzip data", good + lost, false},
         {"garbage.gz", Gzip(good) + "not gzip", "corrupt gzip data", good, false},
         {"frame.zst", Zstd(good) + badFrame, "corrupt zstd data", good, false},
+        {"dictionary.zst", Zstd(good) + dictionary,
+         "zstd data made with a dictionary, which cannot be read without it", good, false},
+        {"wide.zst", Zstd(good) + wide, "zstd data whose window is larger than 2 GiB", good, false},
         {"cut.gz", cutGzip.substr(0, cutGzip.size() / 2), "unexpected end of compressed data", "",
          true},
         {"cut.zst", cutZstd.substr(0, cutZstd.size() / 2), "unexpected end of compressed data", "",
@@ -312,6 +325,76 @@ TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
         ASSERT_EQ(host.Errors.size(), 1u) << c.name;
         EXPECT_EQ(host.Errors[0], message);
         EXPECT_NE(host.ViewText.find("next file"), std::string::npos) << c.name;
+    }
+}
+
+// zstd data as the zstd tools write it: pzstd puts a skippable frame before
+// each frame (the frame's size in it), other tools put them anywhere; zstd
+// --long makes frames whose window is above the library's default limit of
+// 128 MiB, up to 2 GiB.
+TEST(CompressedLogTest, ZstdAsTheZstdToolsMakeIt) {
+    const std::string a = GameLines(0, 300), b = GameLines(300, 200);
+    const auto pzstd = [](const std::string& frame) {
+        std::string size;
+        for (int i = 0; i < 4; ++i)
+            size += static_cast<char>((frame.size() >> (8 * i)) & 0xFF);
+        return ZstdSkippable(size) + frame;
+    };
+    const std::string long28 = ZstdWithWindow(a + b, 28);
+    ASSERT_EQ(static_cast<unsigned char>(long28[5]), (28 - 10) << 3);
+    std::string long31 = long28;
+    long31[5] = static_cast<char>((31 - 10) << 3);  // the same data in a 2 GiB window
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"pzstd.zst", pzstd(Zstd(a)) + pzstd(Zstd(b, 1))},
+        {"skippable-between-and-after.zst", Zstd(a) + ZstdSkippable("", 15) +
+                                                ZstdSkippable("index", 9) + Zstd(b) +
+                                                ZstdSkippable("end", 1)},
+        {"long28.zst", long28},
+        {"long31.zst", long31},
+        {"skippable-then-long.zst", ZstdSkippable("x", 3) + ZstdWithWindow(a, 29) + Zstd(b)},
+    };
+    TempFolder dir, temp;
+    const CliRun plain = RunCli({"", dir.Write("plain.log", a + b)});
+    for (const auto& c : cases) {
+        const std::string path = dir.Write(c.name, c.bytes);
+        CliRun run = RunCli({"", path});
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.out, plain.out) << c.name;
+        test::ChildSetup setup;
+        setup.input = c.bytes;
+        run = RunCli({"", "-"}, setup);
+        EXPECT_EQ(run.status, 0) << c.name << " on standard input\n" << run.err;
+        EXPECT_EQ(run.out, plain.out) << c.name << " on standard input";
+        // Told compressed by its first bytes when the run plans its chunks.
+        RunInput in = InputFor(dir.Path(), {c.name}, temp);
+        in.ChunkSize = 64;
+        RecordingHost host;
+        RunOnTab(in, false, host);
+        EXPECT_TRUE(host.Errors.empty()) << c.name << ": " << host.Errors[0];
+        EXPECT_EQ(host.ViewText, plain.out) << c.name;
+    }
+}
+
+TEST(CompressedLogTest, FirstBytesOfZstdDataIncludeSkippableFrames) {
+    const struct {
+        std::string first;
+        bool zstd;        // CompressionOf: the data is zstd
+        bool mayStillBe;  // MayStillBeCompressed: what follows decides
+    } cases[] = {
+        {"\x50\x2A\x4D\x18", true, false},  {"\x5F\x2A\x4D\x18", true, false},
+        {"\x28\xB5\x2F\xFD", true, false},  {"\x60\x2A\x4D\x18", false, false},
+        {"\x4F\x2A\x4D\x18", false, false}, {"\x5A\x2A\x4D\x19", false, false},
+        {"\x5A\x2A\x4D", false, true},      {"\x53", false, true},
+        {"\x53\x2B", false, false},         {"P*M", false, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto* first = reinterpret_cast<const unsigned char*>(cases[i].first.data());
+        const size_t n = cases[i].first.size();
+        EXPECT_EQ(CompressionOf(first, n) == Compression::Zstd, cases[i].zstd) << "case " << i;
+        EXPECT_EQ(MayStillBeCompressed(first, n), cases[i].mayStillBe) << "case " << i;
     }
 }
 

@@ -345,7 +345,7 @@ void MakeSpecialEntries(const std::string& folder) {
     ::mknod((folder + "/device.log").c_str(), S_IFCHR | 0600, makedev(1, 5));
 }
 
-TEST(FaultMatrixTest, FifosSocketsAndDevicesAreNeverRead) {
+TEST(FaultMatrixTest, SpecialEntriesOfFoldersAndNamedDevicesAreNeverRead) {
     TempFolder dir;
     dir.Write("a.log", "top line\n");
     dir.Write("sub/b.log", "sub line\n");
@@ -361,15 +361,18 @@ TEST(FaultMatrixTest, FifosSocketsAndDevicesAreNeverRead) {
     EXPECT_EQ(run.out, "top line\nsub line\n");
     EXPECT_FALSE(Has(run.err, "tallyrook-search:")) << run.err;
 
-    // Named as a source, each is refused with its name and the reason.
+    // Named as a source, each is refused with its name and the reason; but a
+    // FIFO, which is read as a stream then (test_cli_pipes.cpp).
     std::vector<std::string> special{"fifo.log", "socket.log", "zero.log"};
     if (::access((dir.Path() + "/device.log").c_str(), F_OK) == 0) special.push_back("device.log");
     for (const std::string& name : special) {
         const std::string path = dir.Path() + "/" + name;
-        run = RunCli({"line", path, dir.Path() + "/a.log"});
-        EXPECT_EQ(run.status, 2) << name;
-        EXPECT_TRUE(Has(run.err, "Cannot read " + path + ": not a regular file")) << run.err;
-        EXPECT_EQ(run.out, "top line\n") << name;
+        if (name != "fifo.log") {
+            run = RunCli({"line", path, dir.Path() + "/a.log"});
+            EXPECT_EQ(run.status, 2) << name;
+            EXPECT_TRUE(Has(run.err, "Cannot read " + path + ": not a regular file")) << run.err;
+            EXPECT_EQ(run.out, "top line\n") << name;
+        }
 
         // Nor as a settings file: nothing is searched then.
         run = RunCli({"--config", path, "line", dir.Path() + "/a.log"});

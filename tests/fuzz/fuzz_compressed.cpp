@@ -8,7 +8,9 @@
 // reading its first bytes) gives the same bytes as the reference.
 //
 // Input: a knobs byte (bit 0 zstd, else gzip; bit 1 two threads; bits 2-3
-// block size), then the file, whose first bytes are set to the kind's magic.
+// block size; bit 4 with zstd: the data begins with a skippable frame, whose
+// magic ends in bits 4-7), then the file, whose first bytes are set to the
+// kind's magic.
 
 #include <zlib.h>
 #include <zstd.h>
@@ -66,6 +68,8 @@ bool ReferenceGunzip(const std::string& in, std::string& out, bool& tooBig) {
 
 bool ReferenceUnzstd(const std::string& in, std::string& out, bool& tooBig) {
     ZSTD_DCtx* d = ZSTD_createDCtx();
+    // Windows up to 2 GiB, as the zstd tools make them and the program reads.
+    ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, 31);
     ZSTD_inBuffer ib{in.data(), in.size(), 0};
     std::vector<char> buf(1 << 16);
     size_t r = 1;
@@ -98,7 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t knobs = data[0];
     const bool zstd = knobs & 1;
     std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::string magic = zstd ? std::string("\x28\xB5\x2F\xFD", 4) : std::string("\x1F\x8B");
+    const bool skippable = zstd && (knobs & 0x10);
+    const std::string magic =
+        skippable ? std::string{static_cast<char>(0x50 | (knobs >> 4)), 0x2A, 0x4D, 0x18}
+        : zstd    ? std::string("\x28\xB5\x2F\xFD", 4)
+                  : std::string("\x1F\x8B");
     bytes.replace(0, std::min(bytes.size(), magic.size()), magic);
     file.Set(bytes);
 
@@ -165,7 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(host.Errors.size() == 1 || ended, seen);
         for (const std::string& e : host.Errors)
             FUZZ_CHECK(e.find("corrupt") != std::string::npos ||
-                           e.find("unexpected end of compressed data") != std::string::npos,
+                           e.find("unexpected end of compressed data") != std::string::npos ||
+                           e.find("zstd data made with a dictionary") != std::string::npos ||
+                           e.find("window is larger than 2 GiB") != std::string::npos,
                        seen);
     }
 

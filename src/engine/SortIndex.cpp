@@ -44,8 +44,8 @@ enum class Ties {
 struct Order {
     bool Descending;
     Ties Tie;
-    const char* Bytes;  // the kept keys
-    size_t Skip;        // leading bytes every key shares; the prefixes start after them
+    const uint32_t* Bytes;  // the kept keys
+    size_t Skip;            // leading bytes every key shares; the prefixes start after them
 };
 
 // Keys hold no zero byte (a line's text ends at its first one), so a key
@@ -59,26 +59,31 @@ uint64_t PrefixOf(std::string_view key) {
     return __builtin_bswap64(v);
 }
 
-const char* KeyText(const Order& o, const Entry& e) {
-    return e.Bytes == kNoBytes ? nullptr : o.Bytes + size_t{e.Bytes} * 4;
+// A kept key: its length, then its bytes.
+std::string_view KeptKey(const uint32_t* bytes, uint32_t at) {
+    return {reinterpret_cast<const char*>(bytes + at + 1), bytes[at]};
+}
+
+std::string_view KeyText(const Order& o, const Entry& e) {
+    return e.Bytes == kNoBytes ? std::string_view() : KeptKey(o.Bytes, e.Bytes);
 }
 
 // The key bytes after the skipped ones and the prefix.
 std::string_view Rest(const Order& o, const Entry& e) {
-    const char* key = KeyText(o, e);
-    if (!key) return {};
-    const size_t length = std::strlen(key);
+    const std::string_view key = KeyText(o, e);
     const size_t from = o.Skip + 8;
-    return from < length ? std::string_view(key + from, length - from) : std::string_view();
+    return from < key.size() ? key.substr(from) : std::string_view();
 }
 
-// <0, 0, >0 by key alone, in the asked direction.
+// <0, 0, >0 by key alone, in the asked direction. Entries of one kept key
+// are lines of the same key.
 int CompareKeys(const Order& o, const Entry& a, const Entry& b) {
     int c = a.Prefix == b.Prefix ? 0 : (a.Prefix < b.Prefix ? -1 : 1);
-    if (c == 0 && o.Tie == Ties::Bytes) {
-        c = Rest(o, a).compare(Rest(o, b));
-    } else if (c == 0 && o.Tie == Ties::Number) {
-        c = CompareNumbers(ParseNumericKey(KeyText(o, a)), ParseNumericKey(KeyText(o, b)));
+    if (c == 0 && a.Bytes != b.Bytes) {
+        if (o.Tie == Ties::Bytes)
+            c = Rest(o, a).compare(Rest(o, b));
+        else if (o.Tie == Ties::Number)
+            c = CompareNumbers(ParseNumericKey(KeyText(o, a)), ParseNumericKey(KeyText(o, b)));
     }
     return o.Descending ? -c : c;
 }
@@ -102,6 +107,11 @@ unsigned Digit(const Order& o, const Entry& e, int level) {
 // Entries of one prefix: do their keys still differ?
 bool KeysMayDiffer(const Order& o, const Entry* e, size_t n) {
     if (o.Tie == Ties::None) return false;
+    // Most often one key's lines: they share its kept bytes.
+    size_t other = 1;
+    while (other < n && e[other].Bytes == e[0].Bytes)
+        ++other;
+    if (other == n) return false;
     for (size_t i = 0; i < n; ++i) {
         if (o.Tie == Ties::Bytes && !Rest(o, e[i]).empty()) return true;
         // Numbers of many digits may share their bits with other values.
@@ -277,28 +287,29 @@ void RadixSort(Entry* entries, size_t n, const Order& o, unsigned threads) {
     SortBufferedRanges(entries, buffered, o, threads);
 }
 
-// How many leading bytes two keys share, as far as the shorter one's padding.
+// How many leading bytes two keys share, as far as the shorter one's padding
+// (at least 8 when their prefixes agree).
 size_t CommonLength(const Order& o, const Entry& a, const Entry& b) {
     const uint64_t differ = a.Prefix ^ b.Prefix;
     if (differ) return static_cast<size_t>(std::countl_zero(differ)) / 8;
-    const char* x = KeyText(o, a);
-    const char* y = KeyText(o, b);
-    if (!x || !y) return 8;
+    const std::string_view x = KeyText(o, a);
+    const std::string_view y = KeyText(o, b);
+    const size_t n = std::min(x.size(), y.size());
     size_t i = 8;
-    while (x[i] && x[i] == y[i])
+    if (a.Bytes == b.Bytes) return std::max(i, n);
+    while (i < n && x[i] == y[i])
         ++i;
     return i;
 }
 
-// The prefix of a key from byte `from` on (never past the key's end).
+// The prefix of a key from byte `from` on (zero past the key's end).
 uint64_t PrefixFrom(const Order& o, const Entry& e, size_t from) {
-    const char* key = KeyText(o, e);
-    if (!key) return from >= 8 ? 0 : e.Prefix << (8 * from);
-    const size_t length = std::strlen(key);
-    return PrefixOf(std::string_view(key + from, length - from));
+    if (e.Bytes == kNoBytes) return from >= 8 ? 0 : e.Prefix << (8 * from);
+    const std::string_view key = KeyText(o, e);
+    return from < key.size() ? PrefixOf(key.substr(from)) : 0;
 }
 
-void SortByteKeys(Entry* e, size_t n, const char* bytes, bool descending, unsigned threads) {
+void SortByteKeys(Entry* e, size_t n, const uint32_t* bytes, bool descending, unsigned threads) {
     if (n < 2) return;
     Order o{descending, Ties::Bytes, bytes, 0};
     // Bytes every key shares decide nothing (timestamps share their date,
@@ -316,15 +327,81 @@ void SortByteKeys(Entry* e, size_t n, const char* bytes, bool descending, unsign
 
 }  // namespace
 
-uint32_t SortKeys::Keep(std::string_view key) {
+namespace {
+
+uint64_t HashKey(std::string_view key) {
+    uint64_t h = key.size() * 0x9E3779B97F4A7C15ull;
+    size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, key.data() + i, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    if (i < key.size()) {
+        uint64_t w = 0;
+        std::memcpy(&w, key.data() + i, key.size() - i);
+        h = (h ^ w) * 0x94D049BB133111EBull;
+    }
+    return h ^ (h >> 29);
+}
+
+// The table of kept keys starts this big and stops growing at the most (16
+// MiB), half full at the most.
+constexpr size_t kFirstSlots = size_t{1} << 12;
+constexpr size_t kMostSlots = size_t{1} << 22;
+
+void Insert(HugeArray<uint32_t>& table, const uint32_t* bytes, uint32_t at) {
+    const size_t mask = table.size() - 1;
+    size_t i = HashKey(KeptKey(bytes, at)) & mask;
+    while (table[i] != 0)
+        i = (i + 1) & mask;
+    table[i] = at + 1;
+}
+
+}  // namespace
+
+uint32_t SortKeys::Store(std::string_view key) {
     const size_t at = bytes_.size();
-    if (at / 4 >= kNoBytes) throw std::bad_alloc();
-    // A zero byte ends the key; a key starts on a 4-byte boundary.
-    const size_t size = (key.size() + 4) & ~size_t{3};
-    bytes_.resize(at + size);
-    if (!key.empty()) std::memcpy(bytes_.data() + at, key.data(), key.size());
-    std::memset(bytes_.data() + at + key.size(), 0, size - key.size());
-    return static_cast<uint32_t>(at / 4);
+    const size_t units = 1 + (key.size() + 3) / 4;
+    if (at + units >= kNoBytes || key.size() > UINT32_MAX) throw std::bad_alloc();
+    bytes_.resize(at + units);
+    bytes_[at] = static_cast<uint32_t>(key.size());
+    bytes_[at + units - 1] = 0;  // the padding
+    if (!key.empty()) std::memcpy(bytes_.data() + at + 1, key.data(), key.size());
+    return static_cast<uint32_t>(at);
+}
+
+uint32_t SortKeys::Keep(std::string_view key) {
+    ++kept_;
+    if (!dedupe_) return Store(key);
+    if (seen_.empty()) {
+        seen_.resize(kFirstSlots);
+        std::fill(seen_.begin(), seen_.end(), 0u);
+    }
+    const size_t mask = seen_.size() - 1;
+    size_t i = HashKey(key) & mask;
+    for (; seen_[i] != 0; i = (i + 1) & mask)
+        if (KeptKey(bytes_.data(), seen_[i] - 1) == key) return seen_[i] - 1;
+    const uint32_t at = Store(key);
+    if ((seenCount_ + 1) * 2 <= seen_.size()) {
+        seen_[i] = at + 1;
+        ++seenCount_;
+    } else if (seen_.size() < kMostSlots) {
+        HugeArray<uint32_t> bigger(seen_.size() * 2);
+        std::fill(bigger.begin(), bigger.end(), 0u);
+        for (const uint32_t slot : seen_)
+            if (slot != 0) Insert(bigger, bytes_.data(), slot - 1);
+        Insert(bigger, bytes_.data(), at);
+        seen_ = std::move(bigger);
+        ++seenCount_;
+    } else if (seenCount_ * 2 > kept_) {
+        // The table is full and most keys were new: looking them up costs
+        // more than it saves.
+        seen_ = {};
+        dedupe_ = false;
+    }
+    return at;
 }
 
 void SortKeys::Add(std::string_view key) {
@@ -367,6 +444,9 @@ HugeArray<uint32_t> SortKeys::TakeOrder(bool descending, unsigned threads) {
     HugeArray<uint32_t> order = std::move(keys_).template Recast<uint32_t>(n);
     others_ = {};
     bytes_ = {};
+    seen_ = {};
+    seenCount_ = kept_ = 0;
+    dedupe_ = true;
     next_ = 0;
     allExact_ = true;
     return order;

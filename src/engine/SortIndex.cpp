@@ -131,15 +131,67 @@ void InsertionSort(Entry* e, size_t n, const Order& o) {
     }
 }
 
+// A run of lines in line order, of one prefix and of a few kept keys (a
+// name and the longer names that begin like it): the keys are put in order
+// once, then each line goes to its key's place in a stable counting pass
+// through `buffer`. False when the run has more keys than this looks at.
+bool OrderFewKeys(Entry* e, size_t n, const Order& o, Entry* buffer) {
+    constexpr size_t kMost = 16;
+    uint32_t ids[kMost];  // each key's entry in the run
+    size_t keys = 0;
+    uint8_t rankOf[kMost];
+    for (size_t i = 0; i < n; ++i) {
+        size_t k = 0;
+        while (k < keys && e[ids[k]].Bytes != e[i].Bytes)
+            ++k;
+        if (k == keys) {
+            if (keys == kMost) return false;
+            ids[keys++] = static_cast<uint32_t>(i);
+        }
+    }
+    uint8_t byKey[kMost];
+    for (size_t k = 0; k < keys; ++k)
+        byKey[k] = static_cast<uint8_t>(k);
+    std::sort(byKey, byKey + keys,
+              [&](uint8_t a, uint8_t b) { return CompareKeys(o, e[ids[a]], e[ids[b]]) < 0; });
+    // Equal keys kept apart share a place.
+    size_t count[kMost] = {};
+    uint8_t rank = 0;
+    for (size_t k = 0; k < keys; ++k) {
+        if (k > 0 && CompareKeys(o, e[ids[byKey[k - 1]]], e[ids[byKey[k]]]) != 0) ++rank;
+        rankOf[byKey[k]] = rank;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        size_t k = 0;
+        while (e[ids[k]].Bytes != e[i].Bytes)
+            ++k;
+        ++count[rankOf[k]];
+    }
+    size_t start[kMost];
+    size_t at = 0;
+    for (size_t r = 0; r < kMost; ++r) {
+        start[r] = at;
+        at += count[r];
+    }
+    for (size_t i = 0; i < n; ++i) {
+        size_t k = 0;
+        while (e[ids[k]].Bytes != e[i].Bytes)
+            ++k;
+        buffer[start[rankOf[k]]++] = e[i];
+    }
+    std::memcpy(e, buffer, n * sizeof(Entry));
+    return true;
+}
+
 // Equal prefixes whose keys still differ: those runs are ordered by the
 // whole keys (the runs hold their lines in order already).
-void OrderTies(Entry* e, size_t n, const Order& o) {
+void OrderTies(Entry* e, size_t n, const Order& o, Entry* buffer) {
     if (o.Tie == Ties::None) return;
     for (size_t i = 0; i < n;) {
         size_t j = i + 1;
         while (j < n && e[j].Prefix == e[i].Prefix)
             ++j;
-        if (j - i > 1 && KeysMayDiffer(o, e + i, j - i))
+        if (j - i > 1 && KeysMayDiffer(o, e + i, j - i) && !OrderFewKeys(e + i, j - i, o, buffer))
             std::sort(e + i, e + j, [&o](const Entry& a, const Entry& b) { return Less(o, a, b); });
         i = j;
     }
@@ -215,7 +267,7 @@ void SortBufferedRanges(Entry* entries, const std::vector<Range>& ranges, const 
                 const size_t len = r.End - r.Begin;
                 if (buffer.size() < len) buffer.resize(kBufferEntries);
                 LsdSort(entries + r.Begin, len, r.Level, o, buffer.data());
-                OrderTies(entries + r.Begin, len, o);
+                OrderTies(entries + r.Begin, len, o, buffer.data());
             }
         } catch (...) {
             const std::lock_guard<std::mutex> lock(failureLock);

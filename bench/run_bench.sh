@@ -170,7 +170,10 @@ for cache in memory disk; do
     compare "every line by char:NAME, sorted ($cache)" "$BYTES" "$ours" "$(lines "$ours")" \
         cut-sort "$peer" "$n_peer"
 done
-cmp -s <(bash -c "$ours" 2>/dev/null) <(bash -c "$peer" | tr -d '\r') \
+# The order checked against the peer's with letter case folded as ours is,
+# and without the empty lines, which we leave out.
+cmp -s <(bash -c "$ours" 2>/dev/null) \
+       <(cat "${CHAR_FILES[@]}" | tr -d '\r' | grep -av '^$' | cut -f1,3 | LC_ALL=C sort -s -f -t "$TAB" -k2,2) \
     && echo "    (same order)" || echo "    (ORDER DIFFERS)"
 rb=$(bash -c "$ours" 2>/dev/null | wc -c)
 echo "    peak goals: disk cache $(( (64 * 1048576 + 16 * n_peer) / 1048576 )) MiB," \

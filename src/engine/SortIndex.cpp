@@ -399,8 +399,10 @@ uint64_t HashKey(std::string_view key) {
 }
 
 // The table of kept keys starts this big and stops growing at the most (16
-// MiB), half full at the most.
+// MiB), half full at the most. From kJudgeSlots on, a table that is to grow
+// while more than half of the keys were new is given up.
 constexpr size_t kFirstSlots = size_t{1} << 12;
+constexpr size_t kJudgeSlots = size_t{1} << 17;
 constexpr size_t kMostSlots = size_t{1} << 22;
 
 void Insert(HugeArray<uint32_t>& table, const uint32_t* bytes, uint32_t at) {
@@ -439,6 +441,11 @@ uint32_t SortKeys::Keep(std::string_view key) {
     if ((seenCount_ + 1) * 2 <= seen_.size()) {
         seen_[i] = at + 1;
         ++seenCount_;
+    } else if (seen_.size() >= kJudgeSlots && seenCount_ * 2 > kept_) {
+        // Most keys were new (amounts, times): looking them up costs more
+        // than it saves.
+        seen_ = {};
+        dedupe_ = false;
     } else if (seen_.size() < kMostSlots) {
         HugeArray<uint32_t> bigger(seen_.size() * 2);
         std::fill(bigger.begin(), bigger.end(), 0u);
@@ -447,11 +454,6 @@ uint32_t SortKeys::Keep(std::string_view key) {
         Insert(bigger, bytes_.data(), at);
         seen_ = std::move(bigger);
         ++seenCount_;
-    } else if (seenCount_ * 2 > kept_) {
-        // The table is full and most keys were new: looking them up costs
-        // more than it saves.
-        seen_ = {};
-        dedupe_ = false;
     }
     return at;
 }

@@ -156,29 +156,20 @@ TEST(SortTest, RepeatedKeysOfOneBeginningSortLikeTheReference) {
     }
 }
 
-TEST(SortTest, MillionsOfDifferentLongKeysSortLikeTheReference) {
-    // More different long keys than are looked up for repeats: the later
-    // keys are kept without a look-up, some of them again.
-    std::vector<std::string> keys(2600000);
+TEST(SortTest, MostlyDifferentLongKeysSortLikeTheReference) {
+    // Keys mostly seen once: past a point they are kept without looking for
+    // repeats, so that one key is kept in several places.
+    std::vector<std::string> keys(300000);
     uint32_t x = 12345;
     for (size_t i = 0; i < keys.size(); ++i) {
         x = x * 1103515245u + 12345u;
         const uint32_t v = i % 10 == 9 ? (x >> 8) % 1000 : (x >> 4) % 100000000;
         keys[i] = "longkey" + std::to_string(v);
     }
-    std::vector<std::string> folded;
-    const std::vector<uint32_t> got = SortedOrder(keys, false, folded, 2);
-    ASSERT_EQ(got.size(), keys.size());
-    std::vector<bool> seen(keys.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-        ASSERT_FALSE(seen[got[i]]) << "line " << got[i] << " twice";
-        seen[got[i]] = true;
-        if (i == 0) continue;
-        const int c = CompareSortKeys(keys[got[i - 1]], keys[got[i]]);
-        ASSERT_LE(c, 0) << i;
-        if (c == 0) {
-            ASSERT_LT(got[i - 1], got[i]) << i;
-        }
+    for (bool descending : {false, true}) {
+        std::vector<std::string> folded;
+        ASSERT_EQ(SortedOrder(keys, descending, folded, 2), ReferenceOrder(keys, descending))
+            << "descending " << descending;
     }
 }
 

@@ -465,13 +465,14 @@ void SortKeys::Add(std::string_view key) {
         return;
     }
     const NumericKey number = ParseNumericKey(key);
-    const uint32_t bytes = Keep(key);
     if (!number.IsNumber) {
-        others_.push_back({PrefixOf(key), line, bytes});
+        others_.push_back({PrefixOf(key), line, Keep(key)});
         return;
     }
+    // A number's bytes are read only when its order bits are not exact:
+    // looking for them among the kept keys would cost more than it saves.
     allExact_ = allExact_ && NumberOrderBitsExact(number);
-    keys_.push_back({NumberOrderBits(number), line, bytes});
+    keys_.push_back({NumberOrderBits(number), line, Store(key)});
 }
 
 HugeArray<uint32_t> SortKeys::TakeOrder(bool descending, unsigned threads) {

@@ -254,7 +254,8 @@ struct World {
     std::vector<std::string> players;
     std::vector<std::string> accounts;  // accounts[i] belongs to players[i]
     std::vector<std::string> ips;
-    std::vector<std::string> cyrillic;  // kChatCyrillic in Windows-1251
+    std::vector<std::string> cyrillic;    // kChatCyrillic in Windows-1251
+    std::vector<std::string> characters;  // --char-column: the roster of `char:` names
 };
 
 std::string MakePlayerName(Rng& rng) {
@@ -337,6 +338,16 @@ World BuildWorld() {
         w.ips.push_back(MakeIp(rng));
     for (std::string_view s : kChatCyrillic)
         w.cyrillic.push_back(ToCp1251(s));
+    // Characters: the players first, then names made the same way; a name
+    // drawn twice gets a number, so that many names share their beginning.
+    constexpr size_t kCharacters = 27000;
+    w.characters = w.players;
+    while (w.characters.size() < kCharacters) {
+        std::string name = MakePlayerName(rng);
+        while (!seen.insert(name).second)
+            name += std::to_string(rng.Range(0, 9));
+        w.characters.push_back(std::move(name));
+    }
     return w;
 }
 
@@ -428,7 +439,8 @@ struct Options {
     uint32_t long_every = 20000;  // one very long line per this many lines; 0 = none
     uint64_t rare_per_gib = 35;
     std::string prefix = "server";
-    std::string name;  // exact file name, single file only
+    std::string name;          // exact file name, single file only
+    bool char_column = false;  // column 2 is `char:NAME`, the kind column 3
 };
 
 // What one output file looks like.
@@ -558,6 +570,11 @@ class LogWriter {
         return rng_.Chance(1, 2) ? rng_.Below(n / 10) : rng_.Below(n);
     }
     std::string_view Player() { return w_.players[PlayerIndex()]; }
+    // Half of the lines come from the most active twentieth of the characters.
+    std::string_view Character() {
+        const auto n = static_cast<uint32_t>(w_.characters.size());
+        return w_.characters[rng_.Chance(1, 2) ? rng_.Below(n / 20) : rng_.Below(n)];
+    }
     void Item() {
         Put(rng_.Pick(kItemAdjectives));
         buf_.push_back(' ');
@@ -570,6 +587,10 @@ class LogWriter {
         Put(zone_prefix_);
         Num(zone_ / 10);
         Num(zone_ % 10);
+        if (opt_.char_column) {
+            Field("char:");
+            Put(Character());
+        }
         Field(kKindNames[kind]);
     }
 
@@ -893,7 +914,10 @@ void Usage(FILE* to) {
         "                     average (default 20000, 0 = none)\n"
         "  --rare-per-gib=N   lines with IP:1.168.31.169 per GiB (default 35)\n"
         "  --prefix=NAME      file names NAME_000.log ... (default server)\n"
-        "  --name=FILE        exact file name; only with FILES = 1\n",
+        "  --name=FILE        exact file name; only with FILES = 1\n"
+        "  --char-column      column 2 of every line is char:NAME (27,000 names,\n"
+        "                     many sharing their first letters); the record kind\n"
+        "                     and its fields move one column on\n",
         to);
 }
 
@@ -1174,6 +1198,8 @@ int main(int argc, char** argv) {
         } else if (auto v = value("--name=")) {
             opt.name = *v;
             ok = !opt.name.empty() && opt.name.find('/') == std::string::npos;
+        } else if (a == "--char-column") {
+            opt.char_column = true;
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
             ok = false;
         } else {

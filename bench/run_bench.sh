@@ -5,6 +5,7 @@
 # memory, the number of result lines, and the ratio ours/peer.
 #   bench/run_bench.sh            # 7 runs each
 #   RUNS=3 bench/run_bench.sh     # quicker
+#   SIZE_MIB=4096 bench/run_bench.sh   # the table on a 4 GiB corpus
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-7}
@@ -12,9 +13,13 @@ scripts/setup.sh ripgrep time zstd >&2
 scripts/build.sh >&2
 
 S=$PWD/build/src/tallyrook-search
+SIZE_MIB=${SIZE_MIB:-1024}
 CORPUS=$PWD/bench/corpus/1g
+[ "$SIZE_MIB" = 1024 ] || CORPUS=$PWD/bench/corpus/scale-$SIZE_MIB
+# The same lines with column 2 "char:NAME": keys that share their first bytes.
+CHAR_CORPUS=$PWD/bench/corpus/char-$SIZE_MIB
 TREE=$PWD/bench/corpus/tree
-[ -f "$CORPUS/server_007.log" ] || build/bench/gen_corpus "$CORPUS" 1024 8 >&2
+[ -f "$CORPUS/server_007.log" ] || build/bench/gen_corpus "$CORPUS" "$SIZE_MIB" 8 >&2
 [ -d "$TREE" ] || build/bench/gen_corpus --tree "$TREE" 2000 >&2
 FILES=("$CORPUS"/server_*.log)
 BYTES=$(cat "${FILES[@]}" | wc -c)
@@ -153,10 +158,31 @@ for cache in memory disk; do
         "$peer" "$n_peer"
 done
 
+# Every line sorted by a column whose keys share their first bytes: column 2
+# is "char:NAME" (27,000 names, many of one beginning, each on many lines).
+[ -f "$CHAR_CORPUS/server_007.log" ] || build/bench/gen_corpus --char-column "$CHAR_CORPUS" "$SIZE_MIB" 8 >&2
+CHAR_FILES=("$CHAR_CORPUS"/server_*.log)
+cat "${CHAR_FILES[@]}" > /dev/null
+peer="cat ${CHAR_FILES[*]} | cut -f1,3 | LC_ALL=C sort -s -t '$TAB' -k2,2"
+n_peer=$(lines "$peer")
+for cache in memory disk; do
+    ours="$S --cache $cache '' --columns 0,2 --sort 2 $CHAR_CORPUS"
+    compare "every line by char:NAME, sorted ($cache)" "$BYTES" "$ours" "$(lines "$ours")" \
+        cut-sort "$peer" "$n_peer"
+done
+# The order checked against the peer's with letter case folded as ours is,
+# and without the empty lines, which we leave out.
+cmp -s <(bash -c "$ours" 2>/dev/null) \
+       <(cat "${CHAR_FILES[@]}" | tr -d '\r' | grep -av '^$' | cut -f1,3 | LC_ALL=C sort -s -f -t "$TAB" -k2,2) \
+    && echo "    (same order)" || echo "    (ORDER DIFFERS)"
+rb=$(bash -c "$ours" 2>/dev/null | wc -c)
+echo "    peak goals: disk cache $(( (64 * 1048576 + 16 * n_peer) / 1048576 )) MiB," \
+     "memory cache $(( (rb * 13 / 10 + 16 * n_peer + 64 * 1048576) / 1048576 )) MiB"
+
 # Compressed logs: the corpus gzipped and zstd-compressed, one archive per
 # file. Rates are of the uncompressed bytes.
-GZ=$PWD/bench/corpus/1g-gz
-ZST=$PWD/bench/corpus/1g-zst
+GZ=$CORPUS-gz
+ZST=$CORPUS-zst
 mkdir -p "$GZ" "$ZST"
 for f in "${FILES[@]}"; do
     [ -f "$GZ/${f##*/}.gz" ] || gzip -c "$f" > "$GZ/${f##*/}.gz"

@@ -44,8 +44,8 @@ enum class Ties {
 struct Order {
     bool Descending;
     Ties Tie;
-    const char* Bytes;  // the kept keys
-    size_t Skip;        // leading bytes every key shares; the prefixes start after them
+    const uint32_t* Bytes;  // the kept keys
+    size_t Skip;            // leading bytes every key shares; the prefixes start after them
 };
 
 // Keys hold no zero byte (a line's text ends at its first one), so a key
@@ -59,26 +59,31 @@ uint64_t PrefixOf(std::string_view key) {
     return __builtin_bswap64(v);
 }
 
-const char* KeyText(const Order& o, const Entry& e) {
-    return e.Bytes == kNoBytes ? nullptr : o.Bytes + size_t{e.Bytes} * 4;
+// A kept key: its length, then its bytes.
+std::string_view KeptKey(const uint32_t* bytes, uint32_t at) {
+    return {reinterpret_cast<const char*>(bytes + at + 1), bytes[at]};
+}
+
+std::string_view KeyText(const Order& o, const Entry& e) {
+    return e.Bytes == kNoBytes ? std::string_view() : KeptKey(o.Bytes, e.Bytes);
 }
 
 // The key bytes after the skipped ones and the prefix.
 std::string_view Rest(const Order& o, const Entry& e) {
-    const char* key = KeyText(o, e);
-    if (!key) return {};
-    const size_t length = std::strlen(key);
+    const std::string_view key = KeyText(o, e);
     const size_t from = o.Skip + 8;
-    return from < length ? std::string_view(key + from, length - from) : std::string_view();
+    return from < key.size() ? key.substr(from) : std::string_view();
 }
 
-// <0, 0, >0 by key alone, in the asked direction.
+// <0, 0, >0 by key alone, in the asked direction. Entries of one kept key
+// are lines of the same key.
 int CompareKeys(const Order& o, const Entry& a, const Entry& b) {
     int c = a.Prefix == b.Prefix ? 0 : (a.Prefix < b.Prefix ? -1 : 1);
-    if (c == 0 && o.Tie == Ties::Bytes) {
-        c = Rest(o, a).compare(Rest(o, b));
-    } else if (c == 0 && o.Tie == Ties::Number) {
-        c = CompareNumbers(ParseNumericKey(KeyText(o, a)), ParseNumericKey(KeyText(o, b)));
+    if (c == 0 && a.Bytes != b.Bytes) {
+        if (o.Tie == Ties::Bytes)
+            c = Rest(o, a).compare(Rest(o, b));
+        else if (o.Tie == Ties::Number)
+            c = CompareNumbers(ParseNumericKey(KeyText(o, a)), ParseNumericKey(KeyText(o, b)));
     }
     return o.Descending ? -c : c;
 }
@@ -102,6 +107,11 @@ unsigned Digit(const Order& o, const Entry& e, int level) {
 // Entries of one prefix: do their keys still differ?
 bool KeysMayDiffer(const Order& o, const Entry* e, size_t n) {
     if (o.Tie == Ties::None) return false;
+    // Most often one key's lines: they share its kept bytes.
+    size_t other = 1;
+    while (other < n && e[other].Bytes == e[0].Bytes)
+        ++other;
+    if (other == n) return false;
     for (size_t i = 0; i < n; ++i) {
         if (o.Tie == Ties::Bytes && !Rest(o, e[i]).empty()) return true;
         // Numbers of many digits may share their bits with other values.
@@ -121,15 +131,67 @@ void InsertionSort(Entry* e, size_t n, const Order& o) {
     }
 }
 
+// A run of lines in line order, of one prefix and of a few kept keys (a
+// name and the longer names that begin like it): the keys are put in order
+// once, then each line goes to its key's place in a stable counting pass
+// through `buffer`. False when the run has more keys than this looks at.
+bool OrderFewKeys(Entry* e, size_t n, const Order& o, Entry* buffer) {
+    constexpr size_t kMost = 16;
+    uint32_t ids[kMost];  // each key's entry in the run
+    size_t keys = 0;
+    uint8_t rankOf[kMost];
+    for (size_t i = 0; i < n; ++i) {
+        size_t k = 0;
+        while (k < keys && e[ids[k]].Bytes != e[i].Bytes)
+            ++k;
+        if (k == keys) {
+            if (keys == kMost) return false;
+            ids[keys++] = static_cast<uint32_t>(i);
+        }
+    }
+    uint8_t byKey[kMost];
+    for (size_t k = 0; k < keys; ++k)
+        byKey[k] = static_cast<uint8_t>(k);
+    std::sort(byKey, byKey + keys,
+              [&](uint8_t a, uint8_t b) { return CompareKeys(o, e[ids[a]], e[ids[b]]) < 0; });
+    // Equal keys kept apart share a place.
+    size_t count[kMost] = {};
+    uint8_t rank = 0;
+    for (size_t k = 0; k < keys; ++k) {
+        if (k > 0 && CompareKeys(o, e[ids[byKey[k - 1]]], e[ids[byKey[k]]]) != 0) ++rank;
+        rankOf[byKey[k]] = rank;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        size_t k = 0;
+        while (e[ids[k]].Bytes != e[i].Bytes)
+            ++k;
+        ++count[rankOf[k]];
+    }
+    size_t start[kMost];
+    size_t at = 0;
+    for (size_t r = 0; r < kMost; ++r) {
+        start[r] = at;
+        at += count[r];
+    }
+    for (size_t i = 0; i < n; ++i) {
+        size_t k = 0;
+        while (e[ids[k]].Bytes != e[i].Bytes)
+            ++k;
+        buffer[start[rankOf[k]]++] = e[i];
+    }
+    std::memcpy(e, buffer, n * sizeof(Entry));
+    return true;
+}
+
 // Equal prefixes whose keys still differ: those runs are ordered by the
 // whole keys (the runs hold their lines in order already).
-void OrderTies(Entry* e, size_t n, const Order& o) {
+void OrderTies(Entry* e, size_t n, const Order& o, Entry* buffer) {
     if (o.Tie == Ties::None) return;
     for (size_t i = 0; i < n;) {
         size_t j = i + 1;
         while (j < n && e[j].Prefix == e[i].Prefix)
             ++j;
-        if (j - i > 1 && KeysMayDiffer(o, e + i, j - i))
+        if (j - i > 1 && KeysMayDiffer(o, e + i, j - i) && !OrderFewKeys(e + i, j - i, o, buffer))
             std::sort(e + i, e + j, [&o](const Entry& a, const Entry& b) { return Less(o, a, b); });
         i = j;
     }
@@ -205,7 +267,7 @@ void SortBufferedRanges(Entry* entries, const std::vector<Range>& ranges, const 
                 const size_t len = r.End - r.Begin;
                 if (buffer.size() < len) buffer.resize(kBufferEntries);
                 LsdSort(entries + r.Begin, len, r.Level, o, buffer.data());
-                OrderTies(entries + r.Begin, len, o);
+                OrderTies(entries + r.Begin, len, o, buffer.data());
             }
         } catch (...) {
             const std::lock_guard<std::mutex> lock(failureLock);
@@ -277,28 +339,29 @@ void RadixSort(Entry* entries, size_t n, const Order& o, unsigned threads) {
     SortBufferedRanges(entries, buffered, o, threads);
 }
 
-// How many leading bytes two keys share, as far as the shorter one's padding.
+// How many leading bytes two keys share, as far as the shorter one's padding
+// (at least 8 when their prefixes agree).
 size_t CommonLength(const Order& o, const Entry& a, const Entry& b) {
     const uint64_t differ = a.Prefix ^ b.Prefix;
     if (differ) return static_cast<size_t>(std::countl_zero(differ)) / 8;
-    const char* x = KeyText(o, a);
-    const char* y = KeyText(o, b);
-    if (!x || !y) return 8;
+    const std::string_view x = KeyText(o, a);
+    const std::string_view y = KeyText(o, b);
+    const size_t n = std::min(x.size(), y.size());
     size_t i = 8;
-    while (x[i] && x[i] == y[i])
+    if (a.Bytes == b.Bytes) return std::max(i, n);
+    while (i < n && x[i] == y[i])
         ++i;
     return i;
 }
 
-// The prefix of a key from byte `from` on (never past the key's end).
+// The prefix of a key from byte `from` on (zero past the key's end).
 uint64_t PrefixFrom(const Order& o, const Entry& e, size_t from) {
-    const char* key = KeyText(o, e);
-    if (!key) return from >= 8 ? 0 : e.Prefix << (8 * from);
-    const size_t length = std::strlen(key);
-    return PrefixOf(std::string_view(key + from, length - from));
+    if (e.Bytes == kNoBytes) return from >= 8 ? 0 : e.Prefix << (8 * from);
+    const std::string_view key = KeyText(o, e);
+    return from < key.size() ? PrefixOf(key.substr(from)) : 0;
 }
 
-void SortByteKeys(Entry* e, size_t n, const char* bytes, bool descending, unsigned threads) {
+void SortByteKeys(Entry* e, size_t n, const uint32_t* bytes, bool descending, unsigned threads) {
     if (n < 2) return;
     Order o{descending, Ties::Bytes, bytes, 0};
     // Bytes every key shares decide nothing (timestamps share their date,
@@ -316,15 +379,83 @@ void SortByteKeys(Entry* e, size_t n, const char* bytes, bool descending, unsign
 
 }  // namespace
 
-uint32_t SortKeys::Keep(std::string_view key) {
+namespace {
+
+uint64_t HashKey(std::string_view key) {
+    uint64_t h = key.size() * 0x9E3779B97F4A7C15ull;
+    size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, key.data() + i, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    if (i < key.size()) {
+        uint64_t w = 0;
+        std::memcpy(&w, key.data() + i, key.size() - i);
+        h = (h ^ w) * 0x94D049BB133111EBull;
+    }
+    return h ^ (h >> 29);
+}
+
+// The table of kept keys starts this big and stops growing at the most (16
+// MiB), half full at the most. From kJudgeSlots on, a table that is to grow
+// while more than half of the keys were new is given up.
+constexpr size_t kFirstSlots = size_t{1} << 12;
+constexpr size_t kJudgeSlots = size_t{1} << 17;
+constexpr size_t kMostSlots = size_t{1} << 22;
+
+void Insert(HugeArray<uint32_t>& table, const uint32_t* bytes, uint32_t at) {
+    const size_t mask = table.size() - 1;
+    size_t i = HashKey(KeptKey(bytes, at)) & mask;
+    while (table[i] != 0)
+        i = (i + 1) & mask;
+    table[i] = at + 1;
+}
+
+}  // namespace
+
+uint32_t SortKeys::Store(std::string_view key) {
     const size_t at = bytes_.size();
-    if (at / 4 >= kNoBytes) throw std::bad_alloc();
-    // A zero byte ends the key; a key starts on a 4-byte boundary.
-    const size_t size = (key.size() + 4) & ~size_t{3};
-    bytes_.resize(at + size);
-    if (!key.empty()) std::memcpy(bytes_.data() + at, key.data(), key.size());
-    std::memset(bytes_.data() + at + key.size(), 0, size - key.size());
-    return static_cast<uint32_t>(at / 4);
+    const size_t units = 1 + (key.size() + 3) / 4;
+    if (at + units >= kNoBytes || key.size() > UINT32_MAX) throw std::bad_alloc();
+    bytes_.resize(at + units);
+    bytes_[at] = static_cast<uint32_t>(key.size());
+    bytes_[at + units - 1] = 0;  // the padding
+    if (!key.empty()) std::memcpy(bytes_.data() + at + 1, key.data(), key.size());
+    return static_cast<uint32_t>(at);
+}
+
+uint32_t SortKeys::Keep(std::string_view key) {
+    ++kept_;
+    if (!dedupe_) return Store(key);
+    if (seen_.empty()) {
+        seen_.resize(kFirstSlots);
+        std::fill(seen_.begin(), seen_.end(), 0u);
+    }
+    const size_t mask = seen_.size() - 1;
+    size_t i = HashKey(key) & mask;
+    for (; seen_[i] != 0; i = (i + 1) & mask)
+        if (KeptKey(bytes_.data(), seen_[i] - 1) == key) return seen_[i] - 1;
+    const uint32_t at = Store(key);
+    if ((seenCount_ + 1) * 2 <= seen_.size()) {
+        seen_[i] = at + 1;
+        ++seenCount_;
+    } else if (seen_.size() >= kJudgeSlots && seenCount_ * 2 > kept_) {
+        // Most keys were new (amounts, times): looking them up costs more
+        // than it saves.
+        seen_ = {};
+        dedupe_ = false;
+    } else if (seen_.size() < kMostSlots) {
+        HugeArray<uint32_t> bigger(seen_.size() * 2);
+        std::fill(bigger.begin(), bigger.end(), 0u);
+        for (const uint32_t slot : seen_)
+            if (slot != 0) Insert(bigger, bytes_.data(), slot - 1);
+        Insert(bigger, bytes_.data(), at);
+        seen_ = std::move(bigger);
+        ++seenCount_;
+    }
+    return at;
 }
 
 void SortKeys::Add(std::string_view key) {
@@ -334,13 +465,14 @@ void SortKeys::Add(std::string_view key) {
         return;
     }
     const NumericKey number = ParseNumericKey(key);
-    const uint32_t bytes = Keep(key);
     if (!number.IsNumber) {
-        others_.push_back({PrefixOf(key), line, bytes});
+        others_.push_back({PrefixOf(key), line, Keep(key)});
         return;
     }
+    // A number's bytes are read only when its order bits are not exact:
+    // looking for them among the kept keys would cost more than it saves.
     allExact_ = allExact_ && NumberOrderBitsExact(number);
-    keys_.push_back({NumberOrderBits(number), line, bytes});
+    keys_.push_back({NumberOrderBits(number), line, Store(key)});
 }
 
 HugeArray<uint32_t> SortKeys::TakeOrder(bool descending, unsigned threads) {
@@ -367,6 +499,9 @@ HugeArray<uint32_t> SortKeys::TakeOrder(bool descending, unsigned threads) {
     HugeArray<uint32_t> order = std::move(keys_).template Recast<uint32_t>(n);
     others_ = {};
     bytes_ = {};
+    seen_ = {};
+    seenCount_ = kept_ = 0;
+    dedupe_ = true;
     next_ = 0;
     allExact_ = true;
     return order;

@@ -16,7 +16,9 @@ int CompareSortKeys(std::string_view a, std::string_view b);
 
 // The sort keys of a run's lines, collected in scan order, then put in order.
 // A key costs 16 bytes plus, when it is longer than 8 bytes (text) or read as
-// a number, its bytes; the order is made in the keys' own memory.
+// a number, its length and bytes, kept once for all lines of the same key
+// (logs repeat their values: a name, an amount); the order is made in the
+// keys' own memory.
 //
 // Text keys come with their letters already in capitals. Numeric keys come
 // as the line holds them (NumericKey.h): numbers first, by value, then the
@@ -37,20 +39,28 @@ class SortKeys {
     struct Entry {
         uint64_t Prefix;  // first 8 key bytes big-endian, or a number's order bits
         uint32_t Line;
-        uint32_t
-            Bytes;  // where the whole key is kept, in 4-byte units; kNoBytes: the prefix is all
+        // Where the key is kept (its length, then its bytes), in 4-byte
+        // units; lines of the same key share it. kNoBytes: the prefix is all.
+        uint32_t Bytes;
     };
     static constexpr uint32_t kNoBytes = UINT32_MAX;
 
   private:
     uint32_t Keep(std::string_view key);
+    uint32_t Store(std::string_view key);
 
     bool numeric_;
-    bool allExact_ = true;     // every number tells apart from others by its bits
-    HugeArray<Entry> keys_;    // numbers when numeric
-    HugeArray<Entry> others_;  // numeric: keys that are no numbers
-    HugeArray<char> bytes_;    // whole keys, each ended by a zero byte
-    uint32_t next_ = 0;        // the next line's number
+    bool allExact_ = true;       // every number tells apart from others by its bits
+    HugeArray<Entry> keys_;      // numbers when numeric
+    HugeArray<Entry> others_;    // numeric: keys that are no numbers
+    HugeArray<uint32_t> bytes_;  // kept keys: a length, then the bytes, padded to 4
+    // Kept keys by hash (their place + 1, 0 for none), so that a key seen
+    // before is not kept again; gone when the keys turn out to be mostly new.
+    HugeArray<uint32_t> seen_;
+    size_t seenCount_ = 0;  // keys in seen_
+    size_t kept_ = 0;       // calls of Keep
+    bool dedupe_ = true;
+    uint32_t next_ = 0;  // the next line's number
 };
 
 }  // namespace tallyrook

@@ -132,6 +132,33 @@ std::string RandomKey(std::mt19937& rng, bool mostlyOthers) {
     return k;
 }
 
+std::vector<uint32_t> NumericOrder(const std::vector<std::string>& keys, bool descending) {
+    SortKeys sort(true);
+    for (const std::string& k : keys)
+        sort.Add(k);
+    const HugeArray<uint32_t> order = sort.TakeOrder(descending);
+    return std::vector<uint32_t>(order.begin(), order.end());
+}
+
+TEST(NumericSortTest, KeysThatAreNoNumbersKeepFileOrderAmongEqualOnes) {
+    // Short keys that are not numbers between numbers: they come last in
+    // either direction, equal ones in the order of their lines.
+    struct Case {
+        std::vector<std::string> keys;
+        std::vector<uint32_t> ascending, descending;
+    };
+    const Case cases[] = {
+        {{"", "5", "", "3", "", "1", ""}, {5, 3, 1, 0, 2, 4, 6}, {1, 3, 5, 0, 2, 4, 6}},
+        {{"x", "20", "x", "x", "10", "x"}, {4, 1, 0, 2, 3, 5}, {1, 4, 0, 2, 3, 5}},
+        {{"b", "7", "a", "b", "7", "a", "b"}, {1, 4, 2, 5, 0, 3, 6}, {1, 4, 0, 3, 6, 2, 5}},
+        {{"n/a", "", "9", "n/a", "", "8"}, {5, 2, 1, 4, 0, 3}, {2, 5, 0, 3, 1, 4}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NumericOrder(c.keys, false), c.ascending) << c.keys.size() << " keys";
+        EXPECT_EQ(NumericOrder(c.keys, true), c.descending) << c.keys.size() << " keys";
+    }
+}
+
 TEST(NumericSortTest, MatchesTheReferenceAndKeepsFileOrderForEqualKeys) {
     std::mt19937 rng(11);
     // Mostly other keys: more of them than numbers, whose memory the order

@@ -119,6 +119,60 @@ TEST(SortTest, KeysSharingALongBeginningSortLikeTheReference) {
     }
 }
 
+// The order a plain stable sort by CompareSortKeys gives.
+std::vector<uint32_t> ReferenceOrder(const std::vector<std::string>& keys, bool descending) {
+    std::vector<uint32_t> want(keys.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        want[i] = static_cast<uint32_t>(i);
+    std::stable_sort(want.begin(), want.end(), [&](uint32_t a, uint32_t b) {
+        const int c = CompareSortKeys(keys[a], keys[b]);
+        return descending ? c > 0 : c < 0;
+    });
+    return want;
+}
+
+TEST(SortTest, RepeatedKeysOfOneBeginningSortLikeTheReference) {
+    // "char:NAME" columns: few names over many lines, names that begin
+    // another name, that differ only past the sixteenth byte, that end at
+    // the eighth byte, and a column of one name only.
+    const std::vector<std::string> names = {
+        "Ann",           "Anna",           "Annabel", "Annabel7",          "annabel70",
+        "Annabelle",     "AnnabelleXx",    "xXAnnXx", "Darkmoonrider1",    "Darkmoonrider2",
+        "Darkmoonrider", "Darkmoonriders", "Bo",      "Sweetheartbreaker", "Sweetheartbreakers",
+    };
+    std::mt19937 rng(9);
+    for (const size_t roster : {names.size(), size_t{1}}) {
+        std::vector<std::string> keys(roster == 1 ? 300 : 20000);
+        for (auto& k : keys) {
+            k = "char:" + names[rng() % roster];
+            if (rng() % 50 == 0) k = k.substr(0, rng() % k.size());  // cut short
+        }
+        for (bool descending : {false, true}) {
+            std::vector<std::string> folded;
+            const std::vector<uint32_t> got = SortedOrder(keys, descending, folded);
+            ASSERT_EQ(got, ReferenceOrder(keys, descending))
+                << roster << " names, descending " << descending;
+        }
+    }
+}
+
+TEST(SortTest, MostlyDifferentLongKeysSortLikeTheReference) {
+    // Keys mostly seen once: past a point they are kept without looking for
+    // repeats, so that one key is kept in several places.
+    std::vector<std::string> keys(300000);
+    uint32_t x = 12345;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        const uint32_t v = i % 10 == 9 ? (x >> 8) % 1000 : (x >> 4) % 100000000;
+        keys[i] = "longkey" + std::to_string(v);
+    }
+    for (bool descending : {false, true}) {
+        std::vector<std::string> folded;
+        ASSERT_EQ(SortedOrder(keys, descending, folded, 2), ReferenceOrder(keys, descending))
+            << "descending " << descending;
+    }
+}
+
 TEST(SortTest, ManyKeysSortTheSameOnOneOrTwoThreads) {
     // Over a million keys: the sort splits them in place, then finishes the
     // pieces on both threads. Long keys share their first eight bytes.

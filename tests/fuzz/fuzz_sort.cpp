@@ -1,6 +1,7 @@
 // The sort: the result is a permutation of the input, ordered by the key rule,
-// with equal keys in scan order; alone on random keys, and inside a whole run
-// (keys gathered chunk by chunk, memory and disk cache).
+// with equal keys in scan order; alone on random keys (as text and as
+// numbers), and inside a whole run (keys gathered chunk by chunk, memory and
+// disk cache).
 //
 // Input: a knobs byte (bit 0 descending, bit 1 disk cache, bits 2-3 threads,
 // bits 4-7 chunk size), then the keys, one a line.
@@ -13,6 +14,7 @@
 #include "../core/SortReference.h"
 #include "../core/TestSupport.h"
 #include "FuzzSupport.h"
+#include "engine/NumericKey.h"
 #include "engine/SearchRun.h"
 #include "engine/SortIndex.h"
 #include "state/TabRun.h"
@@ -84,6 +86,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The sort alone, on keys stored as the scanner stores them (capitals).
     std::vector<std::string> folded;
     CheckOrder(keys, test::SortedOrder(keys, descending, folded), descending, where);
+
+    // The sort of the same keys read as numbers: numbers first in either
+    // direction, each group in its own order, equal keys in scan order.
+    SortKeys numeric(true);
+    for (const std::string& k : keys)
+        numeric.Add(k);
+    const HugeArray<uint32_t> byNumber = numeric.TakeOrder(descending, 1 + (data[0] >> 2) % 2);
+    FUZZ_CHECK(byNumber.size() == keys.size(), where + " (numbers)");
+    std::vector<bool> placed(keys.size());
+    for (size_t p = 0; p < byNumber.size(); ++p) {
+        FUZZ_CHECK(byNumber[p] < keys.size() && !placed[byNumber[p]], where + " (numbers)");
+        placed[byNumber[p]] = true;
+        if (p == 0) continue;
+        const std::string& a = keys[byNumber[p - 1]];
+        const std::string& b = keys[byNumber[p]];
+        const bool an = ParseNumericKey(a).IsNumber, bn = ParseNumericKey(b).IsNumber;
+        const int c =
+            an != bn ? (an ? -1 : 1) : Sign(CompareNumericKeys(a, b)) * (descending ? -1 : 1);
+        FUZZ_CHECK(c < 0 || (c == 0 && byNumber[p - 1] < byNumber[p]),
+                   where + " (numbers)\nout of order at " + std::to_string(p) + ": " + Show(a) +
+                       " before " + Show(b));
+    }
 
     // A whole sorted run over the lines "key<TAB>number": the keys lose their
     // CRs and 1A bytes and end at their first tab.

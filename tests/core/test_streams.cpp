@@ -112,7 +112,9 @@ TEST(StreamOutputTest, AStreamPrintedWholeTakesBoundedMemory) {
         const CliRun run = RunCli(c.args, setup);
         EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err;
         // Half the 128 MiB printed (it took all of it before).
-        if (kMemoryMeasured) EXPECT_LT(run.maxRssKb, 64 * 1024) << c.what;
+        if (kMemoryMeasured) {
+            EXPECT_LT(run.maxRssKb, 64 * 1024) << c.what;
+        }
     }
     // And every line is printed, in order.
     const std::string copy = dir.Write("copy.txt", "");

@@ -163,7 +163,11 @@ void TFmQuernwick::BuildControls() {
     panelArea->setFixedWidth(Panel->width() +
                              panelArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     panelArea->setMaximumHeight(Panel->height());
-    outer->addWidget(panelArea);
+    panelArea->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    auto* right = new QVBoxLayout();
+    right->addWidget(panelArea, 1);
+    right->addStretch(0);  // a higher window leaves the room below the panel
+    outer->addLayout(right);
     setCentralWidget(central);
 
     BtnSearch->setDefault(true);

@@ -19,6 +19,7 @@
 #include "WindowFixture.h"
 #include "config/ConfigValues.h"
 #include "ui/ColorBox.h"
+#include "ui/ColumnPanel.h"
 #include "ui/Dialogs.h"
 #include "ui/ResultView.h"
 #include "ui/TFmEnvirnoment.h"
@@ -101,11 +102,23 @@ class ReadableTest : public QObject {
         }
     }
 
-    // After a sorted run the summary names the column, and all of it shows
-    // at the default size.
+    // In a window higher than the panel, the panel stays against the top.
+    void panelStaysAtTheTopOfAHighWindow() {
+        w_.window->resize(787, 900);
+        QApplication::processEvents();
+        const int panel =
+            w_.window->findChild<ColumnPanel*>()->mapTo(w_.window.get(), QPoint()).y();
+        const int search =
+            w_.Find<QLineEdit>("EdtSearchString")->mapTo(w_.window.get(), QPoint()).y();
+        QVERIFY2(panel <= search, qPrintable(QString("%1 %2").arg(panel).arg(search)));
+    }
+
+    // After a sorted run of a folder with a long name the summary names the
+    // column, and all of it shows at the default size.
     void sortedSummaryShowsWhole() {
-        WriteBytes(w_.Path("a.log"), "1\tb\n2\tc\n3\ta\n");
-        w_.window->OpenPaths({w_.Path("a.log")});
+        const QString folder = w_.Path("logs of the northern game servers, second season");
+        WriteBytes(folder + "/a.log", "1\tb\n2\tc\n3\ta\n");
+        w_.window->OpenPaths({folder});
         QVERIFY(w_.Search(""));
         QSignalSpy done(w_.window.get(), &TFmQuernwick::runFinished);
         QTest::mouseClick(w_.Find<QWidget>("TBDn1"), Qt::LeftButton);

@@ -1,7 +1,8 @@
 // Drives the main window as a user would and saves screenshots (PNG) of it:
 // at start, after a search of the sample folder, after a sort, with the
 // Cyrillic chat log, and maximised; then of each dialog (Advanced Settings
-// with its colour list open, Preset Names, About, License). Run it under Xvfb:
+// with its colour list open, Preset Names, About, License, the help viewer)
+// and at the minimum size. Run it under Xvfb:
 //   xvfb-run -a build/bench/ui/mainwindow_shots OUT-PREFIX samples
 #include <QAbstractItemView>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <cstdio>
 
 #include "ui/Dialogs.h"
+#include "ui/HelpViewer.h"
 #include "ui/TFmAbout.h"
 #include "ui/TFmEnvirnoment.h"
 #include "ui/TFmLicense.h"
@@ -94,6 +96,10 @@ int main(int argc, char** argv) {
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
     ok = Shot(window, out + "-5-maximised.png") && ok;
     window.showNormal();
+    // The smallest the window goes: the column panel scrolls.
+    window.resize(window.minimumSize());
+    ok = Shot(window, out + "-5b-minimum.png") && ok;
+    window.resize(787, 543);
 
     // The dialogs, each as its menu entry shows it.
     window.Envirnoment1Click();
@@ -113,6 +119,14 @@ int main(int argc, char** argv) {
     window.License1Click();
     ok = Shot(*window.FmLicense(), out + "-10-license.png") && ok;
     window.FmLicense()->hide();
+    // Help > Using Program: the desktop's viewer, or the program's own window
+    // when the desktop has none (as under a bare X server).
+    window.SetHelpPath((samples + "/../HelpFile.txt").toStdString());
+    window.UsingProgram1Click();
+    if (window.FmHelp()) {
+        ok = Shot(*window.FmHelp(), out + "-11-help.png") && ok;
+        window.FmHelp()->hide();
+    }
     std::printf("caption: %s\n", qPrintable(window.windowTitle()));
     return ok ? 0 : 1;
 }

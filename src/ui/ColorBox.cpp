@@ -26,12 +26,13 @@ ColorBox::ColorBox(QWidget* parent) : QComboBox(parent) {
     for (const ColorName& entry : kColorNames)
         if (entry.Value != kClNone && entry.Value != kClDefault)
             addItem(Latin1(entry.Name), QVariant::fromValue(entry.Value));
-    setIconSize(QSize(24, 14));
+    setIconSize(QSize(16, 12));
     PaintSwatches();
     setColor(kClBtnFace);
     // The box itself may be narrower than the names: the list shows them whole.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    setMinimumContentsLength(4);
+    // Room for the common names ("clBtnFace", "clWindow") in the closed box.
+    setMinimumContentsLength(9);
     int widest = 0;
     for (int i = 0; i < count(); ++i)
         widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));

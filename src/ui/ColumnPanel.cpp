@@ -194,7 +194,10 @@ void ColumnPanel::BuildRows(const QFont& boxFont, int boxWidth, int downLeft, in
             button->setIconSize(QSize(6, 7));
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
             button->setAutoRaise(true);
-            button->setFocusPolicy(Qt::NoFocus);
+            // In the Tab key's cycle after the row's check box: Space sorts.
+            button->setFocusPolicy(Qt::TabFocus);
+            button->setToolTip(sort.order == 0 ? tr("Sort ascending by this column")
+                                               : tr("Sort descending by this column"));
             const uint8_t order = sort.order;
             connect(button, &QToolButton::clicked, this, [this, i, order] {
                 if (SortByColumn(state_, static_cast<uint8_t>(i), order))

@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace tallyrook::ui {
 
@@ -20,7 +23,7 @@ QString ChooseExistingFile(Dialogs& dialogs, const QString& dir, const QString& 
     const QString path = dialogs.OpenFile(dir, filter);
     if (path.isEmpty()) return {};
     if (!QFileInfo(path).isFile()) {
-        dialogs.Error(QStringLiteral("Файл не существует"));
+        dialogs.Error(MissingPathText(path));
         return {};
     }
     return path;
@@ -32,6 +35,14 @@ bool OpenWithDesktop(const QString& path) {
     // viewer would then report it, if at all: check it here instead.
     if (!info.isFile()) return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+QString MissingPathText(const QString& path) {
+    return QStringLiteral("Файл не существует: ") + path;
+}
+
+QString StartFolder(const QString& lastUsed) {
+    return lastUsed.isEmpty() ? QDir::homePath() : lastUsed;
 }
 
 // ---- QtDialogs ----
@@ -60,6 +71,16 @@ std::unique_ptr<QMessageBox> QtDialogs::MakeBox(Box box, const QString& caption,
             b->setDefaultButton(QMessageBox::Yes);
             b->setEscapeButton(QMessageBox::No);
             break;
+    }
+    // A short text makes a narrow box, whose caption the title bar then cuts
+    // ("Confir...ation"): the box is made wide enough for its caption and
+    // the title bar's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(b->layout())) {
+        QFont title = b->font();
+        title.setBold(true);
+        const int wide = QFontMetrics(title).horizontalAdvance(b->windowTitle()) + 160;
+        grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     return b;
 }

@@ -65,9 +65,16 @@ class Dialogs {
 // write.
 bool MayReplace(Dialogs& dialogs, const QString& path);
 
+// The error for a path that names no file: "Файл не существует" and the path.
+QString MissingPathText(const QString& path);
+
+// The folder a chooser starts in: the one last used for its command, else
+// the home folder.
+QString StartFolder(const QString& lastUsed);
+
 // The open chooser for a file that must exist. A chosen path that names no
-// file shows the error "Файл не существует" and gives an empty string, as
-// Cancel does.
+// file shows the error "Файл не существует" with the path and gives an empty
+// string, as Cancel does.
 QString ChooseExistingFile(Dialogs& dialogs, const QString& dir, const QString& filter);
 
 // Opens the file with the desktop's default program for it and does not wait

@@ -19,11 +19,12 @@
 #include "ui/SaveLines.h"
 #include "ui/TextFinder.h"
 #include "ui/TextOffsets.h"
+#include "ui/VclColor.h"
 
 namespace tallyrook::ui {
 namespace {
 
-constexpr int kTabColumns = 8;
+constexpr int kTabGap = 2;  // characters between the widest text of a column and the next
 
 QFont DefaultFont() {
     QFont font(QStringLiteral("Tahoma"), 8);
@@ -50,6 +51,7 @@ ResultView::ResultView(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     background_ = palette().color(QPalette::Base);
+    textColor_ = palette().color(QPalette::Text);
     setViewFont(DefaultFont());
 }
 
@@ -129,7 +131,20 @@ void ResultView::setFontSize(int points) {
 
 void ResultView::setBackground(const QColor& color) {
     background_ = color;
+    textColor_ = ReadableTextOn(color);
     viewport()->update();
+}
+
+void ResultView::setMarkedTerms(const QStringList& terms, bool caseSensitive) {
+    QTextCharFormat mark;
+    mark.setBackground(QColor(255, 226, 64));
+    mark.setForeground(QColor(Qt::black));
+    layouts_.setMarks(terms, caseSensitive, mark);
+    viewport()->update();
+}
+
+QList<qreal> ResultView::tabStops() const {
+    return layouts_.tabStops();
 }
 
 void ResultView::updateGeometry() {
@@ -137,7 +152,7 @@ void ResultView::updateGeometry() {
     lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.lineSpacing())));
     charWidth_ = std::max<qreal>(1, metrics.averageCharWidth());
     margin_ = std::max(2, static_cast<int>(charWidth_ / 2));
-    layouts_.setFont(font_, charWidth_ * kTabColumns);
+    layouts_.setFont(font_, charWidth_ * kTabGap);
     contentWidth_ = 0;
     updateScrollBars();
     viewport()->update();

@@ -51,6 +51,15 @@ class ResultView : public QAbstractScrollArea {
     QFont viewFont() const { return font_; }
     void setBackground(const QColor& color);
     QColor background() const { return background_; }
+    // The colour of the text: black or white, whichever reads on the background.
+    QColor textColor() const { return textColor_; }
+    // Marks every occurrence of the terms in the lines shown; with
+    // caseSensitive off A..Z match a..z (the terms come lower case).
+    void setMarkedTerms(const QStringList& terms, bool caseSensitive);
+    const QStringList& markedTerms() const { return layouts_.markedTerms(); }
+    // The x of each column's start after the first, measured on the lines
+    // laid out so far (the elastic tab stops).
+    QList<qreal> tabStops() const;
 
     // Text access. A result of n lines shows as n + 1 lines, the last one
     // empty: its text ends with a line break.
@@ -160,6 +169,7 @@ class ResultView : public QAbstractScrollArea {
     int margin_ = 3;
     QFont font_;
     QColor background_;
+    QColor textColor_;
     TextDocument doc_;
     Selection sel_;
     qreal keptX_ = -1;  // column the caret keeps through Up and Down

@@ -15,7 +15,7 @@ namespace tallyrook::ui {
 void ResultView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), background_);
-    painter.setPen(palette().color(QPalette::Text));
+    painter.setPen(textColor_);
 
     const size_t first = firstVisibleLine();
     const size_t rows = static_cast<size_t>(viewport()->height() / lineHeight_ + 1);
@@ -28,6 +28,15 @@ void ResultView::paintEvent(QPaintEvent* event) {
     selected.setForeground(palette().brush(QPalette::Active, QPalette::HighlightedText));
     const qreal left = margin_ - horizontalScrollBar()->value();
     qreal widest = 0;
+    // Lay out every line on screen before drawing any: a line that widens a
+    // column moves the tab stops of all, and the lines before it are laid
+    // out again. The stops only grow, so this settles.
+    for (int round = 0; round < 4; ++round) {
+        const unsigned generation = layouts_.generation();
+        for (size_t line = first; line < end; ++line)
+            layoutOf(line);
+        if (layouts_.generation() == generation) break;
+    }
 
     for (size_t line = first; line < end; ++line) {
         const qreal top = static_cast<qreal>((line - first) * static_cast<size_t>(lineHeight_));
@@ -35,7 +44,7 @@ void ResultView::paintEvent(QPaintEvent* event) {
         const LineLayouts::Entry& entry = layoutOf(line);
         widest = std::max(widest, entry.width);
         const QPointF at(left, top);
-        QList<QTextLayout::FormatRange> ranges;
+        QList<QTextLayout::FormatRange> ranges = entry.marks;
         if (!sel_.empty() && line >= selStart.line && line <= selEnd.line) {
             const size_t from = line == selStart.line ? unitOf(selStart) : 0;
             const size_t to =

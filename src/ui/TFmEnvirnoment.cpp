@@ -98,6 +98,7 @@ void TFmEnvirnoment::BuildControls() {
     at.Needs(RBSwapHD, 73);
     at.Needs(label5, 55);
     at.Needs(CmBCodePage, 137);
+    at.Needs(ClBBackground, 82);
     at.Place(GroupBox1, 8, 5, 231, 91);
     at.Place(label1, 43, 27);
     at.Place(CmBFontSize, 141, 24, 40, 21);

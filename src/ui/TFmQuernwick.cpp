@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 
 #include <QGuiApplication>
@@ -12,12 +14,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstring>
 
@@ -28,6 +35,7 @@
 
 #include "base/FileIO.h"
 #include "config/AppPaths.h"
+#include "engine/RequestLanguage.h"
 #include "engine/StatusText.h"
 #include "engine/TempFiles.h"
 #include "sources/FolderListing.h"
@@ -37,6 +45,7 @@
 #include "state/TabSource.h"
 #include "ui/ColumnPanel.h"
 #include "ui/Dialogs.h"
+#include "ui/HelpViewer.h"
 #include "ui/LocalText.h"
 #include "ui/ResultView.h"
 #include "ui/TFmAbout.h"
@@ -61,13 +70,14 @@ TFmQuernwick::TFmQuernwick(Dialogs& dialogs, QWidget* parent)
     setAcceptDrops(true);
     BuildControls();
     BuildMenus();
+    BuildShortcuts();
     BuildDialogs();
     resize(787, 524 + menuBar()->sizeHint().height());
     // Beside the program when its folder is writable, else the user's folders.
     const AppPaths paths = DefaultAppPaths();
     settingsPath_ = paths.SettingsPath;
     helpPath_ = paths.HelpPath;
-    tempDir_ = DefaultTempDir();
+    // The temporary folder is found (and made) when a run first needs it.
 }
 
 TFmQuernwick::~TFmQuernwick() = default;
@@ -100,6 +110,7 @@ void TFmQuernwick::BuildControls() {
     Label1 = new QLabel(kAllRecordsText, central);
     Label1->setObjectName("Label1");
     Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Label1->setWordWrap(true);  // the whole text, on more lines when it is long
     left->addWidget(Label1);
 
     PCLogLists = new QTabWidget(central);
@@ -127,6 +138,7 @@ void TFmQuernwick::BuildControls() {
     Label5 = new QLabel(kWaitingText, central);
     Label5->setObjectName("Label5");
     Label5->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Label5->setWordWrap(true);  // the whole text, on more lines when it is long
     Progress = new QProgressBar(central);
     Progress->setObjectName("Progress");
     Progress->setRange(0, 1000);
@@ -142,7 +154,24 @@ void TFmQuernwick::BuildControls() {
     left->addLayout(bottom);
 
     Panel = new ColumnPanel(state_, showButton_, central);
-    outer->addWidget(Panel, 0, Qt::AlignTop);  // against the top right corner
+    // Against the top right corner; when the window is lower than the panel
+    // it scrolls, so that every row and preset button stays reachable (the
+    // Tab key scrolls the focused control into sight).
+    auto* panelArea = new QScrollArea(central);
+    panelArea->setObjectName("PanelScroll");
+    panelArea->setFrameShape(QFrame::NoFrame);
+    panelArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panelArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    panelArea->setWidget(Panel);
+    panelArea->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    panelArea->setFixedWidth(Panel->width() +
+                             panelArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    panelArea->setMaximumHeight(Panel->height());
+    panelArea->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    auto* right = new QVBoxLayout();
+    right->addWidget(panelArea, 1);
+    right->addStretch(0);  // a higher window leaves the room below the panel
+    outer->addLayout(right);
     setCentralWidget(central);
 
     BtnSearch->setDefault(true);
@@ -175,68 +204,119 @@ void TFmQuernwick::BuildMenus() {
         action->setObjectName(name);
         return action;
     };
-    QMenu* file = bar->addMenu("File");
+    QMenu* file = bar->addMenu("&File");
     file->setObjectName("TFile");
-    connect(add(file, "OpenFile1", "Open Log (Ctrl+I)"), &QAction::triggered, this,
+    connect(add(file, "OpenFile1", "Open &Log (Ctrl+I)"), &QAction::triggered, this,
             &TFmQuernwick::OpenFile1Click);
-    connect(add(file, "OpenDIR1", "Open Folder (Ctrl+O)"), &QAction::triggered, this,
+    connect(add(file, "OpenDIR1", "Open &Folder (Ctrl+O)"), &QAction::triggered, this,
             &TFmQuernwick::OpenDIR1Click);
-    connect(add(file, "OpenDIR2", "Open Folder and Sub-folders"), &QAction::triggered, this,
+    connect(add(file, "OpenDIR2", "Open Folder and &Sub-folders"), &QAction::triggered, this,
             &TFmQuernwick::OpenDIR2Click);
     file->addSeparator();
-    connect(add(file, "LoadConfig1", "Import Config"), &QAction::triggered, this,
+    connect(add(file, "LoadConfig1", "&Import Config"), &QAction::triggered, this,
             &TFmQuernwick::LoadConfig1Click);
-    connect(add(file, "SaveConfig1", "Export Config"), &QAction::triggered, this,
+    connect(add(file, "SaveConfig1", "&Export Config"), &QAction::triggered, this,
             &TFmQuernwick::SaveConfig1Click);
-    connect(add(file, "SaveDefaultConfig1", "Save Config"), &QAction::triggered, this,
+    connect(add(file, "SaveDefaultConfig1", "Sa&ve Config"), &QAction::triggered, this,
             &TFmQuernwick::SaveDefaultConfig1Click);
     file->addSeparator();
-    connect(add(file, "SaveResult1", "Save Result (Ctrl+S)"), &QAction::triggered, this,
+    connect(add(file, "SaveResult1", "Save &Result (Ctrl+S)"), &QAction::triggered, this,
             &TFmQuernwick::SaveResult1Click);
-    connect(add(file, "CleanTab1", "Clean Tab"), &QAction::triggered, this,
+    connect(add(file, "CleanTab1", "&Clean Tab"), &QAction::triggered, this,
             &TFmQuernwick::CleanTab1Click);
     file->addSeparator();
-    connect(add(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
+    connect(add(file, "Exit1", "E&xit"), &QAction::triggered, this, &QWidget::close);
 
-    QMenu* edit = bar->addMenu("Edit");
+    QMenu* edit = bar->addMenu("&Edit");
     edit->setObjectName("Find1");
-    connect(add(edit, "FindCtrlF1", "Find (Ctrl+F)"), &QAction::triggered, this,
+    connect(add(edit, "FindCtrlF1", "&Find (Ctrl+F)"), &QAction::triggered, this,
             &TFmQuernwick::GoToFindBox);
     // The edit commands act on the current result view wherever the focus is.
-    connect(add(edit, "Copy1", "Copy (Ctrl+C)"), &QAction::triggered, this,
+    connect(add(edit, "Copy1", "&Copy (Ctrl+C)"), &QAction::triggered, this,
             [this] { CurrentMemo()->copy(); });
-    connect(add(edit, "Cut1", "Cut (Ctrl+X)"), &QAction::triggered, this,
+    connect(add(edit, "Cut1", "Cu&t (Ctrl+X)"), &QAction::triggered, this,
             [this] { CurrentMemo()->cut(); });
-    connect(add(edit, "Paste1", "Paste (Ctrl+V)"), &QAction::triggered, this,
+    connect(add(edit, "Paste1", "&Paste (Ctrl+V)"), &QAction::triggered, this,
             [this] { CurrentMemo()->paste(); });
-    connect(add(edit, "UndoCtrlZ1", "Undo (Ctrl+Z)"), &QAction::triggered, this,
+    connect(add(edit, "UndoCtrlZ1", "&Undo (Ctrl+Z)"), &QAction::triggered, this,
             [this] { CurrentMemo()->undo(); });
-    connect(add(edit, "SelectAll1", "Select All (Ctrl+A)"), &QAction::triggered, this,
+    connect(add(edit, "SelectAll1", "Select &All (Ctrl+A)"), &QAction::triggered, this,
             [this] { CurrentMemo()->selectAll(); });
 
-    QMenu* options = bar->addMenu("Options");
+    QMenu* options = bar->addMenu("&Options");
     options->setObjectName("Options1");
-    connect(add(options, "ChangesetNames1", "Change Preset Names"), &QAction::triggered, this,
+    connect(add(options, "ChangesetNames1", "Change &Preset Names"), &QAction::triggered, this,
             &TFmQuernwick::ChangesetNames1Click);
-    AutoSaveConfig1 = add(options, "AutoSaveConfig1", "Auto Save Config");
+    AutoSaveConfig1 = add(options, "AutoSaveConfig1", "Auto &Save Config");
     AutoSaveConfig1->setCheckable(true);
     connect(AutoSaveConfig1, &QAction::toggled, this,
             [this](bool on) { settings_.AutoSaveConfig = on; });
     // A click (not a load) also writes the settings file at once.
     connect(AutoSaveConfig1, &QAction::triggered, this, &TFmQuernwick::AutoSaveConfig1Click);
-    UseNotepad1 = add(options, "UseNotepad1", "Use Notepad");
+    UseNotepad1 = add(options, "UseNotepad1", "Use &Notepad");
     UseNotepad1->setCheckable(true);
     connect(UseNotepad1, &QAction::toggled, this, [this](bool on) { settings_.UseNotepad = on; });
-    connect(add(options, "Envirnoment1", "Advanced"), &QAction::triggered, this,
+    connect(add(options, "Envirnoment1", "&Advanced"), &QAction::triggered, this,
             &TFmQuernwick::Envirnoment1Click);
 
-    QMenu* help = bar->addMenu("Help");
+    QMenu* help = bar->addMenu("&Help");
     help->setObjectName("Help1");
-    connect(add(help, "License1", "License"), &QAction::triggered, this,
+    connect(add(help, "License1", "&License"), &QAction::triggered, this,
             &TFmQuernwick::License1Click);
-    connect(add(help, "UsingProgram1", "Using Program"), &QAction::triggered, this,
+    connect(add(help, "UsingProgram1", "&Using Program"), &QAction::triggered, this,
             &TFmQuernwick::UsingProgram1Click);
-    connect(add(help, "About1", "About"), &QAction::triggered, this, &TFmQuernwick::About1Click);
+    connect(add(help, "About1", "&About"), &QAction::triggered, this, &TFmQuernwick::About1Click);
+
+    // A menu closed with Esc leaves the menu bar holding the keyboard, where
+    // typed text vanishes and Enter opens a menu: once no menu is open any
+    // more, the bar hands the keyboard back to the control that had it.
+    for (QMenu* menu : {file, edit, options, help}) {
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                QMenuBar* bar = menuBar();
+                if (QApplication::activePopupWidget() || !bar->hasFocus()) return;
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(bar, &escape);
+            });
+        });
+    }
+}
+
+void TFmQuernwick::BuildShortcuts() {
+    // The window's keys wherever its focus is: the tab strip, the column
+    // panel and the menu bar have no key handler of their own. While a
+    // control with a handler has the focus the handler sees the key first
+    // (the key filter below), and the shortcut is not reached.
+    const struct {
+        QKeySequence key;
+        void (TFmQuernwick::*command)();
+    } keys[] = {{QKeySequence(Qt::CTRL | Qt::Key_O), &TFmQuernwick::OpenDIR1Click},
+                {QKeySequence(Qt::CTRL | Qt::Key_S), &TFmQuernwick::SaveResult1Click},
+                {QKeySequence(Qt::CTRL | Qt::Key_I), &TFmQuernwick::OpenFile1Click},
+                {QKeySequence(Qt::CTRL | Qt::Key_F), &TFmQuernwick::FindKey},
+                {QKeySequence(Qt::Key_F6), &TFmQuernwick::FocusResult},
+                {QKeySequence(Qt::SHIFT | Qt::Key_F6), &TFmQuernwick::FocusSearchBox}};
+    for (const auto& k : keys) {
+        auto* shortcut = new QShortcut(k.key, this);
+        connect(shortcut, &QShortcut::activated, this, k.command);
+    }
+    // Esc cancels a run; otherwise it stays with the focused control.
+    CancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    CancelKey->setEnabled(false);
+    connect(CancelKey, &QShortcut::activated, this, &TFmQuernwick::CancelRun);
+}
+
+void TFmQuernwick::FindKey() {
+    // The find box has no Ctrl+F of its own: its text stays as typed.
+    if (focusWidget() != EdtFindString) GoToFindBox();
+}
+
+void TFmQuernwick::FocusResult() {
+    CurrentMemo()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TFmQuernwick::FocusSearchBox() {
+    EdtSearchString->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TFmQuernwick::FormShow() {
@@ -284,6 +364,7 @@ void TFmQuernwick::GetCurrentMemo() {
 void TFmQuernwick::PCLogListsChange(int) {
     GetCurrentMemo();
     UpdateInterface();
+    ShowRunControls();
 }
 
 void TFmQuernwick::UpdateInterface() {
@@ -356,19 +437,42 @@ CodePage TFmQuernwick::NamesCodePage(const ColumnNameArray& names) const {
     return CodePage(CodePageId::Utf8);
 }
 
+void TFmQuernwick::MarkTerms(uint8_t tab, const std::string& search, bool caseSensitive) {
+    // The terms as the run reads them (from the search string in UTF-8): the
+    // request parser cuts them and folds them for a run that ignores case.
+    const SearchRequest request = ParseRequest(search, caseSensitive);
+    const CodePage utf8(CodePageId::Utf8);
+    QStringList terms;
+    for (const auto* list : {&request.MayTerms, &request.MustTerms})
+        for (const std::string& term : *list)
+            terms << utf8.decode(term);
+    views_[tab]->setMarkedTerms(terms, caseSensitive);
+}
+
 void TFmQuernwick::StartRun() {
     const uint8_t tab = state_.CurrentTab;
     RunSettings run;
     run.Separator = settings_.Separator;
     run.CaseSensitive = settings_.CaseSensitivity;
     run.Cache = settings_.CacheType == 0 ? CacheType::Memory : CacheType::Disk;
+    if (tempDir_.empty()) tempDir_ = DefaultTempDir();
     run.TempDir = tempDir_;
     // The search string as typed, in UTF-8: the run puts it into each log's
     // code page, the one the settings name for logs that are not UTF-8.
     run.LegacyPage = settings_.CodePage;
-    std::optional<RunInput> input =
-        StartTabRun(state_, tab, EdtSearchString->text().toUtf8().toStdString(), run);
+    const std::string search = EdtSearchString->text().toUtf8().toStdString();
+    if (job_ && job_->tab() != tab) {
+        const uint8_t busy = job_->tab();
+        const QString source = Local(state_.TabStates[busy].TabCaption);
+        dialogs_.Info(tr("A search is running in tab %1%2. Wait for it to end, or cancel it "
+                         "there (Esc), before starting another.")
+                          .arg(busy + 1)
+                          .arg(source.isEmpty() ? QString() : " (" + source + ")"));
+        return;
+    }
+    std::optional<RunInput> input = StartTabRun(state_, tab, search, run);
     if (!input || job_) return;  // another run is under way
+    MarkTerms(tab, search, run.CaseSensitive);
     // Busy from now on: a second Show is refused before the run reports.
     ShowStatus(tab, kStatusStarting);
     runErrors_.clear();
@@ -376,8 +480,7 @@ void TFmQuernwick::StartRun() {
                                        settings_.CodePage);
     ConnectJob(job_.get());
     Progress->setValue(0);
-    Progress->show();
-    BtnCancel->show();
+    ShowRunControls();
     job_->start();
 }
 
@@ -385,7 +488,12 @@ void TFmQuernwick::ConnectJob(TabRunJob* job) {
     const uint8_t tab = job->tab();
     ResultView* view = views_[tab];
     auto current = [this, tab] { return tab == state_.CurrentTab; };
-    connect(job, &TabRunJob::viewCleared, view, &ResultView::clear);
+    // The view and the old summary go together.
+    connect(job, &TabRunJob::viewCleared, this, [this, view, tab, current] {
+        state_.TabStates[tab].ResultText.clear();
+        if (current()) Label5->clear();
+        view->clear();
+    });
     connect(job, &TabRunJob::requestShown, this, [this, tab, current](const std::string& text) {
         state_.TabStates[tab].RequestText = text;
         if (current()) Label1->setText(QString::fromStdString(text));
@@ -398,15 +506,22 @@ void TFmQuernwick::ConnectJob(TabRunJob* job) {
             [view](CodePageId page) { view->setCodePage(CodePage(page)); });
     connect(job, &TabRunJob::resultReady, view,
             [view](std::shared_ptr<const LineSource> lines) { view->setSource(std::move(lines)); });
-    connect(job, &TabRunJob::viewerFileReady, this, [this](const std::string& path) {
+    connect(job, &TabRunJob::viewerFileReady, this, [this, view](const std::string& path) {
         viewerFiles_.push_back(path);
-        if (!dialogs_.OpenFileWithDesktop(Local(path)))
-            dialogs_.Error(tr("No program is set up to open text files: %1").arg(Local(path)));
+        if (dialogs_.OpenFileWithDesktop(Local(path))) return;
+        // Nothing opens it: the tab shows the result after all.
+        const QString error = view->loadFile(Local(path));
+        if (error.isEmpty())
+            dialogs_.Info(tr("No program is set up to open text files, so the result is "
+                             "shown in its tab instead (\"Use Notepad\" is on). It is also in %1")
+                              .arg(Local(path)));
+        else
+            dialogs_.Error(error);
     });
     connect(job, &TabRunJob::searchBoxColored, this, [this](bool found) {
         QPalette p = EdtSearchString->palette();
-        p.setColor(QPalette::Base, found ? ColorOf(settings_.Views.BackgroundColor, palette())
-                                         : palette().color(QPalette::Dark));
+        SetBoxColor(p, found ? ColorOf(settings_.Views.BackgroundColor, palette())
+                             : palette().color(QPalette::Dark));
         EdtSearchString->setPalette(p);
     });
     connect(job, &TabRunJob::infoShown, this,
@@ -437,8 +552,7 @@ void TFmQuernwick::FinishRun(const RunOutcome& outcome) {
     }
     // The job sent this call: it goes once the call is over.
     job_.release()->deleteLater();
-    Progress->hide();
-    BtnCancel->hide();
+    ShowRunControls();
     ShowStatus(tab, kStatusReady);
     if (tab == state_.CurrentTab) UpdateInterface();
     if (!runErrors_.empty()) {
@@ -451,6 +565,14 @@ void TFmQuernwick::FinishRun(const RunOutcome& outcome) {
         dialogs_.Error(text.trimmed());
     }
     emit runFinished(tab);
+}
+
+void TFmQuernwick::ShowRunControls() {
+    // Progress and Cancel belong to the tab whose run it is.
+    const bool shown = job_ && job_->tab() == state_.CurrentTab;
+    Progress->setVisible(shown);
+    BtnCancel->setVisible(shown);
+    CancelKey->setEnabled(job_ != nullptr);
 }
 
 void TFmQuernwick::CancelRun() {
@@ -502,7 +624,7 @@ void TFmQuernwick::OpenPaths(const QStringList& paths) {
         } else if (IsRegularFile(path)) {
             OpenSource(static_cast<uint8_t>(tab), path, kLogFile);
         } else {
-            dialogs_.Error("Файл не существует");
+            dialogs_.Error(MissingPathText(p));
             continue;
         }
         ++tab;
@@ -511,29 +633,32 @@ void TFmQuernwick::OpenPaths(const QStringList& paths) {
 }
 
 void TFmQuernwick::OpenFile1Click() {
-    const QString chosen = dialogs_.OpenFile(Local(settings_.LastDir));
+    const QString chosen = dialogs_.OpenFile(StartFolder(Local(settings_.LastDir)));
     if (chosen.isEmpty()) return;
     const std::string path = LocalBytes(chosen);
     if (!IsRegularFile(path)) {
-        dialogs_.Error("Файл не существует");
+        dialogs_.Error(MissingPathText(chosen));
         return;
     }
     OpenSource(state_.CurrentTab, path, kLogFile);
 }
 
 void TFmQuernwick::OpenDIR1Click() {
-    const QString chosen = dialogs_.OpenFolder(Local(settings_.LastDir));
+    const QString chosen = dialogs_.OpenFolder(StartFolder(Local(settings_.LastDir)));
     if (!chosen.isEmpty()) OpenSource(state_.CurrentTab, LocalBytes(chosen), kFolder);
 }
 
 void TFmQuernwick::OpenDIR2Click() {
-    const QString chosen = dialogs_.OpenFolder(Local(settings_.LastDir));
+    const QString chosen = dialogs_.OpenFolder(StartFolder(Local(settings_.LastDir)));
     if (!chosen.isEmpty()) OpenSource(state_.CurrentTab, LocalBytes(chosen), kFolderTree);
 }
 
 void TFmQuernwick::SaveResult1Click() {
-    const QString chosen = dialogs_.SaveFile(Local(settings_.LastDir), "result.txt");
+    // Not among the logs, where the next Open Folder would search it: the
+    // folder of the last saved result, else the home folder.
+    const QString chosen = dialogs_.SaveFile(StartFolder(resultDir_), "result.txt");
     if (chosen.isEmpty()) return;
+    resultDir_ = QFileInfo(chosen).absolutePath();
     if (QFileInfo::exists(chosen) &&
         !dialogs_.AskYesNo("Info", "File " + QFileInfo(chosen).fileName() +
                                        " already exists. Do you want to replase it?"))
@@ -549,6 +674,7 @@ void TFmQuernwick::CleanTab1Click() {
     utf8Sources_[state_.CurrentTab] = false;
     UseCodePage(state_.CurrentTab, SourceCodePage(state_.CurrentTab));
     CurrentMemo()->clear();
+    CurrentMemo()->setMarkedTerms({}, true);
     UpdateInterface();
 }
 
@@ -557,8 +683,18 @@ void TFmQuernwick::UsingProgram1Click() {
     if (!QFileInfo::exists(help))
         dialogs_.Error(tr("The help text %1 is missing").arg(help));
     else if (!dialogs_.OpenFileWithDesktop(help))
-        dialogs_.Error(
-            tr("Cannot open the help text %1: no program is set up to open text files").arg(help));
+        ShowHelpInside(help);
+}
+
+void TFmQuernwick::ShowHelpInside(const QString& path) {
+    // No program of the desktop opens text files: the program shows the text.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        dialogs_.Error(tr("Cannot read the help text %1: %2").arg(path, file.errorString()));
+        return;
+    }
+    if (!helpViewer_) helpViewer_ = new HelpViewer(this);
+    helpViewer_->ShowText(tr("Using Program"), file.readAll());
 }
 
 void TFmQuernwick::GoToFindBox() {
@@ -571,10 +707,10 @@ void TFmQuernwick::FDFileListFind() {
     ChangeStatus(kStatusSearching);
     SetDefaultButton(true);
     QPalette p = EdtFindString->palette();
-    p.setColor(QPalette::Base, ColorOf(settings_.Views.BackgroundColor, palette()));
+    SetBoxColor(p, ColorOf(settings_.Views.BackgroundColor, palette()));
     EdtFindString->setPalette(p);
     if (!CurrentMemo()->find(EdtFindString->text())) {
-        p.setColor(QPalette::Base, palette().color(QPalette::Dark));
+        SetBoxColor(p, palette().color(QPalette::Dark));
         EdtFindString->setPalette(p);
     }
     ChangeStatus(kStatusReady);
@@ -585,9 +721,9 @@ bool TFmQuernwick::HandleShortcut(int key, Qt::KeyboardModifiers mods, bool form
         // The views are out of the Tab key's cycle: F6 goes to the current
         // one, Shift+F6 back to the search box.
         if (mods & Qt::ShiftModifier)
-            EdtSearchString->setFocus();
+            FocusSearchBox();
         else
-            CurrentMemo()->setFocus();
+            FocusResult();
         return true;
     }
     if (key == Qt::Key_Escape && job_) {

@@ -5,6 +5,7 @@
 // search on a worker thread, bound to the tab on which it started.
 
 #include <QMainWindow>
+#include <QString>
 
 #include <array>
 #include <memory>
@@ -23,6 +24,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QAction;
+class QShortcut;
 
 namespace tallyrook::ui {
 
@@ -30,6 +32,7 @@ class ColumnPanel;
 class Dialogs;
 class ResultView;
 class TabRunJob;
+class HelpViewer;
 class TFmAbout;
 class TFmEnvirnoment;
 class TFmLicense;
@@ -60,6 +63,8 @@ class TFmQuernwick : public QMainWindow {
     void CleanTab1Click();
     void UsingProgram1Click();
     void CancelRun();
+    // The help text shown by the program itself, when the desktop opens none.
+    void ShowHelpInside(const QString& path);
     // Configuration commands (TFmQuernwickConfig.cpp).
     void LoadConfig1Click();
     void SaveConfig1Click();
@@ -87,6 +92,7 @@ class TFmQuernwick : public QMainWindow {
     TFmSetNames* FmSetNames() const { return fmSetNames_; }
     TFmEnvirnoment* FmEnvirnoment() const { return fmEnvirnoment_; }
     TFmLicense* FmLicense() const { return fmLicense_.get(); }
+    HelpViewer* FmHelp() const { return helpViewer_; }
 
   signals:
     // A run ended (completed, cancelled or failed) and its tab shows it.
@@ -100,6 +106,10 @@ class TFmQuernwick : public QMainWindow {
 
   private:
     void BuildMenus();
+    void BuildShortcuts();
+    void FindKey();
+    void FocusResult();
+    void FocusSearchBox();
     void BuildControls();
     void FormClose();
     void GetCurrentMemo();
@@ -107,6 +117,8 @@ class TFmQuernwick : public QMainWindow {
     // Copies the state into the controls; ends with the panel's refresh.
     void UpdateInterface();
     void ShowStatus(uint8_t tab, const std::string& status);
+    // Progress and Cancel on the tab of the run under way only.
+    void ShowRunControls();
     void ChangeStatus(const std::string& status);
     void SetDefaultButton(bool find);
     void GoToFindBox();
@@ -125,6 +137,8 @@ class TFmQuernwick : public QMainWindow {
     // The page of names a run took from its widest line.
     CodePage NamesCodePage(const ColumnNameArray& names) const;
     void UseCodePage(uint8_t tab, const CodePage& page);
+    // Marks the may and must terms of the search (UTF-8) in the tab's view.
+    void MarkTerms(uint8_t tab, const std::string& search, bool caseSensitive);
     // The dialogs, made once and hidden until their menu entries show them.
     void BuildDialogs();
     // LoadSettings, then what it shows: the dialog's controls and the look.
@@ -145,6 +159,8 @@ class TFmQuernwick : public QMainWindow {
     std::array<CodePage, kTabCount> codePages_{};
     std::array<bool, kTabCount> utf8Sources_{};  // the source's first line is UTF-8
     std::vector<std::string> viewerFiles_;
+    // Where Save Result, Import Config and Export Config last chose a file.
+    QString resultDir_, importDir_, exportDir_;
     std::vector<std::string> runErrors_;
     std::unique_ptr<TabRunJob> job_;
 
@@ -159,8 +175,10 @@ class TFmQuernwick : public QMainWindow {
     ColumnPanel* Panel = nullptr;
     QProgressBar* Progress = nullptr;
     QPushButton* BtnCancel = nullptr;
+    QShortcut* CancelKey = nullptr;  // Esc, while a run is under way
     QAction* AutoSaveConfig1 = nullptr;
     QAction* UseNotepad1 = nullptr;
+    HelpViewer* helpViewer_ = nullptr;
     TFmAbout* fmAbout_ = nullptr;
     TFmSetNames* fmSetNames_ = nullptr;
     TFmEnvirnoment* fmEnvirnoment_ = nullptr;

@@ -3,6 +3,7 @@
 // Help menus.
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "ui/Dialogs.h"
@@ -78,19 +79,25 @@ void TFmQuernwick::ApplyLook() {
     }
     for (QLineEdit* edit : {EdtSearchString, EdtFindString}) {
         QPalette p = edit->palette();
-        p.setColor(QPalette::Base, background);
+        SetBoxColor(p, background);
         edit->setPalette(p);
     }
 }
 
 void TFmQuernwick::LoadConfig1Click() {
-    const QString path = ChooseExistingFile(dialogs_, QString(), kConfigFilter);
-    if (!path.isEmpty()) LoadConfig(LocalBytes(path));
+    const QString path = ChooseExistingFile(dialogs_, StartFolder(importDir_), kConfigFilter);
+    if (path.isEmpty()) return;
+    importDir_ = QFileInfo(path).absolutePath();
+    LoadConfig(LocalBytes(path));
 }
 
 void TFmQuernwick::SaveConfig1Click() {
-    const QString path = dialogs_.SaveFile(QString(), "newconfig.cfg", kConfigFilter);
-    if (path.isEmpty() || !MayReplace(dialogs_, path)) return;
+    QString path = dialogs_.SaveFile(StartFolder(exportDir_), "newconfig.cfg", kConfigFilter);
+    if (path.isEmpty()) return;
+    // A name without an extension gets ".cfg", so that Import's filter shows it.
+    if (QFileInfo(path).suffix().isEmpty()) path += ".cfg";
+    exportDir_ = QFileInfo(path).absolutePath();
+    if (!MayReplace(dialogs_, path)) return;
     ShowSaveFailure(SaveSettings(LocalBytes(path), state_, settings_));
 }
 

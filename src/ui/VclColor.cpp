@@ -1,5 +1,7 @@
 #include "ui/VclColor.h"
 
+#include <cmath>
+
 #include "config/ConfigValues.h"
 
 namespace tallyrook::ui {
@@ -68,6 +70,23 @@ QColor ColorOf(uint32_t stored, const QPalette& palette) {
     if (stored == kClNone || stored == kClDefault) return palette.color(QPalette::Base);
     return QColor(static_cast<int>(stored & 0xFF), static_cast<int>((stored >> 8) & 0xFF),
                   static_cast<int>((stored >> 16) & 0xFF));
+}
+
+QColor ReadableTextOn(const QColor& background) {
+    // Relative luminance (sRGB): the contrast with black is (L + 0.05) / 0.05
+    // and with white 1.05 / (L + 0.05); they are equal at about 0.18.
+    auto linear = [](qreal c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = background.toRgb();
+    const qreal luminance =
+        0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+    return luminance > 0.179 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+void SetBoxColor(QPalette& palette, const QColor& background) {
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Text, ReadableTextOn(background));
 }
 
 }  // namespace tallyrook::ui

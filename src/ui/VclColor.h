@@ -14,4 +14,11 @@ namespace tallyrook::ui {
 // "default" (no colour of their own) paint as the window background.
 QColor ColorOf(uint32_t stored, const QPalette& palette);
 
+// Black or white, whichever reads better on background: text stays visible
+// whatever background colour the settings choose.
+QColor ReadableTextOn(const QColor& background);
+
+// A line edit painted in background, its text in the readable colour.
+void SetBoxColor(QPalette& palette, const QColor& background);
+
 }  // namespace tallyrook::ui

@@ -71,7 +71,7 @@ class ConfigCommandsTest : public QObject {
                    "UseNotepad=-1\r\nFontSize=14\r\nName2=abc\r\nTab2_5=-1\r\n");
         w_.dialogs.Choices.push_back(w_.Path("part.cfg"));
         Action("LoadConfig1")->trigger();
-        QCOMPARE(w_.dialogs.Asked.first(), QString("OpenFile:  | *.cfg (*.cfg)"));
+        QCOMPARE(w_.dialogs.Asked.first(), "OpenFile: " + QDir::homePath() + " | *.cfg (*.cfg)");
         QVERIFY2(w_.dialogs.Errors.isEmpty(), qPrintable(w_.dialogs.Errors.join("\n")));
 
         const ConfigurableSettings& s = w_.window->Settings();
@@ -106,7 +106,8 @@ class ConfigCommandsTest : public QObject {
         const std::string before = Saved();
         w_.dialogs.Choices.push_back(w_.Path("none.cfg"));
         w_.window->LoadConfig1Click();
-        QCOMPARE(w_.dialogs.Errors, QStringList{QString::fromUtf8("Файл не существует")});
+        QCOMPARE(w_.dialogs.Errors,
+                 QStringList{QString::fromUtf8("Файл не существует: ") + w_.Path("none.cfg")});
         QCOMPARE(Saved(), before);
         w_.window->LoadConfig1Click();  // Cancel: nothing more is said
         QCOMPARE(w_.dialogs.Errors.size(), 1);
@@ -118,13 +119,19 @@ class ConfigCommandsTest : public QObject {
         QTest::addColumn<bool>("exists");
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("written");
-        QTest::newRow("new file") << "mine.cfg" << false << false << true;
-        QTest::newRow("name without extension, as typed") << "mine" << false << false << true;
-        QTest::newRow("existing, No") << "old.cfg" << true << false << false;
-        QTest::newRow("existing, Yes") << "old.cfg" << true << true << true;
+        QTest::addColumn<QString>("file");  // the file written
+        QTest::newRow("new file") << "mine.cfg" << false << false << true << "mine.cfg";
+        // Import's filter shows it.
+        QTest::newRow("name without extension gets .cfg")
+            << "mine" << false << false << true << "mine.cfg";
+        QTest::newRow("other extension, as typed")
+            << "mine.txt" << false << false << true << "mine.txt";
+        QTest::newRow("existing, No") << "old.cfg" << true << false << false << "old.cfg";
+        QTest::newRow("existing, Yes") << "old.cfg" << true << true << true << "old.cfg";
     }
     void exportAsksBeforeReplacing() {
         QFETCH(QString, name);
+        QFETCH(QString, file);
         QFETCH(bool, exists);
         QFETCH(bool, answer);
         QFETCH(bool, written);
@@ -133,15 +140,16 @@ class ConfigCommandsTest : public QObject {
         w_.dialogs.Choices.push_back(w_.Path(name));
         w_.dialogs.Answers.push_back(answer);
         Action("SaveConfig1")->trigger();
-        QCOMPARE(w_.dialogs.Asked.first(), QString("SaveFile:  | newconfig.cfg | *.cfg (*.cfg)"));
+        QCOMPARE(w_.dialogs.Asked.first(),
+                 "SaveFile: " + QDir::homePath() + " | newconfig.cfg | *.cfg (*.cfg)");
         const QStringList asked =
             exists
                 ? QStringList{"Info: File " + name + " already exists. Do you want to replase it?"}
                 : QStringList{};
         QCOMPARE(w_.dialogs.Questions, asked);
-        QCOMPARE(ReadBytes(w_.Path(name)), written ? current : std::string("keep"));
+        QCOMPARE(ReadBytes(w_.Path(file)), written ? current : std::string("keep"));
         // Nothing but the chosen file.
-        QCOMPARE(QDir(w_.dir->path()).entryList(QDir::Files), (QStringList{name, "Settings.cfg"}));
+        QCOMPARE(QDir(w_.dir->path()).entryList(QDir::Files), (QStringList{file, "Settings.cfg"}));
     }
 
     // Each click writes the file with the new state of the check.

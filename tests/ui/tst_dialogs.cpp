@@ -151,8 +151,8 @@ class DialogsTest : public QObject {
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("error");
         QTest::newRow("existing file") << "a.log" << true << QString();
-        QTest::newRow("typed missing name") << "b.log" << false << "Файл не существует";
-        QTest::newRow("folder") << "." << false << "Файл не существует";
+        QTest::newRow("typed missing name") << "b.log" << false << "Файл не существует: ";
+        QTest::newRow("folder") << "." << false << "Файл не существует: ";
         QTest::newRow("cancel") << QString() << false << QString();
     }
     void chooseExistingFile() {
@@ -167,7 +167,7 @@ class DialogsTest : public QObject {
         QCOMPARE(ChooseExistingFile(dialogs, QStringLiteral("/logs"), kConfigFilter),
                  accepted ? path : QString());
         QStringList expected{"OpenFile: /logs | " + kConfigFilter};
-        if (!error.isEmpty()) expected << "Error: " + error;
+        if (!error.isEmpty()) expected << "Error: " + error + path;
         QCOMPARE(dialogs.Asked, expected);
     }
 

@@ -266,7 +266,8 @@ class MainWindowTest : public QObject {
                  (Path("one") + " (1files)").toStdString());
         QCOMPARE(window_->State().TabStates[1].SourceTitle, std::string("two.log"));
         QCOMPARE(window_->State().CurrentTab, uint8_t{0});
-        QCOMPARE(dialogs_.Errors, QStringList({QString::fromUtf8("Файл не существует")}));
+        QCOMPARE(dialogs_.Errors,
+                 QStringList({QString::fromUtf8("Файл не существует: ") + Path("none")}));
     }
 
     void settingsAreSavedAtCloseOnlyWithAutoSave() {

@@ -1,6 +1,8 @@
 #include "state/TabRun.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <optional>
 
 #include "engine/ResultStores.h"
@@ -28,6 +30,9 @@ class TabPresenter : public RunSink {
             memory_ = std::make_unique<MemoryStore>();
         else
             disk_ = std::make_unique<TempFileStore>(in.TempDir);
+        // A sorted run shows its lines only once they are ordered.
+        if (!useNotepad && !in.Sorting() && in.CountColumn < 0 && !in.CountOnly)
+            preview_ = std::make_shared<ResultLines>();
     }
 
     void Stage(RunStage stage) override {
@@ -39,7 +44,9 @@ class TabPresenter : public RunSink {
     void Begin(const RunBegin& begin) override { view_.ShowRequestLabel(begin.RequestText); }
     bool StartLines() override { return Store().StartLines(); }
     bool Lines(const LineBatch& batch) override {
-        return Store().Lines(utf8_ ? utf8_->Convert(batch) : batch);
+        const LineBatch& lines = utf8_ ? utf8_->Convert(batch) : batch;
+        if (preview_) Preview(lines);
+        return Store().Lines(lines);
     }
     bool SortedLines(const std::shared_ptr<ResultLines>& lines) override {
         // Kept as they are when no line needs turning, else turned a batch at a time.
@@ -58,6 +65,8 @@ class TabPresenter : public RunSink {
     }
     bool Progress(uint64_t done, uint64_t total) override {
         view_.Progress(done, total);
+        if (preview_ && preview_->LineCount() > 0 && Clock::now() - lastPreview_ >= kPreviewEvery)
+            PostPreview();
         return true;
     }
     void Finish(const RunOutcome& out) override {
@@ -75,6 +84,34 @@ class TabPresenter : public RunSink {
     }
 
   private:
+    using Clock = std::chrono::steady_clock;
+    // The lines so far reach the view a few times a second, the first at
+    // once; past this many bytes the rest wait for the end of the run.
+    static constexpr auto kPreviewEvery = std::chrono::milliseconds(100);
+    static constexpr uint64_t kPreviewBytes = uint64_t{32} << 20;
+
+    void Preview(const LineBatch& lines) {
+        if (previewed_ + lines.Size > kPreviewBytes) {
+            preview_.reset();  // enough to look at: the rest comes whole
+            return;
+        }
+        if (lines.Count == 0) return;
+        previewed_ += lines.Size;
+        ResultLines::Segment seg;
+        seg.Size = lines.Size;
+        seg.Bytes.reset(new char[lines.Size]);
+        std::memcpy(seg.Bytes.get(), lines.Text, lines.Size);
+        seg.Starts.assign(lines.Starts, lines.Starts + lines.Count);
+        preview_->Append(std::move(seg));
+        if (!posted_ || Clock::now() - lastPreview_ >= kPreviewEvery) PostPreview();
+    }
+    void PostPreview() {
+        view_.ShowLinesSoFar(std::move(preview_));
+        preview_ = std::make_shared<ResultLines>();
+        posted_ = true;
+        lastPreview_ = Clock::now();
+    }
+
     bool AllUtf8(const ResultLines& lines) const {
         for (CodePageId page : in_.FilePages)
             if (page != CodePageId::Utf8) return false;
@@ -116,6 +153,11 @@ class TabPresenter : public RunSink {
     std::optional<CodePageId> linePage_;
     std::unique_ptr<MemoryStore> memory_;
     std::unique_ptr<TempFileStore> disk_;
+    // Lines not yet shown while the run goes on; null when none are shown.
+    std::shared_ptr<ResultLines> preview_;
+    uint64_t previewed_ = 0;
+    bool posted_ = false;
+    Clock::time_point lastPreview_{};
 };
 
 }  // namespace

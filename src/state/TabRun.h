@@ -47,6 +47,10 @@ class TabView {
     // The code page the result's lines are in (RunOnTabInUtf8), before they
     // come.
     virtual void UseLinePage(CodePageId /*page*/) {}
+    // Lines found since the last call, in scan order, while the scan goes on
+    // (not for a sorted run, nor one handed to the text viewer), a few times
+    // a second and up to a bound; the whole result still comes at the end.
+    virtual void ShowLinesSoFar(std::shared_ptr<const ResultLines> /*lines*/) {}
 };
 
 // Runs `input` for a tab and shows it on `view`: the lines are kept in

@@ -64,6 +64,7 @@ void ResultView::setResult(std::shared_ptr<const ResultLines> result) {
 }
 
 void ResultView::setSource(std::shared_ptr<const LineSource> source) {
+    running_.reset();
     const bool wasModified = doc_.modified();
     doc_.reset(std::move(source));
     resetView();
@@ -82,6 +83,42 @@ QString ResultView::loadFile(const QString& path) {
 
 void ResultView::clear() {
     setSource(nullptr);
+}
+
+void ResultView::appendRunningLines(const ResultLines& lines) {
+    if (lines.LineCount() == 0) return;
+    const bool first = !running_;
+    if (first) running_ = std::make_shared<ResultLines>();
+    for (const ResultLines::Segment& seg : lines.Segments())
+        running_->Append(seg);
+    // A new source over the lines so far; the document starts unedited, as
+    // nothing may be edited meanwhile.
+    doc_.reset(std::make_shared<ResultLinesSource>(running_));
+    if (first) {
+        resetView();
+        return;
+    }
+    layouts_.clear();  // the last line, empty before, has text now
+    updateScrollBars();
+    viewport()->update();
+    emit textChanged();
+}
+
+void ResultView::finishRunningLines(std::shared_ptr<const LineSource> source) {
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
+    const Selection kept = sel_;
+    setSource(std::move(source));
+    sel_ = {doc_.clamp(kept.anchor), doc_.clamp(kept.caret)};
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(left);
+    emit selectionChanged();
+}
+
+bool ResultView::refuseWhileRunning() {
+    if (!running_) return false;
+    QApplication::beep();
+    return true;
 }
 
 void ResultView::resetView() {
@@ -246,6 +283,7 @@ bool ResultView::insertText(const QString& text) {
 }
 
 bool ResultView::insertOrRefuse(const QString& text, bool typing) {
+    if (refuseWhileRunning()) return false;
     std::string bytes;
     if (!codePage().encode(WithLineFeeds(text), bytes)) {
         QApplication::beep();
@@ -257,6 +295,7 @@ bool ResultView::insertOrRefuse(const QString& text, bool typing) {
 }
 
 void ResultView::replaceSelection(const std::string& bytes, bool typing) {
+    if (refuseWhileRunning()) return;
     const bool wasModified = doc_.modified();
     const TextPos start = sel_.start();
     const TextPos end = sel_.end();
@@ -267,11 +306,13 @@ void ResultView::replaceSelection(const std::string& bytes, bool typing) {
 }
 
 void ResultView::undo() {
+    if (refuseWhileRunning()) return;
     const bool wasModified = doc_.modified();
     if (auto change = doc_.undo()) applyChange(change->firstLine, change->selection, wasModified);
 }
 
 void ResultView::redo() {
+    if (refuseWhileRunning()) return;
     const bool wasModified = doc_.modified();
     if (auto change = doc_.redo()) applyChange(change->firstLine, change->selection, wasModified);
 }

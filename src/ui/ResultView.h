@@ -39,6 +39,14 @@ class ResultView : public QAbstractScrollArea {
     // Reads a result file (lines ended by CR LF); empty on success, else why not.
     QString loadFile(const QString& path);
     void clear();
+    // Lines of a run still under way, added after those shown, in scan
+    // order: the view keeps its place, and refuses edits until the run's
+    // result comes (finishRunningLines, setSource) or it is cleared.
+    void appendRunningLines(const ResultLines& lines);
+    bool showsRunningLines() const { return running_ != nullptr; }
+    // The run's whole result in place of its lines so far; the view keeps
+    // its place and selection (the lines shown come first in the result).
+    void finishRunningLines(std::shared_ptr<const LineSource> source);
     // Writes the text with CR LF line breaks in its code page, replacing the
     // file atomically; empty on success, else a message naming file and reason.
     QString saveTo(const QString& path);
@@ -139,6 +147,8 @@ class ResultView : public QAbstractScrollArea {
     friend class ResultViewAccessible;
 
     void resetView();
+    // True (with a beep) while a run's lines are shown: they are not edited.
+    bool refuseWhileRunning();
     const LineLayouts::Entry& layoutOf(size_t line) const;
     size_t unitOf(TextPos pos) const;  // UTF-16 column of a position
     TextPos posOfUnit(size_t line, size_t unit) const;
@@ -171,6 +181,7 @@ class ResultView : public QAbstractScrollArea {
     QColor background_;
     QColor textColor_;
     TextDocument doc_;
+    std::shared_ptr<ResultLines> running_;  // the lines so far of a run under way
     Selection sel_;
     qreal keptX_ = -1;  // column the caret keeps through Up and Down
     mutable LineLayouts layouts_;

@@ -504,8 +504,16 @@ void TFmQuernwick::ConnectJob(TabRunJob* job) {
     });
     connect(job, &TabRunJob::linePageChosen, view,
             [view](CodePageId page) { view->setCodePage(CodePage(page)); });
-    connect(job, &TabRunJob::resultReady, view,
-            [view](std::shared_ptr<const LineSource> lines) { view->setSource(std::move(lines)); });
+    // The first lines show while the scan goes on; the whole result takes
+    // their place, the view keeping where the user scrolled to.
+    connect(job, &TabRunJob::linesSoFar, view,
+            [view](std::shared_ptr<const ResultLines> lines) { view->appendRunningLines(*lines); });
+    connect(job, &TabRunJob::resultReady, view, [view](std::shared_ptr<const LineSource> lines) {
+        if (view->showsRunningLines())
+            view->finishRunningLines(std::move(lines));
+        else
+            view->setSource(std::move(lines));
+    });
     connect(job, &TabRunJob::viewerFileReady, this, [this, view](const std::string& path) {
         viewerFiles_.push_back(path);
         if (dialogs_.OpenFileWithDesktop(Local(path))) return;

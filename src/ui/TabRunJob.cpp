@@ -40,6 +40,9 @@ class TabRunJob::View final : public TabView {
         }
         Post([job = job_, lines] { emit job->resultReady(lines); });
     }
+    void ShowLinesSoFar(std::shared_ptr<const ResultLines> lines) override {
+        Post([job = job_, lines] { emit job->linesSoFar(lines); });
+    }
     void OpenInTextViewer(const std::string& path) override {
         Post([job = job_, path] { emit job->viewerFileReady(path); });
     }

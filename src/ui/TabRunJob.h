@@ -2,7 +2,8 @@
 // One search run of one result tab, on a worker thread. The run reports what
 // the tab shows through the job's signals, which arrive on the window's
 // thread, in order, bound to the tab the run started on. Lines reach the view
-// once, as a whole result, never one by one: each file is searched and read
+// as a whole result at the end, and before that, for a run in scan order, as
+// the lines found so far a few times a second; never one by one. Each file is searched and read
 // in its own code page, the lines in UTF-8 or in the one page of all the logs
 // (state/TabRun.h: RunOnTabInUtf8).
 
@@ -43,6 +44,8 @@ class TabRunJob : public QObject {
     // The page the result's lines are in, before they come.
     void linePageChosen(CodePageId page);
     void resultReady(std::shared_ptr<const LineSource> lines);
+    // Lines found since the last of these, while the scan goes on.
+    void linesSoFar(std::shared_ptr<const ResultLines> lines);
     void viewerFileReady(const std::string& path);
     void searchBoxColored(bool found);
     void infoShown(const std::string& text);

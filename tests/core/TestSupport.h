@@ -75,6 +75,20 @@ class RecordingHost : public TabView {
     std::optional<CodePageId> LinePage;
     uint64_t LastProgress = 0, ProgressTotal = 0;
 
+    // What the view showed while the run went on, and whether all of it came
+    // before the summary.
+    std::string LinesSoFar;
+    size_t SoFarCalls = 0;
+    bool SoFarBeforeSummary = true;
+    void ShowLinesSoFar(std::shared_ptr<const ResultLines> r) override {
+        ++SoFarCalls;
+        if (!Summary.empty()) SoFarBeforeSummary = false;
+        for (size_t i = 0; r && i < r->LineCount(); ++i) {
+            LinesSoFar += r->Line(i);
+            LinesSoFar += '\n';
+        }
+    }
+
     void ClearView() override {
         ViewCleared = true;
         ViewText.clear();

@@ -153,5 +153,54 @@ TEST(TabSearchTest, ByteOrderMarkIsNoPartOfColumnZero) {
     EXPECT_EQ(tab.MaxColumn, 2);
 }
 
+// A run in scan order shows its first lines while the scan goes on: what the
+// view got on the way is the start of the result, all of it before the
+// summary. A sorted run, and one for the text viewer, show only at the end.
+TEST(TabRunTest, FirstLinesShowWhileTheScanGoesOn) {
+    TempFolder dir, temp;
+    std::string log;
+    for (int i = 0; i < 40000; ++i)
+        log += "2026-01-01\t" + std::string(i % 3 ? "ITEM" : "COIN") + "\tname:P" +
+               std::to_string(i % 97) + "\tline " + std::to_string(i) + "\n";
+    const std::string path = dir.Write("a.log", log);
+    const struct {
+        const char* what;
+        CacheType cache;
+        bool sorted;
+        bool notepad;
+        bool shown;
+    } cases[] = {
+        {"memory", CacheType::Memory, false, false, true},
+        {"disk", CacheType::Disk, false, false, true},
+        {"sorted", CacheType::Memory, true, false, false},
+        {"text viewer", CacheType::Disk, false, true, false},
+    };
+    for (const auto& c : cases) {
+        RunInput in;
+        in.Files = {path};
+        in.LastFileIndex = 0;
+        in.SearchString = "ITEM";
+        in.Cache = c.cache;
+        in.TempDir = temp.Path();
+        in.ChunkSize = 64 << 10;  // many batches
+        in.Threads = 2;
+        if (c.sorted) {
+            in.SortColumn = 2;
+            in.Order = SortOrder::Ascending;
+        }
+        RecordingHost host;
+        const RunOutcome out = RunOnTab(in, c.notepad, host);
+        ASSERT_TRUE(out.Completed) << c.what;
+        if (!c.shown) {
+            EXPECT_EQ(host.SoFarCalls, 0u) << c.what;
+            continue;
+        }
+        EXPECT_GE(host.SoFarCalls, 1u) << c.what;
+        EXPECT_TRUE(host.SoFarBeforeSummary) << c.what;
+        ASSERT_FALSE(host.LinesSoFar.empty()) << c.what;
+        EXPECT_EQ(host.ViewText.compare(0, host.LinesSoFar.size(), host.LinesSoFar), 0) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tallyrook

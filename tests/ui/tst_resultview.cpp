@@ -276,6 +276,39 @@ class ResultViewTest : public QObject {
         QCOMPARE(saves, 1);
     }
 
+    // A run's lines so far grow the view where the user is, refuse edits,
+    // and give way to the whole result without moving the view.
+    void runningLinesGrowInPlaceAndAreNotEdited() {
+        Shown shown(nullptr);
+        ResultView& view = *shown.view;
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.appendRunningLines(*test::NumberedResult(200));
+        QVERIFY(view.showsRunningLines());
+        QCOMPARE(view.lineCount(), size_t{201});
+        QTest::keyClick(&view, Qt::Key_PageDown);
+        QTest::keyClick(&view, Qt::Key_PageDown);
+        const size_t top = view.firstVisibleLine();
+        QVERIFY(top > 0);
+        view.appendRunningLines(*test::Result({"line 200", "line 201"}));
+        QCOMPARE(view.lineCount(), size_t{203});
+        QCOMPARE(view.lineBytes(201), std::string("line 201"));
+        QCOMPARE(view.firstVisibleLine(), top);
+        // Nothing typed, pasted or deleted lands while the run goes on.
+        Type(&view, "x");
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        QVERIFY(!view.insertText("y"));
+        QVERIFY(!view.isModified());
+        QCOMPARE(view.lineBytes(view.selection().caret.line),
+                 "line " + std::to_string(view.selection().caret.line));
+
+        view.finishRunningLines(test::Source(test::NumberedResult(5000)));
+        QVERIFY(!view.showsRunningLines());
+        QCOMPARE(view.lineCount(), size_t{5001});
+        QCOMPARE(view.firstVisibleLine(), top);
+        Type(&view, "x");
+        QVERIFY(view.isModified());
+    }
+
     void navigationScrolls() {
         Shown shown(test::NumberedResult(10000));
         ResultView& view = *shown.view;

@@ -153,7 +153,8 @@ int Search(int argc, char** argv) {
     input.Threads = options.Threads;
     input.CountOnly = options.Count;
     const char* tempDir = std::getenv("TALLYROOK_TEMP_DIR");
-    input.TempDir = tempDir && *tempDir ? tempDir : DefaultTempDir();
+    // Unset: the default folder, made only when a run writes a file into it.
+    if (tempDir && *tempDir) input.TempDir = tempDir;
 
     TerminalSink sink(options.Count, !options.NoStream && !input.Sorting(), input.Cache,
                       input.TempDir);

@@ -35,7 +35,7 @@ struct RunInput {
     bool CaseSensitive = true;
     // Where a sorted run keeps its lines until they are ordered.
     CacheType Cache = CacheType::Disk;
-    std::string TempDir;     // where temporary result files go
+    std::string TempDir;     // where temporary result files go; empty: DefaultTempDir()
     unsigned Threads = 0;    // 0: one per core
     uint64_t ChunkSize = 0;  // 0: the default; tests use small ones
     size_t BlockSize = 0;

@@ -198,7 +198,9 @@ std::string DefaultTempDir() {
     return dir;
 }
 
-bool CreateTempResultFile(const std::string& dir, TempFile& out, Problem& problem) {
+bool CreateTempResultFile(const std::string& folder, TempFile& out, Problem& problem) {
+    // The default folder is chosen (and made) only now, when a file goes into it.
+    const std::string dir = folder.empty() ? DefaultTempDir() : folder;
     if (dir.empty()) {
         problem = {ProblemKind::TempNoFolder, std::string(), 0};
         return false;

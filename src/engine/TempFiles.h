@@ -46,9 +46,10 @@ TempDirChoice ChooseTempDir(const TempDirPlaces& places);
 // private folder is removed at the exit and on an interrupt when it is empty.
 std::string DefaultTempDir();
 
-// Creates the first Temp<n>.txt (n = 0, 1, 2, ...) that does not exist yet.
+// Creates the first Temp<n>.txt (n = 0, 1, 2, ...) that does not exist yet, in
+// dir, or in DefaultTempDir() when dir is empty.
 // On failure returns false and the problem.
-bool CreateTempResultFile(const std::string& dir, TempFile& out, Problem& problem);
+bool CreateTempResultFile(const std::string& folder, TempFile& out, Problem& problem);
 
 // Deletes a file made by CreateTempResultFile and forgets it. Leaves Fd alone.
 void RemoveTempFile(TempFile& file);

@@ -455,8 +455,7 @@ void TFmQuernwick::StartRun() {
     run.Separator = settings_.Separator;
     run.CaseSensitive = settings_.CaseSensitivity;
     run.Cache = settings_.CacheType == 0 ? CacheType::Memory : CacheType::Disk;
-    if (tempDir_.empty()) tempDir_ = DefaultTempDir();
-    run.TempDir = tempDir_;
+    run.TempDir = tempDir_;  // empty: the default folder, made when a file goes there
     // The search string as typed, in UTF-8: the run puts it into each log's
     // code page, the one the settings name for logs that are not UTF-8.
     run.LegacyPage = settings_.CodePage;

@@ -139,6 +139,21 @@ tallyrook-search -- -x|s|samples seed.log
 tallyrook-search --columns||
 CASES
 
+# ---- The installed program keeps its temporary files in the user's cache
+# folder, and makes that folder only when it writes a file there: a search held
+# in memory leaves no trace; one on the disk cache makes the folder and removes
+# its file.
+home="$cases/home"
+mkdir "$home" && printf 'a\tFrost\nb\tstone\n' >"$cases/samples/day.log"
+HOME="$home" XDG_CACHE_HOME= TALLYROOK_TEMP_DIR= "$bin" --cache memory Frost "$cases/samples" >/dev/null ||
+    fail "a memory-cached search exits with $?"
+[ -e "$home/.cache/tallyrook" ] && fail "a search held in memory made $home/.cache/tallyrook"
+got=$(HOME="$home" XDG_CACHE_HOME= TALLYROOK_TEMP_DIR= "$bin" --cache disk --no-stream Frost "$cases/samples") ||
+    fail "a disk-cached search exits with $?"
+[ "$got" = "a	Frost" ] || fail "a disk-cached search prints '$got'"
+[ -d "$home/.cache/tallyrook" ] || fail "a disk-cached search made no $home/.cache/tallyrook"
+[ -z "$(ls -A "$home/.cache/tallyrook" 2>/dev/null)" ] || fail "the disk-cached search left files behind"
+
 # ---- The desktop entry and the AppStream file pass their validators; the
 # newest release named in the AppStream file and the changelog is this one.
 if [ "$ui" = 1 ]; then

@@ -62,6 +62,10 @@ FileLineSource::~FileLineSource() {
     if (bytes_) ::munmap(const_cast<char*>(bytes_), size_);
 }
 
+void FileLineSource::releasePages() const {
+    if (bytes_) ::madvise(const_cast<char*>(bytes_), size_, MADV_DONTNEED);
+}
+
 std::string_view FileLineSource::line(size_t index) const {
     const char* b = bytes_ + starts_[index];
     size_t n = starts_[index + 1] - starts_[index];

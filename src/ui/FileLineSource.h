@@ -22,6 +22,9 @@ class FileLineSource final : public LineSource {
     size_t lineCount() const override { return starts_.empty() ? 0 : starts_.size() - 1; }
     std::string_view line(size_t index) const override;
     size_t longestLine() const override { return longest_; }
+    // Drops the mapped pages from this process; the file's pages stay in the
+    // system's cache, so lines read later come back without a disk read.
+    void releasePages() const override;
 
   private:
     FileLineSource() = default;

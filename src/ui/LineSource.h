@@ -38,6 +38,9 @@ class LineSource {
         (void)index;
         return {};
     }
+    // Gives back the memory that reading many lines brought in (a save, a find
+    // or a copy over the whole result); the lines stay readable.
+    virtual void releasePages() const {}
 };
 
 // The engine's result as a line source.

@@ -36,6 +36,9 @@ class LineTable {
     // Shows the source's lines and the empty last line; forgets all edits.
     void reset(std::shared_ptr<const LineSource> source);
     const LineSource* source() const { return source_.get(); }
+    void releaseSourcePages() const {
+        if (source_) source_->releasePages();
+    }
 
     size_t lineCount() const { return count_; }
     std::string_view line(size_t index) const;

@@ -140,6 +140,7 @@ void ResultView::resetView() {
 
 QString ResultView::saveTo(const QString& path) {
     const std::string error = SaveLines(doc_.lines(), QFile::encodeName(path).toStdString());
+    doc_.lines().releaseSourcePages();
     if (!error.empty()) return Local(error);
     if (doc_.modified()) {
         doc_.setUnmodified();
@@ -207,11 +208,14 @@ std::string ResultView::lineBytes(size_t line) const {
 
 QString ResultView::toPlainText() const {
     const std::string bytes = doc_.text({0, 0}, doc_.end());
+    doc_.lines().releaseSourcePages();
     return codePage().decode(bytes);
 }
 
 QString ResultView::selectedText() const {
-    return codePage().decode(doc_.text(sel_.start(), sel_.end()));
+    const std::string bytes = doc_.text(sel_.start(), sel_.end());
+    doc_.lines().releaseSourcePages();
+    return codePage().decode(bytes);
 }
 
 void ResultView::setSelection(TextPos anchor, TextPos caret) {
@@ -387,6 +391,7 @@ bool ResultView::find(const QString& text) {
     viewport()->update();
     emit selectionChanged();
     notifyCaret();
+    doc_.lines().releaseSourcePages();
     return found.has_value();
 }
 

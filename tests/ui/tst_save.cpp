@@ -3,13 +3,16 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "TestLines.h"
+#include "ui/FileLineSource.h"
 #include "ui/ResultView.h"
 
 using namespace tallyrook::ui;
@@ -25,6 +28,23 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Resident bytes of this process's mapping of path, from /proc/self/smaps.
+qint64 MappedResidentBytes(const QString& path) {
+    QFile smaps("/proc/self/smaps");
+    if (!smaps.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray name = QFile::encodeName(path);
+    bool inMapping = false;
+    qint64 total = 0;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (!line.isEmpty() && !line.endsWith(':') && line.contains(' ') &&
+            !line.startsWith("Rss:") && line.split(' ').first().contains('-'))
+            inMapping = line.trimmed().endsWith(name);
+        else if (inMapping && line.startsWith("Rss:"))
+            total += line.mid(4).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return total;
 }
 
 }  // namespace
@@ -139,6 +159,47 @@ class SaveTest : public QObject {
         QVERIFY(!view.isModified());
         QCOMPARE(spy.size(), 2);
         QCOMPARE(spy.at(1).at(0).toBool(), false);
+    }
+
+    // Saving, finding or copying over a whole file-backed result reads every
+    // line through the file's mapping; the pages read are given back after.
+    void walksOverAFileResultGiveTheirMemoryBack_data() {
+        QTest::addColumn<QString>("walk");
+        QTest::newRow("save") << "save";
+        QTest::newRow("find that fails") << "find";
+        QTest::newRow("copy everything") << "copy";
+    }
+    void walksOverAFileResultGiveTheirMemoryBack() {
+        QFETCH(QString, walk);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("result.txt");
+        QByteArray line(250, 'x');
+        line.append("\r\n");
+        QByteArray bytes;
+        while (bytes.size() < (16 << 20))
+            bytes.append(line);
+        WriteAll(path, bytes);
+        // As a disk-cached run hands its result file to the view.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        int err = 0;
+        std::shared_ptr<const LineSource> source = FileLineSource::Open(fd, err);
+        ::close(fd);
+        QVERIFY(source);
+        ResultView view;
+        view.setSource(source);
+        if (walk == "save") {
+            QCOMPARE(view.saveTo(dir.filePath("out.txt")), QString());
+            QCOMPARE(ReadAll(dir.filePath("out.txt")).size(), bytes.size());
+        } else if (walk == "find") {
+            QVERIFY(!view.find("absent"));
+        } else {
+            view.selectAll();
+            QCOMPARE(view.selectedText().size(), bytes.size() / line.size() * 251);
+        }
+        const qint64 resident = MappedResidentBytes(path);
+        QVERIFY2(resident >= 0 && resident < (1 << 20), qPrintable(QString::number(resident)));
+        QCOMPARE(view.lineText(7), QString(250, 'x'));  // still readable
     }
 
     void missingResultFileIsReported() {

@@ -31,11 +31,15 @@ for cache in memory disk; do
         build/bench/ui/mainwindow_bench "$CORPUS" "$TERM_" "$cache" 2>/dev/null >> "$out"
     done
     echo "cache $cache:"
-    for key in lines show_to_first_lines_s longest_event_gap_ms longest_event_gap_ends_s peak_rss_mb tab_switch_ms_median \
-        tab_switch_ms_worst preset_change_ms_median preset_change_ms_worst scroll_ms_median scroll_ms_worst; do
+    for key in lines show_to_first_lines_s show_to_ready_s longest_event_gap_ms longest_event_gap_ends_s peak_rss_mb \
+        rss_after_run_mb rss_after_save_mb rss_after_find_mb tab_switch_ms_median tab_switch_ms_worst \
+        preset_change_ms_median preset_change_ms_worst scroll_ms_median scroll_ms_worst page_down_ms_median \
+        page_down_ms_worst; do
         printf '  %-26s %s\n' "$key" "$(awk -v k="$key" '$1 == k {print $2}' "$out" | median)"
     done
-    show=$(awk '$1 == "show_to_first_lines_s" {print $2}' "$out" | median)
-    awk -v a="$show" -v b="$rg_med" 'BEGIN {printf "  %-26s %.2f\n", "show / rg", a / b}'
+    first=$(awk '$1 == "show_to_first_lines_s" {print $2}' "$out" | median)
+    ready=$(awk '$1 == "show_to_ready_s" {print $2}' "$out" | median)
+    awk -v a="$first" -v b="$rg_med" 'BEGIN {printf "  %-26s %.2f\n", "first lines / rg", a / b}'
+    awk -v a="$ready" -v b="$rg_med" 'BEGIN {printf "  %-26s %.2f\n", "ready / rg", a / b}'
     rm -f "$out"
 done

@@ -2,11 +2,15 @@
 // on the offscreen platform):
 //   mainwindow_bench CORPUS-FOLDER TERM memory|disk
 // Prints, one "name value" a line: the seconds from "Show" to the first lines
-// painted, the longest gap between two ticks of a 10 ms timer during the run,
-// the peak resident memory, and the milliseconds of a tab switch, a preset
-// change and a scroll step over the result (median and worst).
+// painted and to "ready" with the whole result painted, the longest gap between
+// two ticks of a 10 ms timer during the run, the peak resident memory, the
+// resident memory after a save and after a find over the whole result, and the
+// milliseconds of a tab switch, a preset change, a scroll step and a Page Down
+// over the result (median and worst).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -14,9 +18,11 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -50,6 +56,16 @@ std::vector<double> TimeSteps(int count, F step) {
 void PrintSteps(const char* name, const std::vector<double>& ms) {
     std::printf("%s_ms_median %.2f\n%s_ms_worst %.2f\n", name, Median(ms), name,
                 *std::max_element(ms.begin(), ms.end()));
+}
+
+// Resident memory now, in MB.
+long ResidentMb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * ::sysconf(_SC_PAGESIZE) / (1024 * 1024);
 }
 
 }  // namespace
@@ -93,9 +109,20 @@ int main(int argc, char** argv) {
 
     QEventLoop loop;
     double firstLines = 0;
+    double ready = 0;
+    tallyrook::ui::ResultView* memo = window.CurrentMemo();
+    // The first lines: the view of the run's tab holds lines (while the run
+    // goes on, or at its end) and has painted them.
+    QObject::connect(memo, &tallyrook::ui::ResultView::textChanged, [&] {
+        if (firstLines == 0 && memo->lineCount() > 1) {
+            memo->repaint();
+            firstLines = show.nsecsElapsed() / 1e9;
+        }
+    });
     QObject::connect(&window, &TFmQuernwick::runFinished, [&] {
-        window.CurrentMemo()->repaint();  // the first lines on screen
-        firstLines = show.nsecsElapsed() / 1e9;
+        window.CurrentMemo()->repaint();  // the whole result on screen
+        ready = show.nsecsElapsed() / 1e9;
+        if (firstLines == 0) firstLines = ready;
         loop.quit();
     });
     sinceTick.start();
@@ -108,9 +135,20 @@ int main(int argc, char** argv) {
 
     const size_t lines = window.CurrentMemo()->lineCount() - 1;
     std::printf(
-        "lines %zu\nshow_to_first_lines_s %.3f\nlongest_event_gap_ms %lld\n"
-        "longest_event_gap_ends_s %.3f\nshow_click_s %.3f\n",
-        lines, firstLines, static_cast<long long>(longestGap), longestGapEnd, clickSeconds);
+        "lines %zu\nshow_to_first_lines_s %.3f\nshow_to_ready_s %.3f\nlongest_event_gap_ms %lld\n"
+        "longest_event_gap_ends_s %.3f\nshow_click_s %.3f\nrss_after_run_mb %ld\n",
+        lines, firstLines, ready, static_cast<long long>(longestGap), longestGapEnd, clickSeconds,
+        ResidentMb());
+
+    // A save and a find over the whole result, then what stays resident.
+    const QString saved =
+        QString::fromLocal8Bit(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+        QString("/tallyrook-bench-save-%1.txt").arg(::getpid());
+    window.CurrentMemo()->saveTo(saved);
+    QFile::remove(saved);
+    std::printf("rss_after_save_mb %ld\n", ResidentMb());
+    window.CurrentMemo()->find("no such text in the result");
+    std::printf("rss_after_find_mb %ld\n", ResidentMb());
 
     auto* tabs = window.findChild<QTabWidget*>("PCLogLists");
     PrintSteps("tab_switch", TimeSteps(40, [&](int i) { tabs->setCurrentIndex(i % 2); }));
@@ -127,6 +165,13 @@ int main(int argc, char** argv) {
             bar->setValue(static_cast<int>(rng() % static_cast<unsigned>(bar->maximum() + 1)));
             window.CurrentMemo()->repaint();
         }));
+    window.CurrentMemo()->setFocus();
+    bar->setValue(0);
+    PrintSteps("page_down", TimeSteps(60, [&](int) {
+                   QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+                   QApplication::sendEvent(window.CurrentMemo(), &press);
+                   window.CurrentMemo()->repaint();
+               }));
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("peak_rss_mb %ld\n", usage.ru_maxrss / 1024);

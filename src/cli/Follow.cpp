@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "engine/AppendedLines.h"
-#include "engine/StatusText.h"
 #include "sources/LogFollower.h"
 
 namespace tallyrook::cli {
@@ -72,18 +71,6 @@ FollowEnd FollowLogs(const RunInput& input, const FollowPlan& plan, TerminalSink
     sink.Flush();
     end.OutputClosed = end.OutputClosed || sink.OutputClosed();
     return end;
-}
-
-std::string FollowSummary(const RunInput& input, const RunOutcome& outcome, int64_t lines) {
-    SummaryInput summary;
-    summary.LinesCounter = lines;
-    summary.SourceTitle = input.SourceTitle;
-    summary.SelectedSet = input.SelectedSet;
-    summary.PresetName = input.PresetName;
-    summary.HasTerms = outcome.HasTerms;
-    summary.Separator = input.Separator;
-    summary.ColumnNames = &outcome.ColumnNames;
-    return BuildSummary(summary);
 }
 
 }  // namespace tallyrook::cli

@@ -43,7 +43,4 @@ struct FollowEnd {
 FollowEnd FollowLogs(const RunInput& input, const FollowPlan& plan, TerminalSink& sink,
                      const volatile std::sig_atomic_t& stop);
 
-// The summary line of the search and what followed it: `lines` kept in all.
-std::string FollowSummary(const RunInput& input, const RunOutcome& outcome, int64_t lines);
-
 }  // namespace tallyrook::cli

@@ -272,7 +272,7 @@ int Search(int argc, char** argv) {
         // run that stopped early, or whose output went, has none.
         if (outcome.Completed && !followed.OutputClosed && !sink.OutputClosed() &&
             !sink.OutputFailed()) {
-            const std::string line = FollowSummary(input, outcome, kept) + "\n";
+            const std::string line = RunSummary(input, outcome, kept) + "\n";
             WriteAll(STDERR_FILENO, line.data(), line.size());
         }
         if (followed.OutputClosed) return kept > 0 ? kExitFound : kExitNone;

@@ -367,18 +367,7 @@ RunOutcome Run::Execute() {
         return Fail();
     }
 
-    SummaryInput summary;
-    summary.LinesCounter = out_.LinesCounter;
-    summary.SourceTitle = in_.SourceTitle;
-    summary.SelectedSet = in_.SelectedSet;
-    summary.PresetName = in_.PresetName;
-    summary.HasTerms = out_.HasTerms;
-    summary.SortColumn = in_.SortColumn;
-    summary.Order = in_.Order;
-    summary.NumericSort = in_.NumericSort;
-    summary.ColumnNames = &out_.ColumnNames;
-    summary.Separator = in_.Separator;
-    out_.ResultText = BuildSummary(summary);
+    out_.ResultText = RunSummary(in_, out_, out_.LinesCounter);
     out_.Completed = true;
     sink_.Finish(out_);
     return out_;
@@ -389,6 +378,21 @@ RunOutcome Run::Execute() {
 RunOutcome ExecuteSearch(const RunInput& input, RunSink& sink) {
     Run run(input, sink);
     return run.Execute();
+}
+
+std::string RunSummary(const RunInput& input, const RunOutcome& outcome, int64_t lines) {
+    SummaryInput summary;
+    summary.LinesCounter = lines;
+    summary.SourceTitle = input.SourceTitle;
+    summary.SelectedSet = input.SelectedSet;
+    summary.PresetName = input.PresetName;
+    summary.HasTerms = outcome.HasTerms;
+    summary.SortColumn = input.SortColumn;
+    summary.Order = input.Order;
+    summary.NumericSort = input.NumericSort;
+    summary.ColumnNames = &outcome.ColumnNames;
+    summary.Separator = input.Separator;
+    return BuildSummary(summary);
 }
 
 }  // namespace tallyrook

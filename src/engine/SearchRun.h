@@ -59,4 +59,8 @@ struct RunInput {
 // Never throws for file problems.
 RunOutcome ExecuteSearch(const RunInput& input, RunSink& sink);
 
+// The summary sentence of a run of input that ended with outcome, counting
+// lines kept lines (a followed run counts more than its first search).
+std::string RunSummary(const RunInput& input, const RunOutcome& outcome, int64_t lines);
+
 }  // namespace tallyrook

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <optional>
 
 #include "engine/ResultStores.h"
@@ -32,7 +31,7 @@ class TabPresenter : public RunSink {
             disk_ = std::make_unique<TempFileStore>(in.TempDir);
         // A sorted run shows its lines only once they are ordered.
         if (!useNotepad && !in.Sorting() && in.CountColumn < 0 && !in.CountOnly)
-            preview_ = std::make_shared<ResultLines>();
+            preview_ = std::make_unique<MemoryStore>();
     }
 
     void Stage(RunStage stage) override {
@@ -65,7 +64,8 @@ class TabPresenter : public RunSink {
     }
     bool Progress(uint64_t done, uint64_t total) override {
         view_.Progress(done, total);
-        if (preview_ && preview_->LineCount() > 0 && Clock::now() - lastPreview_ >= kPreviewEvery)
+        if (preview_ && preview_->Result().LineCount() > 0 &&
+            Clock::now() - lastPreview_ >= kPreviewEvery)
             PostPreview();
         return true;
     }
@@ -97,17 +97,11 @@ class TabPresenter : public RunSink {
         }
         if (lines.Count == 0) return;
         previewed_ += lines.Size;
-        ResultLines::Segment seg;
-        seg.Size = lines.Size;
-        seg.Bytes.reset(new char[lines.Size]);
-        std::memcpy(seg.Bytes.get(), lines.Text, lines.Size);
-        seg.Starts.assign(lines.Starts, lines.Starts + lines.Count);
-        preview_->Append(std::move(seg));
+        preview_->Lines(lines);
         if (!posted_ || Clock::now() - lastPreview_ >= kPreviewEvery) PostPreview();
     }
     void PostPreview() {
-        view_.ShowLinesSoFar(std::move(preview_));
-        preview_ = std::make_shared<ResultLines>();
+        view_.ShowLinesSoFar(preview_->Take());
         posted_ = true;
         lastPreview_ = Clock::now();
     }
@@ -154,7 +148,7 @@ class TabPresenter : public RunSink {
     std::unique_ptr<MemoryStore> memory_;
     std::unique_ptr<TempFileStore> disk_;
     // Lines not yet shown while the run goes on; null when none are shown.
-    std::shared_ptr<ResultLines> preview_;
+    std::unique_ptr<MemoryStore> preview_;  // the lines not yet shown
     uint64_t previewed_ = 0;
     bool posted_ = false;
     Clock::time_point lastPreview_{};

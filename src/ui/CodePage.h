@@ -31,7 +31,6 @@ class CodePage {
     static bool IsValidUtf8(std::string_view bytes) { return tallyrook::IsValidUtf8(bytes); }
 
     Kind kind() const { return kind_; }
-    bool singleByte() const { return IsSingleByte(kind_); }
     QString name() const;
 
     QString decode(std::string_view bytes) const;

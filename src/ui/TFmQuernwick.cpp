@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,7 +18,6 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
@@ -44,6 +42,7 @@
 #include "state/TabSearch.h"
 #include "state/TabSource.h"
 #include "ui/ColumnPanel.h"
+#include "ui/DesignLayout.h"
 #include "ui/Dialogs.h"
 #include "ui/HelpViewer.h"
 #include "ui/LocalText.h"
@@ -329,12 +328,7 @@ void TFmQuernwick::FormShow() {
     // window's icon text here: an application display name would be
     // appended to every window caption.
     setWindowIconText(kApplicationTitle);
-    // Centred on the screen at every start.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + area.width() / 2 - width() / 2,
-             area.y() + area.height() / 2 - height() / 2);
-    }
+    CentreOnScreen(this);  // at every start
     state_.ActiveState().SourceTitle.clear();
     UpdateInterface();
     ChangeStatus(kStatusReady);
@@ -640,14 +634,9 @@ void TFmQuernwick::OpenPaths(const QStringList& paths) {
 }
 
 void TFmQuernwick::OpenFile1Click() {
-    const QString chosen = dialogs_.OpenFile(StartFolder(Local(settings_.LastDir)));
-    if (chosen.isEmpty()) return;
-    const std::string path = LocalBytes(chosen);
-    if (!IsRegularFile(path)) {
-        dialogs_.Error(MissingPathText(chosen));
-        return;
-    }
-    OpenSource(state_.CurrentTab, path, kLogFile);
+    const QString chosen =
+        ChooseExistingFile(dialogs_, StartFolder(Local(settings_.LastDir)), kAnyFileFilter);
+    if (!chosen.isEmpty()) OpenSource(state_.CurrentTab, LocalBytes(chosen), kLogFile);
 }
 
 void TFmQuernwick::OpenDIR1Click() {
@@ -666,10 +655,7 @@ void TFmQuernwick::SaveResult1Click() {
     const QString chosen = dialogs_.SaveFile(StartFolder(resultDir_), "result.txt");
     if (chosen.isEmpty()) return;
     resultDir_ = QFileInfo(chosen).absolutePath();
-    if (QFileInfo::exists(chosen) &&
-        !dialogs_.AskYesNo("Info", "File " + QFileInfo(chosen).fileName() +
-                                       " already exists. Do you want to replase it?"))
-        return;
+    if (!MayReplace(dialogs_, chosen)) return;
     const QString error = CurrentMemo()->saveTo(chosen);
     if (!error.isEmpty()) dialogs_.Error(error);
 }

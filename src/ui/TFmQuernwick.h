@@ -86,8 +86,6 @@ class TFmQuernwick : public QMainWindow {
     void SetSettingsPath(const std::string& path) { settingsPath_ = path; }
     void SetHelpPath(const std::string& path) { helpPath_ = path; }
     void SetTempDir(const std::string& dir) { tempDir_ = dir; }
-    // Files handed to the text viewer, removed when the window closes.
-    const std::vector<std::string>& ViewerFiles() const { return viewerFiles_; }
     TFmAbout* FmAbout() const { return fmAbout_; }
     TFmSetNames* FmSetNames() const { return fmSetNames_; }
     TFmEnvirnoment* FmEnvirnoment() const { return fmEnvirnoment_; }

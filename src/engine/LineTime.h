@@ -1,0 +1,52 @@
+#pragma once
+// Times of log lines: "YYYY-MM-DD HH:MM:SS" (or with 'T' between date and
+// time) at the start of a column, read as a civil time in seconds since
+// 1970-01-01 00:00:00 of the same clock. Fractions and zones after the
+// seconds are ignored. No time zone is applied: the logs' own clock is the
+// clock of every comparison.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tallyrook {
+
+using CivilSeconds = int64_t;
+
+// The time at the start of text, when it starts with a valid date and time.
+std::optional<CivilSeconds> LineTime(std::string_view text);
+
+// The time a user wrote: "YYYY-MM-DD", "YYYY-MM-DD HH:MM" or
+// "YYYY-MM-DD HH:MM:SS" (or with 'T'), or relative to now: "-30m", "-2h",
+// "-7d", "-45s". now is the present moment on the logs' clock.
+std::optional<CivilSeconds> ParseTimeArgument(std::string_view text, CivilSeconds now);
+
+// The present moment as a civil time of this machine's local clock.
+CivilSeconds LocalNow();
+
+// A bucket size: a count and a unit, "1s", "10s", "1m", "5m", "15m", "1h",
+// "1d"... Sizes below a day must divide a day, so that buckets start at each
+// midnight; longer ones are whole days. Nothing when text is none of these.
+std::optional<int64_t> ParseBucketSeconds(std::string_view text);
+
+// The start of the bucket holding t: buckets are aligned to their size from
+// midnight (from 1970-01-01 for sizes of a day or more).
+CivilSeconds BucketStart(CivilSeconds t, int64_t size);
+
+// "YYYY-MM-DD HH:MM:SS".
+std::string FormatCivil(CivilSeconds t);
+
+// Keeps the lines whose time is >= Since and < Until; a line without a time
+// is not kept when either is set.
+struct TimeRange {
+    std::optional<CivilSeconds> Since;
+    std::optional<CivilSeconds> Until;
+    int Column = 0;
+    bool Active() const { return Since.has_value() || Until.has_value(); }
+    bool Contains(CivilSeconds t) const {
+        return (!Since || t >= *Since) && (!Until || t < *Until);
+    }
+};
+
+}  // namespace tallyrook

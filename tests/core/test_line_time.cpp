@@ -1,0 +1,120 @@
+// Times of log lines, the times users write, and timeline buckets, against
+// the C library's own calendar (timegm, gmtime_r).
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <random>
+#include <string>
+
+#include "engine/LineTime.h"
+
+using namespace tallyrook;
+
+namespace {
+
+CivilSeconds Reference(int y, int mo, int d, int h, int mi, int s) {
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    return ::timegm(&tm);
+}
+
+}  // namespace
+
+TEST(LineTimeTest, AgreesWithTheCalendarOverManyDates) {
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        const int y = 1900 + static_cast<int>(rng() % 300), mo = 1 + static_cast<int>(rng() % 12);
+        const int d = 1 + static_cast<int>(rng() % 28), h = static_cast<int>(rng() % 24);
+        const int mi = static_cast<int>(rng() % 60), s = static_cast<int>(rng() % 60);
+        char text[40];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d.123\tS01", y, mo, d,
+                      i % 2 ? 'T' : ' ', h, mi, s);
+        const CivilSeconds want = Reference(y, mo, d, h, mi, s);
+        ASSERT_EQ(LineTime(text), want) << text;
+        ASSERT_EQ(FormatCivil(want), std::string(text, 10) + " " + std::string(text + 11, 8));
+    }
+}
+
+TEST(LineTimeTest, TellsWhatIsNotATime) {
+    const struct {
+        const char* text;
+        bool time;
+    } cases[] = {
+        {"2026-03-14 02:33:57", true},
+        {"2026-03-14T02:33:57Z", true},
+        {"2024-02-29 23:59:60", true},  // a leap second is a time
+        {"2026-03-14 02:33", false},    // the seconds are part of a line's time
+        {"2026-03-14_02:33:57", false},
+        {"2026-13-14 02:33:57", false},
+        {"2026-02-29 02:33:57", false},  // not a leap year
+        {"2026-04-31 02:33:57", false},
+        {"2026-03-14 24:00:00", false},
+        {"2026-03-14 02:60:00", false},
+        {"2026/03/14 02:33:57", false},
+        {" 2026-03-14 02:33:57", false},  // at the start only
+        {"", false},
+        {"Tick", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LineTime(c.text).has_value(), c.time) << c.text;
+}
+
+TEST(LineTimeTest, ReadsTheTimesUsersWrite) {
+    const CivilSeconds now = Reference(2026, 3, 14, 12, 0, 0);
+    const struct {
+        const char* text;
+        std::optional<CivilSeconds> want;
+    } cases[] = {
+        {"2026-03-14", Reference(2026, 3, 14, 0, 0, 0)},
+        {"2026-03-14 02:33", Reference(2026, 3, 14, 2, 33, 0)},
+        {"2026-03-14T02:33:57", Reference(2026, 3, 14, 2, 33, 57)},
+        {"-30m", now - 1800},
+        {"-2h", now - 7200},
+        {"-7d", now - 7 * 86400},
+        {"-45s", now - 45},
+        {"-", std::nullopt},
+        {"-2w", std::nullopt},
+        {"30m", std::nullopt},
+        {"2026-03-14 02", std::nullopt},
+        {"2026-03-14 02:33:5", std::nullopt},
+        {"2026-03-14 02:33:57 ", std::nullopt},
+        {"yesterday", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseTimeArgument(c.text, now), c.want) << c.text;
+}
+
+TEST(LineTimeTest, BucketsStartAtMidnightAndFollowTheirSize) {
+    const struct {
+        const char* text;
+        std::optional<int64_t> size;
+    } sizes[] = {{"1s", 1},
+                 {"10s", 10},
+                 {"1m", 60},
+                 {"5m", 300},
+                 {"15m", 900},
+                 {"1h", 3600},
+                 {"1d", 86400},
+                 {"2d", 172800},
+                 {"7s", std::nullopt},
+                 {"0m", std::nullopt},
+                 {"h", std::nullopt},
+                 {"5x", std::nullopt},
+                 {"7h", std::nullopt},
+                 {"-1h", std::nullopt}};
+    for (const auto& c : sizes)
+        EXPECT_EQ(ParseBucketSeconds(c.text), c.size) << c.text;
+
+    const CivilSeconds t = Reference(2026, 3, 14, 2, 33, 57);
+    EXPECT_EQ(BucketStart(t, 1), t);
+    EXPECT_EQ(BucketStart(t, 300), Reference(2026, 3, 14, 2, 30, 0));
+    EXPECT_EQ(BucketStart(t, 3600), Reference(2026, 3, 14, 2, 0, 0));
+    EXPECT_EQ(BucketStart(t, 86400), Reference(2026, 3, 14, 0, 0, 0));
+    EXPECT_EQ(BucketStart(Reference(1969, 12, 31, 23, 59, 59), 3600),
+              Reference(1969, 12, 31, 23, 0, 0));
+}

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/LineTime.h"
+
 namespace tallyrook::cli {
 
 const char* const kUsage =
@@ -39,6 +41,20 @@ const char* const kUsage =
     "                         lines, as COUNT<TAB>VALUE, most frequent first\n"
     "      --top N            with --count-by: only the N most frequent values\n"
     "                         (N from 1 to 2147483647)\n"
+    "      --since TIME       keep only lines whose time is TIME or later; a line's\n"
+    "                         time is YYYY-MM-DD HH:MM:SS (or with T) at the start\n"
+    "                         of column 0 (see --time-column), fractions ignored;\n"
+    "                         TIME is YYYY-MM-DD, YYYY-MM-DD HH:MM, YYYY-MM-DD\n"
+    "                         HH:MM:SS, or before now: -30m, -2h, -7d. Lines\n"
+    "                         without a time are not kept\n"
+    "      --until TIME       keep only lines whose time is before TIME\n"
+    "      --time-column COL  the column that holds the time (default 0)\n"
+    "      --timeline BUCKET  print the kept lines counted per time bucket (1s, 10s,\n"
+    "                         1m, 5m, 15m, 1h, 1d...), as TIME<TAB>COUNT from the\n"
+    "                         first kept time to the last, buckets aligned from\n"
+    "                         midnight, empty ones with 0; lines without a time\n"
+    "                         are counted in a last row whose TIME is -.\n"
+    "                         Not with --sort, --count, --count-by or --follow\n"
     "      --separator C      column separator: tab, none, or one character\n"
     "  -i, --ignore-case      A..Z match a..z\n"
     "      --case-sensitive   letters match only in the same case (the default)\n"
@@ -257,6 +273,28 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
                 return false;
             }
             out.Top = static_cast<size_t>(n);
+        } else if (name == "--since" || name == "--until") {
+            if (!needValue()) return false;
+            const std::optional<int64_t> t = ParseTimeArgument(value, LocalNow());
+            if (!t) {
+                error = "bad time '" + value + "' for " + name +
+                        ": use YYYY-MM-DD, YYYY-MM-DD HH:MM, YYYY-MM-DD HH:MM:SS or -30m, -2h, -7d";
+                return false;
+            }
+            (name == "--since" ? out.Since : out.Until) = t;
+        } else if (name == "--time-column") {
+            int c;
+            if (!needValue() || !ParseColumn(value, c, error)) return false;
+            out.TimeColumn = c;
+        } else if (name == "--timeline") {
+            if (!needValue()) return false;
+            out.Timeline = ParseBucketSeconds(value);
+            if (!out.Timeline) {
+                error = "bad bucket '" + value +
+                        "' for --timeline: use a number and s, m, h or d (1s, 10s, 1m, 5m, 15m, "
+                        "1h, 1d...) that divides a day, or whole days";
+                return false;
+            }
         } else if (name == "--separator") {
             if (!needValue()) return false;
             if (value == "tab") {
@@ -309,6 +347,19 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
                  : out.Count    ? "--count"
                                 : "--columns") +
                 ": it prints values and their counts, not lines";
+        return false;
+    }
+    if (out.Timeline && (out.SortColumn || out.Count || out.CountBy || out.Follow)) {
+        error = std::string("--timeline cannot go with ") +
+                (out.SortColumn ? "--sort"
+                 : out.Count    ? "--count"
+                 : out.CountBy  ? "--count-by"
+                                : "--follow") +
+                ": it prints buckets and their counts, not lines";
+        return false;
+    }
+    if (out.TimeColumn && !out.Since && !out.Until && !out.Timeline) {
+        error = "--time-column needs --since, --until or --timeline";
         return false;
     }
     if (out.Follow && (out.SortColumn || out.Count || out.CountBy)) {

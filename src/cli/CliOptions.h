@@ -27,6 +27,11 @@ struct CliOptions {
     bool NumericSort = false;
     std::optional<int> CountBy;  // column whose values are counted
     std::optional<size_t> Top;   // with CountBy: only the N most frequent values
+    // Only lines whose time (TimeColumn, LineTime) is >= Since and < Until.
+    std::optional<int64_t> Since;
+    std::optional<int64_t> Until;
+    std::optional<int> TimeColumn;
+    std::optional<int64_t> Timeline;  // seconds a bucket: kept lines counted per bucket
     std::optional<char> Separator;
     std::optional<bool> CaseSensitive;
     std::optional<CacheType> Cache;

@@ -50,6 +50,13 @@ void TerminalSink::CountValues(int column, char separator, size_t top) {
     top_ = top;
 }
 
+void TerminalSink::CountTimeline(int64_t seconds) {
+    memory_.reset();
+    disk_.reset();
+    timeline_ = std::make_unique<TimelineSink>(seconds);
+    store_ = timeline_.get();
+}
+
 void TerminalSink::PrintUtf8(std::vector<CodePageId> filePages, CodePageId notUtf8) {
     utf8_ = std::make_unique<Utf8Output>(std::move(filePages), notUtf8);
 }
@@ -57,6 +64,7 @@ void TerminalSink::PrintUtf8(std::vector<CodePageId> filePages, CodePageId notUt
 void TerminalSink::StreamFromNowOn() {
     store_ = nullptr;
     counts_.reset();
+    timeline_.reset();
     memory_.reset();
     disk_.reset();
     stream_ = true;
@@ -143,6 +151,8 @@ void TerminalSink::Finish(const RunOutcome& outcome) {
 void TerminalSink::PrintHeld() {
     if (counts_) {
         PrintCounts();
+    } else if (timeline_) {
+        PrintTimeline();
     } else if (memory_) {
         memory_->Result().ForEachRun([&](const char* text, size_t size, const uint32_t*, size_t) {
             return Write(text, size);
@@ -167,6 +177,27 @@ void TerminalSink::PrintFile(const TempFile& file) {
         at += n;
         if (!Write(in.data(), RemoveCarriageReturns(in.data(), static_cast<size_t>(n)))) return;
     }
+}
+
+void TerminalSink::PrintTimeline() {
+    ByteBuffer text;
+    bool ok = true;
+    auto put = [&](std::string_view time, int64_t count) {
+        const std::string n = std::to_string(count);
+        text.Append(time.data(), time.size());
+        text.Push('\t');
+        text.Append(n.data(), n.size());
+        text.Push('\n');
+        if (text.size() >= kWriteAt) {
+            ok = Write(text.data(), text.size());
+            text.clear();
+        }
+        return ok;
+    };
+    timeline_->ForEachRow(
+        [&](const TimelineSink::Row& row) { return put(FormatCivil(row.Start), row.Count); });
+    if (ok && timeline_->Untimed() > 0) put("-", timeline_->Untimed());
+    if (ok && !text.empty()) Write(text.data(), text.size());
 }
 
 void TerminalSink::PrintCounts() {

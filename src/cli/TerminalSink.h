@@ -13,6 +13,7 @@
 #include "engine/ColumnCounts.h"
 #include "engine/ResultStores.h"
 #include "engine/RunSink.h"
+#include "engine/Timeline.h"
 
 namespace tallyrook::cli {
 
@@ -26,6 +27,9 @@ class TerminalSink : public RunSink {
     // they are counted, and the `top` most frequent printed at the end. The
     // summary names the column without `separator`.
     void CountValues(int column, char separator, size_t top);
+    // The lines are the values of the time column: they are counted per
+    // bucket of `seconds`, and the buckets printed at the end.
+    void CountTimeline(int64_t seconds);
     // --follow: Finish prints no summary line; one counting the followed
     // lines too is printed when following ends.
     void SummaryLater() { summaryLater_ = true; }
@@ -64,12 +68,14 @@ class TerminalSink : public RunSink {
     void PrintHeld();
     void PrintFile(const TempFile& file);
     void PrintCounts();
+    void PrintTimeline();
 
     bool countOnly_;
     bool stream_;
     std::unique_ptr<MemoryStore> memory_;
     std::unique_ptr<TempFileStore> disk_;
     std::unique_ptr<ColumnCountSink> counts_;
+    std::unique_ptr<TimelineSink> timeline_;
     int countColumn_ = -1;
     char separator_ = '\t';
     bool summaryLater_ = false;

@@ -150,6 +150,8 @@ int Search(int argc, char** argv) {
         input.NumericSort = options.NumericSort;
     }
     if (options.CountBy) input.CountColumn = *options.CountBy;
+    input.Times = {options.Since, options.Until, options.TimeColumn.value_or(0)};
+    if (options.Timeline) input.CountColumn = input.Times.Column;
     input.Threads = options.Threads;
     input.CountOnly = options.Count;
     const char* tempDir = std::getenv("TALLYROOK_TEMP_DIR");
@@ -160,6 +162,7 @@ int Search(int argc, char** argv) {
                       input.TempDir);
     if (options.CountBy)
         sink.CountValues(*options.CountBy, input.Separator, options.Top.value_or(SIZE_MAX));
+    if (options.Timeline) sink.CountTimeline(*options.Timeline);
     if (options.Follow) sink.SummaryLater();
     FollowPlan follow;
     bool listingProblems = false;

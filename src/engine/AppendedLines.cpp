@@ -53,6 +53,7 @@ const AppendedLines::PageScan& AppendedLines::ScanFor(CodePageId page) {
     scan->Settings.Matcher = scan->Matcher.get();
     scan->Settings.Separator = input_.Separator;
     scan->Settings.Columns = input_.Columns;
+    if (input_.Times.Active()) scan->Settings.Times = &input_.Times;
     return *scan;
 }
 

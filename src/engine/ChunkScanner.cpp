@@ -353,8 +353,9 @@ __attribute__((target("avx2,popcnt"))) bool ChunkScanner::ScanEveryLineAvx2(cons
                                                                             size_t len,
                                                                             size_t startLimit) {
     // Only counting, and every line kept: no need to look at the lines' text.
-    const bool countAll =
-        settings_->CountOnly && !(settings_->Matcher && settings_->Matcher->HasTerms());
+    const bool countAll = settings_->CountOnly &&
+                          !(settings_->Matcher && settings_->Matcher->HasTerms()) &&
+                          !settings_->Times;
     size_t lineStart = 0;
     bool special = false;  // the line in progress holds a lone CR or a zero byte
     for (size_t i = 0; i < len; i += 64) {
@@ -510,6 +511,11 @@ void ChunkScanner::FinishLongLine() {
 void ChunkScanner::KeepLine(std::string_view text, bool matched) {
     const LineMatcher* matcher = settings_->Matcher;
     if (!matched && matcher && matcher->HasTerms() && !matcher->Matches(text)) return;
+    if (const TimeRange* times = settings_->Times) {
+        const std::optional<CivilSeconds> t =
+            LineTime(ColumnText(text, settings_->Separator, times->Column));
+        if (!t || !times->Contains(*t)) return;
+    }
 
     ChunkOutput& out = *out_;
     const size_t limit = settings_->MaxOutputBytes;

@@ -16,6 +16,7 @@
 #include "base/ByteBuffer.h"
 #include "engine/Columns.h"
 #include "engine/LineMatcher.h"
+#include "engine/LineTime.h"
 #include "sources/ByteSource.h"
 #include "sources/LineRules.h"
 
@@ -38,6 +39,9 @@ struct ScanSettings {
     // column). Columns and SortColumn are not used then, nor are the widest
     // line's separators counted.
     int ValueColumn = -1;
+    // Null or inactive: no time filter. Else a line is kept only when its time
+    // (LineTime of the range's column) lies in the range.
+    const TimeRange* Times = nullptr;
     // A UTF-8 byte order mark at the file's start is left out of its first line.
     bool SkipByteOrderMark = false;
     // Most bytes of visible text (and of keys) one scan may hold: line starts

@@ -328,6 +328,7 @@ RunOutcome Run::Execute() {
         settings.SortColumn = 255;  // no line has it: empty keys
     settings.FoldKeys = !in_.NumericSort;
     settings.ValueColumn = in_.CountOnly ? -1 : in_.CountColumn;
+    if (in_.Times.Active()) settings.Times = &in_.Times;
     ApplyPages(request, sample, settings);
 
     ScanPipeline pipeline(files_, settings, Threads(),

@@ -10,6 +10,7 @@
 
 #include "base/CodePages.h"
 #include "engine/Columns.h"
+#include "engine/LineTime.h"
 #include "engine/RunOutcome.h"
 #include "engine/RunSink.h"
 
@@ -29,6 +30,8 @@ struct RunInput {
     // every kept line, empty ones too, in scan order (counts by column); no
     // sort then.
     int CountColumn = -1;
+    // Only the lines whose time lies in the range are kept (when it is active).
+    TimeRange Times;
     ColumnNameArray ColumnNames{};
     ColumnMask Columns = kAllColumns;
     char Separator = '\t';  // 0: no separator

@@ -54,7 +54,15 @@ _tallyrook_search() {
         COMPREPLY=($(compgen -W "1 2 3 4 5 6 7 8" -- "$cur"))
         return
         ;;
-    --columns | --threads | --top | --label)
+    --time-column)
+        COMPREPLY=($(compgen -W "$(echo {0..31})" -- "$cur"))
+        return
+        ;;
+    --timeline)
+        COMPREPLY=($(compgen -W "1s 10s 1m 5m 15m 1h 1d" -- "$cur"))
+        return
+        ;;
+    --columns | --threads | --top | --label | --since | --until)
         return
         ;;
     --config)
@@ -67,7 +75,7 @@ _tallyrook_search() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "-r --recursive --config --preset --columns --sort
             --separator -i --ignore-case --case-sensitive --cache --count --count-by --top
-            --threads --no-stream -f --follow -E --encoding --label -h --help --version" -- "$cur"))
+            --since --until --time-column --timeline --threads --no-stream -f --follow -E --encoding --label -h --help --version" -- "$cur"))
         return
     fi
 
@@ -82,7 +90,7 @@ _tallyrook_search() {
             ((words++))
         elif [[ $word == -- ]]; then
             ended=1
-        elif [[ $word =~ ^(--(config|preset|columns|sort|count-by|top|separator|cache|threads|encoding|label)|-E)$ ]]; then
+        elif [[ $word =~ ^(--(config|preset|columns|sort|count-by|top|since|until|time-column|timeline|separator|cache|threads|encoding|label)|-E)$ ]]; then
             ((i++))
         fi
     done

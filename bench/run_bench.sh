@@ -307,6 +307,18 @@ for q in "'\"ищу группу\"'" "''"; do
         "$(lines "$peer")"
 done
 
+# Times: every line counted per hour, against cutting the hour and counting
+# with sort | uniq -c; one hour of the frequent term, against the same search
+# without a range filtered by awk on the time.
+ours="$S --timeline 1h '' $C"
+peer="cat ${FILES[*]} | cut -c1-13 | LC_ALL=C sort | uniq -c"
+compare "timeline of every line, 1h buckets" "$BYTES" "$ours" "$(lines "$ours")" sort-uniq "$peer" \
+    "$(lines "$peer")"
+ours="$S --since '2026-03-14 06:00' --until '2026-03-14 07:00' ITEM $C"
+peer="$S ITEM $C | awk -F'\t' '\$1 >= \"2026-03-14 06:00\" && \$1 < \"2026-03-14 07:00\"'"
+compare "one hour of the frequent term" "$BYTES" "$ours" "$(lines "$ours")" "no range+awk" "$peer" \
+    "$(lines "$peer")"
+
 echo
 echo "single thread (TALLYROOK_THREADS=1) against read()+memchr line counting:"
 measure "$BYTES" "build/bench/readcount ${FILES[*]}"; base=$MED

@@ -1,0 +1,25 @@
+#pragma once
+// The bytes of xz data: every stream of it in turn, as `cat a.xz b.xz` makes
+// (stream padding between them passed over). Each block's check (CRC32,
+// CRC64 or SHA-256) and each stream's index are verified.
+
+#include <memory>
+
+#include "sources/Decompressor.h"
+
+namespace tallyrook {
+
+class XzSource final : public Decompressor {
+  public:
+    explicit XzSource(std::unique_ptr<ByteSource> input);
+    ~XzSource() override;
+
+  private:
+    size_t Decode(char* buf, size_t n, int& error) override;
+
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
+    bool done_ = false;  // the last stream's end was met
+};
+
+}  // namespace tallyrook

@@ -1,8 +1,11 @@
 #pragma once
-// Compressed fixtures made with the libraries themselves: gzip members and
-// zstd frames of given bytes, and the frames the zstd tools add (skippable
-// frames, frames with a big window).
+// Compressed fixtures made with the libraries themselves: gzip members, zstd
+// frames, bzip2 and xz streams and lz4 frames of given bytes, and the frames
+// the zstd tools add (skippable frames, frames with a big window).
 
+#include <bzlib.h>
+#include <lz4frame.h>
+#include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -67,6 +70,43 @@ inline std::string ZstdWithWindow(const std::string& bytes, int windowLog) {
     ZSTD_freeCCtx(c);
     if (ZSTD_isError(r)) throw std::runtime_error("ZSTD_compressStream2");
     out.resize(o.pos);
+    return out;
+}
+
+// One bzip2 stream holding `bytes`, in blocks of level x 100 kB.
+inline std::string Bzip2(const std::string& bytes, int level = 9) {
+    std::string out(bytes.size() + bytes.size() / 100 + 600, '\0');
+    auto size = static_cast<unsigned>(out.size());
+    if (BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(bytes.data()),
+                                 static_cast<unsigned>(bytes.size()), level, 0, 0) != BZ_OK)
+        throw std::runtime_error("BZ2_bzBuffToBuffCompress");
+    out.resize(size);
+    return out;
+}
+
+// One xz stream holding `bytes`, with a CRC64 check (as xz writes it).
+inline std::string Xz(const std::string& bytes, uint32_t preset = 6) {
+    std::string out(lzma_stream_buffer_bound(bytes.size()), '\0');
+    size_t pos = 0;
+    if (lzma_easy_buffer_encode(
+            preset, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const uint8_t*>(bytes.data()),
+            bytes.size(), reinterpret_cast<uint8_t*>(out.data()), &pos, out.size()) != LZMA_OK)
+        throw std::runtime_error("lzma_easy_buffer_encode");
+    out.resize(pos);
+    return out;
+}
+
+// One lz4 frame holding `bytes`, with its content checksum; blocks of 64 KiB
+// each referring to the ones before (`linked`) or not.
+inline std::string Lz4(const std::string& bytes, bool linked = false) {
+    LZ4F_preferences_t prefs{};
+    prefs.frameInfo.blockSizeID = LZ4F_max64KB;
+    prefs.frameInfo.blockMode = linked ? LZ4F_blockLinked : LZ4F_blockIndependent;
+    prefs.frameInfo.contentChecksumFlag = LZ4F_contentChecksumEnabled;
+    std::string out(LZ4F_compressFrameBound(bytes.size(), &prefs), '\0');
+    const size_t n = LZ4F_compressFrame(out.data(), out.size(), bytes.data(), bytes.size(), &prefs);
+    if (LZ4F_isError(n)) throw std::runtime_error("LZ4F_compressFrame");
+    out.resize(n);
     return out;
 }
 

@@ -511,7 +511,9 @@ TEST(StandardInputTest, ReadWithItsFirstLineNamingTheColumns) {
             EXPECT_EQ(in.out, want.out) << c.what;
             // The summary calls it "-"; the column name comes from its first line.
             std::string summary = want.err;
-            summary.replace(summary.find("plain.log"), 9, "-");
+            const size_t name = summary.find("plain.log");
+            ASSERT_NE(name, std::string::npos) << want.err;
+            summary = summary.substr(0, name) + "-" + summary.substr(name + 9);
             EXPECT_EQ(in.err, summary) << c.what;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "sources/Bzip2Source.h"
 #include "sources/GzipSource.h"
+#include "sources/Lz4LegacySource.h"
 #include "sources/Lz4Source.h"
 #include "sources/SkippableFramesSource.h"
 #include "sources/XzSource.h"
@@ -34,6 +35,7 @@ constexpr Magic kMagics[] = {
     // The first 4 of the 6 bytes FD 37 7A 58 5A 00; the decoder checks the rest.
     {Compression::Xz, {0xFD, 0x37, 0x7A, 0x58}, 4},
     {Compression::Lz4, {0x04, 0x22, 0x4D, 0x18}, 4},
+    {Compression::Lz4Legacy, {0x02, 0x21, 0x4C, 0x18}, 4},
     // A skippable frame's magic is 0x184D2A50 to 0x184D2A5F, little-endian.
     {Compression::SkippableFrames, {0x50, 0x2A, 0x4D, 0x18}, 4},
 };
@@ -135,6 +137,8 @@ std::unique_ptr<ByteSource> MakeDecompressor(Compression kind, std::unique_ptr<B
             return std::make_unique<XzSource>(std::move(input));
         case Compression::Lz4:
             return std::make_unique<Lz4Source>(std::move(input));
+        case Compression::Lz4Legacy:
+            return std::make_unique<Lz4LegacySource>(std::move(input));
         case Compression::SkippableFrames:
             return std::make_unique<SkippableFramesSource>(std::move(input));
         case Compression::None:

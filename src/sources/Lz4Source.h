@@ -1,8 +1,8 @@
 #pragma once
 // The bytes of lz4 data in the frame format (what the lz4 tool writes): every
 // frame of it in turn, skippable frames passed over, each block's and frame's
-// checksum verified when it carries one. The legacy format (lz4 -l) is not
-// read: its first bytes are no frame's, so such a file is searched as it is.
+// checksum verified when it carries one. The legacy format (lz4 -l) has a
+// reader of its own (Lz4LegacySource.h).
 
 #include <memory>
 

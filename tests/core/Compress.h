@@ -4,11 +4,14 @@
 // the zstd tools add (skippable frames, frames with a big window).
 
 #include <bzlib.h>
+#include <lz4.h>
 #include <lz4frame.h>
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -107,6 +110,23 @@ inline std::string Lz4(const std::string& bytes, bool linked = false) {
     const size_t n = LZ4F_compressFrame(out.data(), out.size(), bytes.data(), bytes.size(), &prefs);
     if (LZ4F_isError(n)) throw std::runtime_error("LZ4F_compressFrame");
     out.resize(n);
+    return out;
+}
+
+// lz4 data in the legacy format (lz4 -l): its magic, then each block of up
+// to `block` bytes compressed alone, after its compressed size.
+inline std::string Lz4Legacy(const std::string& bytes, size_t block = size_t{8} << 20) {
+    std::string out("\x02\x21\x4C\x18", 4);
+    for (size_t at = 0; at < bytes.size(); at += block) {
+        const int size = static_cast<int>(std::min(block, bytes.size() - at));
+        std::string compressed(static_cast<size_t>(LZ4_compressBound(size)), '\0');
+        const int n = LZ4_compress_default(bytes.data() + at, compressed.data(), size,
+                                           static_cast<int>(compressed.size()));
+        if (n <= 0) throw std::runtime_error("LZ4_compress_default");
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((static_cast<uint32_t>(n) >> (8 * i)) & 0xFF);
+        out.append(compressed.data(), static_cast<size_t>(n));
+    }
     return out;
 }
 

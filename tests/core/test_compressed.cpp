@@ -26,6 +26,7 @@ using test::Bzip2;
 using test::CliRun;
 using test::Gzip;
 using test::Lz4;
+using test::Lz4Legacy;
 using test::RecordingHost;
 using test::RunCli;
 using test::TempFolder;
@@ -190,6 +191,8 @@ TEST(CompressedLogTest, EveryMemberStreamAndFrameIsRead) {
         {"streams.xz",
          Xz(a) + std::string(8, '\0') + Xz("") + Xz(b, 0) + Xz(c, 9) + std::string(4, '\0')},
         {"frames.lz4", Lz4(a) + Lz4("") + Lz4(b, true) + Lz4(c)},
+        // lz4 -l files joined: a magic where the next block's size would be.
+        {"legacy.lz4", Lz4Legacy(a, 1000) + Lz4Legacy(b) + Lz4Legacy(c, 7)},
     };
     for (const auto& c2 : cases) {
         const std::string path = dir.Write(c2.name, c2.bytes);
@@ -242,6 +245,7 @@ TEST(CompressedLogTest, AnyReadSizesGiveTheWholeData) {
         {"bzip2", Compression::Bzip2, Bzip2(a) + Bzip2(b, 1) + Bzip2("") + Bzip2(c)},
         {"xz", Compression::Xz, Xz(a) + Xz(b, 0) + std::string(4, '\0') + Xz("") + Xz(c)},
         {"lz4", Compression::Lz4, Lz4(a) + Lz4(b, true) + Lz4("") + Lz4(c)},
+        {"legacy lz4", Compression::Lz4Legacy, Lz4Legacy(a + b, 333) + Lz4Legacy(c)},
         {"lz4 after skippable frames", Compression::SkippableFrames,
          ZstdSkippable("ab") + ZstdSkippable("") + Lz4(a) + ZstdSkippable("c") + Lz4(b + c)},
         {"zstd after skippable frames", Compression::SkippableFrames,
@@ -296,7 +300,10 @@ TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
     const std::string cutGzip = Gzip(big), cutZstd = Zstd(big);
     // bzip2 blocks of 100 kB and lz4 blocks of 64 KiB: half of the data holds
     // whole ones; xz hands out what it decodes as it goes.
-    const std::string cutBzip2 = Bzip2(big, 1), cutXz = Xz(big), cutLz4 = Lz4(big);
+    const std::string cutBzip2 = Bzip2(big, 1), cutXz = Xz(big), cutLz4 = Lz4(big),
+                      cutLegacy = Lz4Legacy(big, 64 << 10);
+    // A legacy lz4 block whose size is more than any block may take.
+    const std::string tooBig = std::string("\xFF\xFF\xFF\x00", 4) + "xxxx";
     // A check value: the bzip2 block's CRC after the stream header and block
     // magic (bytes 10-13), verified once the block's bytes were handed out;
     // the lz4 frame's content checksum (its last 4 bytes).
@@ -329,12 +336,20 @@ TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
         // The frame's last bytes come with its checksum: not told once it fails.
         {"content.lz4", Lz4(good) + badContent, "corrupt lz4 data", good, false},
         {"garbage.lz4", Lz4(good) + "not lz4", "corrupt lz4 data", good, false},
+        {"legacy-size.lz4", Lz4Legacy(good) + tooBig, "corrupt lz4 data", good, false},
+        // A block of 3 bytes whose token asks for more literals than follow.
+        {"legacy-block.lz4", Lz4Legacy(good) + std::string("\x03\0\0\0\xF0xx", 7),
+         "corrupt lz4 data", good, false},
         {"cut.gz", cutGzip.substr(0, cutGzip.size() / 2), "unexpected end of gzip data", "", true},
         {"cut.zst", cutZstd.substr(0, cutZstd.size() / 2), "unexpected end of zstd data", "", true},
         {"cut.bz2", cutBzip2.substr(0, cutBzip2.size() / 2), "unexpected end of bzip2 data", "",
          true},
         {"cut.xz", cutXz.substr(0, cutXz.size() / 2), "unexpected end of xz data", "", true},
         {"cut.lz4", cutLz4.substr(0, cutLz4.size() / 2), "unexpected end of lz4 data", "", true},
+        {"cut-legacy.lz4", cutLegacy.substr(0, cutLegacy.size() / 2), "unexpected end of lz4 data",
+         "", true},
+        {"legacy-size-cut.lz4", Lz4Legacy(good) + "\x10\x00", "unexpected end of lz4 data", good,
+         false},
         {"header.gz", cutGzip.substr(0, 5), "unexpected end of gzip data", "", false},
         {"magic.zst", cutZstd.substr(0, 4), "unexpected end of zstd data", "", false},
         {"magic.bz2", cutBzip2.substr(0, 4), "unexpected end of bzip2 data", "", false},
@@ -468,7 +483,8 @@ TEST(CompressedLogTest, KindToldByTheFirstBytes) {
         {"\xFD\x37\x7B\x58", C::None, false},
         {"\x04\x22\x4D\x18", C::Lz4, false},
         {"\x04\x22\x4D", C::None, true},
-        {"\x02\x21\x4C\x18", C::None, false},  // a legacy lz4 frame: not read
+        {"\x02\x21\x4C\x18", C::Lz4Legacy, false},
+        {"\x02\x21\x4C", C::None, true},
         {"BZip", C::None, false},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {

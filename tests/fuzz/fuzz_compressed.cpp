@@ -10,11 +10,13 @@
 //
 // Input: a knobs byte (bit 1 two threads; bits 2-3 block size; bit 0 zstd,
 // then bit 4: the data begins with a skippable frame, whose magic ends in bits
-// 4-7; else bits 4-5 pick gzip, bzip2, xz or lz4, and bit 6 with lz4: the data
-// begins with a skippable frame), then the file, whose first bytes are set
-// to the kind's magic.
+// 4-7; else bits 4-5 pick gzip, bzip2, xz or lz4, and with lz4 bit 6: the
+// data begins with a skippable frame (magic ending in 0 or F by bit 7), else
+// bit 7: the legacy format), then the file, whose first bytes are set to the
+// kind's magic.
 
 #include <bzlib.h>
+#include <lz4.h>
 #include <lz4frame.h>
 #include <lzma.h>
 #include <zlib.h>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,6 +164,33 @@ bool ReferenceUnlz4(const std::string& in, std::string& out, bool& tooBig) {
     return ok && r == 0;
 }
 
+// Legacy lz4 data read whole from memory: after the magic, blocks of up to
+// 8 MiB told by their sizes, a magic where a size would be starting a
+// joined file; the data ends after a whole block.
+bool ReferenceUnlz4Legacy(const std::string& in, std::string& out, bool& tooBig) {
+    constexpr uint32_t kMagic = 0x184C2102;
+    constexpr int kBlock = 8 << 20;
+    std::vector<char> buf(kBlock);
+    size_t at = 0;
+    while (at < in.size() && !tooBig) {
+        if (in.size() - at < 4) return false;
+        uint32_t size;
+        std::memcpy(&size, in.data() + at, 4);  // little-endian machines only
+        at += 4;
+        if (size == kMagic) continue;
+        if (size == 0 || size > static_cast<uint32_t>(LZ4_compressBound(kBlock)) ||
+            size > in.size() - at)
+            return false;
+        const int made =
+            LZ4_decompress_safe(in.data() + at, buf.data(), static_cast<int>(size), kBlock);
+        if (made < 0) return false;
+        out.append(buf.data(), static_cast<size_t>(made));
+        if (out.size() > kReferenceLimit) tooBig = true;
+        at += size;
+    }
+    return true;
+}
+
 std::vector<std::string> KeptLines(const std::string& decoded) {
     std::vector<std::string> kept;
     for (const std::string& l : NaiveLines(decoded))
@@ -175,20 +205,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static test::TempFolder tempDir;
     if (size < 1) return 0;
     const uint8_t knobs = data[0];
-    enum Kind { Gzip, Bzip2, Xz, Lz4, Zstd };
-    static const char* const kNames[] = {"gzip ", "bzip2 ", "xz ", "lz4 ", "zstd "};
-    const Kind kind = knobs & 1 ? Zstd : static_cast<Kind>((knobs >> 4) & 3);
+    enum Kind { Gzip, Bzip2, Xz, Lz4, Zstd, Lz4Legacy };
+    static const char* const kNames[] = {"gzip ", "bzip2 ", "xz ", "lz4 ", "zstd ", "legacy lz4 "};
+    Kind kind = knobs & 1 ? Zstd : static_cast<Kind>((knobs >> 4) & 3);
+    if (kind == Lz4 && (knobs & 0xC0) == 0x80) kind = Lz4Legacy;
     std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     const bool skippable = kind == Zstd ? (knobs & 0x10) != 0 : kind == Lz4 && (knobs & 0x40);
     const char skippableLow = kind == Zstd ? static_cast<char>(knobs >> 4) : (knobs >> 7) * 0xF;
     const std::string magic =
-        skippable       ? std::string{static_cast<char>(0x50 | skippableLow), 0x2A, 0x4D, 0x18}
-        : kind == Zstd  ? std::string("\x28\xB5\x2F\xFD", 4)
-        : kind == Bzip2 ? std::string("BZh")  // the block size digit is the input's
-        : kind == Xz    ? std::string("\xFD\x37\x7A\x58\x5A\x00", 6)
-        : kind == Lz4   ? std::string("\x04\x22\x4D\x18", 4)
-                        : std::string("\x1F\x8B");
+        skippable           ? std::string{static_cast<char>(0x50 | skippableLow), 0x2A, 0x4D, 0x18}
+        : kind == Zstd      ? std::string("\x28\xB5\x2F\xFD", 4)
+        : kind == Bzip2     ? std::string("BZh")  // the block size digit is the input's
+        : kind == Xz        ? std::string("\xFD\x37\x7A\x58\x5A\x00", 6)
+        : kind == Lz4       ? std::string("\x04\x22\x4D\x18", 4)
+        : kind == Lz4Legacy ? std::string("\x02\x21\x4C\x18", 4)
+                            : std::string("\x1F\x8B");
     bytes.replace(0, std::min(bytes.size(), magic.size()), magic);
+    // bzip2's block size digit, 1 to 9, taken from the input's byte.
+    if (kind == Bzip2 && bytes.size() > 3)
+        bytes[3] = static_cast<char>('1' + static_cast<unsigned char>(bytes[3]) % 9);
     file.Set(bytes);
 
     std::string decoded;
@@ -209,6 +244,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case Zstd:
             whole = ReferenceUnzstd(bytes, decoded, tooBig);
+            break;
+        case Lz4Legacy:
+            whole = ReferenceUnlz4Legacy(bytes, decoded, tooBig);
             break;
     }
 

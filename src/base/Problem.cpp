@@ -20,6 +20,8 @@ const char* Reason(int error) {
             return "corrupt xz data";
         case kErrorCorruptLz4:
             return "corrupt lz4 data";
+        case kErrorCorruptLzma:
+            return "corrupt lzma data";
         case kErrorCutGzip:
             return "unexpected end of gzip data";
         case kErrorCutZstd:
@@ -30,6 +32,8 @@ const char* Reason(int error) {
             return "unexpected end of xz data";
         case kErrorCutLz4:
             return "unexpected end of lz4 data";
+        case kErrorCutLzma:
+            return "unexpected end of lzma data";
         case kErrorZstdDictionary:
             return "zstd data made with a dictionary, which cannot be read without it";
         case kErrorZstdWindow:

@@ -29,12 +29,14 @@ inline constexpr int kErrorZstdWindow = 0x10000005;      // a zstd frame's windo
 inline constexpr int kErrorCorruptBzip2 = 0x10000006;
 inline constexpr int kErrorCorruptXz = 0x10000007;
 inline constexpr int kErrorCorruptLz4 = 0x10000008;
+inline constexpr int kErrorCorruptLzma = 0x10000009;
 // The data ends inside a member, stream or frame: one reason per kind.
 inline constexpr int kErrorCutGzip = 0x10000011;
 inline constexpr int kErrorCutZstd = 0x10000012;
 inline constexpr int kErrorCutBzip2 = 0x10000016;
 inline constexpr int kErrorCutXz = 0x10000017;
 inline constexpr int kErrorCutLz4 = 0x10000018;
+inline constexpr int kErrorCutLzma = 0x10000019;
 
 struct Problem {
     ProblemKind Kind = ProblemKind::Read;

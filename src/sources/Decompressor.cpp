@@ -34,6 +34,10 @@ constexpr Magic kMagics[] = {
     {Compression::Bzip2, {'B', 'Z', 'h', '1'}, 4},
     // The first 4 of the 6 bytes FD 37 7A 58 5A 00; the decoder checks the rest.
     {Compression::Xz, {0xFD, 0x37, 0x7A, 0x58}, 4},
+    // .lzma (xz --format=lzma, lzma): its properties byte as every tool
+    // writes it (lc 3, lp 0, pb 2), then a dictionary size of whole 64 KiB
+    // steps, little-endian: its low bytes are zero.
+    {Compression::Lzma, {0x5D, 0x00, 0x00}, 3},
     {Compression::Lz4, {0x04, 0x22, 0x4D, 0x18}, 4},
     {Compression::Lz4Legacy, {0x02, 0x21, 0x4C, 0x18}, 4},
     // A skippable frame's magic is 0x184D2A50 to 0x184D2A5F, little-endian.
@@ -134,7 +138,9 @@ std::unique_ptr<ByteSource> MakeDecompressor(Compression kind, std::unique_ptr<B
         case Compression::Bzip2:
             return std::make_unique<Bzip2Source>(std::move(input));
         case Compression::Xz:
-            return std::make_unique<XzSource>(std::move(input));
+            return std::make_unique<XzSource>(std::move(input), false);
+        case Compression::Lzma:
+            return std::make_unique<XzSource>(std::move(input), true);
         case Compression::Lz4:
             return std::make_unique<Lz4Source>(std::move(input));
         case Compression::Lz4Legacy:

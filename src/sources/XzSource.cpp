@@ -11,14 +11,14 @@ namespace tallyrook {
 namespace {
 
 // The reason a read fails with, for a result of the library.
-int ReasonOf(lzma_ret result) {
+int ReasonOf(lzma_ret result, int corrupt, int cut) {
     switch (result) {
         case LZMA_MEM_ERROR:
             return ENOMEM;
         case LZMA_BUF_ERROR:
-            return kErrorCutXz;  // no step forward with the input at its end
+            return cut;  // no step forward with the input at its end
         default:
-            return kErrorCorruptXz;  // damage, or options no decoder knows
+            return corrupt;  // damage, or options no decoder knows
     }
 }
 
@@ -27,23 +27,27 @@ int ReasonOf(lzma_ret result) {
 struct XzSource::Stream {
     lzma_stream State = LZMA_STREAM_INIT;
     lzma_ret Init;
-    Stream() {
+    explicit Stream(bool alone) {
         // No memory limit: a stream needs what its dictionary needs (64 MiB
         // for xz -9, 1.5 GiB at most). Joined streams are read as one.
-        Init = lzma_stream_decoder(&State, UINT64_MAX, LZMA_CONCATENATED);
+        Init = alone ? lzma_alone_decoder(&State, UINT64_MAX)
+                     : lzma_stream_decoder(&State, UINT64_MAX, LZMA_CONCATENATED);
     }
     ~Stream() { lzma_end(&State); }
 };
 
-XzSource::XzSource(std::unique_ptr<ByteSource> input)
-    : Decompressor(std::move(input)), stream_(std::make_unique<Stream>()) {}
+XzSource::XzSource(std::unique_ptr<ByteSource> input, bool alone)
+    : Decompressor(std::move(input)),
+      stream_(std::make_unique<Stream>(alone)),
+      corrupt_(alone ? kErrorCorruptLzma : kErrorCorruptXz),
+      cut_(alone ? kErrorCutLzma : kErrorCutXz) {}
 
 XzSource::~XzSource() = default;
 
 size_t XzSource::Decode(char* buf, size_t n, int& error) {
     Stream& s = *stream_;
     if (s.Init != LZMA_OK) {
-        error = ReasonOf(s.Init);
+        error = ReasonOf(s.Init, corrupt_, cut_);
         return 0;
     }
     size_t made = 0;
@@ -65,11 +69,11 @@ size_t XzSource::Decode(char* buf, size_t n, int& error) {
         if (result == LZMA_STREAM_END) {
             done_ = true;
         } else if (result != LZMA_OK) {
-            error = ReasonOf(result);
+            error = ReasonOf(result, corrupt_, cut_);
             return made;
         } else if (used == 0 && out == 0) {
             // No step forward: cut with no input left; never loop on it.
-            error = more ? kErrorCorruptXz : kErrorCutXz;
+            error = more ? corrupt_ : cut_;
             return made;
         }
     }

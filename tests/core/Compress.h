@@ -99,6 +99,25 @@ inline std::string Xz(const std::string& bytes, uint32_t preset = 6) {
     return out;
 }
 
+// The same as .lzma data (xz --format=lzma): no check, its size unknown, an
+// end marker after the data.
+inline std::string Lzma(const std::string& bytes, uint32_t preset = 6) {
+    lzma_options_lzma options;
+    lzma_stream z = LZMA_STREAM_INIT;
+    if (lzma_lzma_preset(&options, preset) || lzma_alone_encoder(&z, &options) != LZMA_OK)
+        throw std::runtime_error("lzma_alone_encoder");
+    std::string out(lzma_stream_buffer_bound(bytes.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<const uint8_t*>(bytes.data());
+    z.avail_in = bytes.size();
+    z.next_out = reinterpret_cast<uint8_t*>(out.data());
+    z.avail_out = out.size();
+    const lzma_ret r = lzma_code(&z, LZMA_FINISH);
+    out.resize(out.size() - z.avail_out);
+    lzma_end(&z);
+    if (r != LZMA_STREAM_END) throw std::runtime_error("lzma_code");
+    return out;
+}
+
 // One lz4 frame holding `bytes`, with its content checksum; blocks of 64 KiB
 // each referring to the ones before (`linked`) or not.
 inline std::string Lz4(const std::string& bytes, bool linked = false) {

@@ -27,6 +27,7 @@ using test::CliRun;
 using test::Gzip;
 using test::Lz4;
 using test::Lz4Legacy;
+using test::Lzma;
 using test::RecordingHost;
 using test::RunCli;
 using test::TempFolder;
@@ -191,6 +192,7 @@ TEST(CompressedLogTest, EveryMemberStreamAndFrameIsRead) {
         {"streams.xz",
          Xz(a) + std::string(8, '\0') + Xz("") + Xz(b, 0) + Xz(c, 9) + std::string(4, '\0')},
         {"frames.lz4", Lz4(a) + Lz4("") + Lz4(b, true) + Lz4(c)},
+        {"one.lzma", Lzma(a + b + c)},
         // lz4 -l files joined: a magic where the next block's size would be.
         {"legacy.lz4", Lz4Legacy(a, 1000) + Lz4Legacy(b) + Lz4Legacy(c, 7)},
     };
@@ -245,6 +247,7 @@ TEST(CompressedLogTest, AnyReadSizesGiveTheWholeData) {
         {"bzip2", Compression::Bzip2, Bzip2(a) + Bzip2(b, 1) + Bzip2("") + Bzip2(c)},
         {"xz", Compression::Xz, Xz(a) + Xz(b, 0) + std::string(4, '\0') + Xz("") + Xz(c)},
         {"lz4", Compression::Lz4, Lz4(a) + Lz4(b, true) + Lz4("") + Lz4(c)},
+        {"lzma", Compression::Lzma, Lzma(a + b + c, 1)},
         {"legacy lz4", Compression::Lz4Legacy, Lz4Legacy(a + b, 333) + Lz4Legacy(c)},
         {"lz4 after skippable frames", Compression::SkippableFrames,
          ZstdSkippable("ab") + ZstdSkippable("") + Lz4(a) + ZstdSkippable("c") + Lz4(b + c)},
@@ -301,7 +304,9 @@ TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
     // bzip2 blocks of 100 kB and lz4 blocks of 64 KiB: half of the data holds
     // whole ones; xz hands out what it decodes as it goes.
     const std::string cutBzip2 = Bzip2(big, 1), cutXz = Xz(big), cutLz4 = Lz4(big),
-                      cutLegacy = Lz4Legacy(big, 64 << 10);
+                      cutLegacy = Lz4Legacy(big, 64 << 10), cutLzma = Lzma(big);
+    // .lzma data whose first byte of the range coder is not zero.
+    const std::string badLzma = Lzma("").substr(0, 13) + std::string(20, '\xFF');
     // A legacy lz4 block whose size is more than any block may take.
     const std::string tooBig = std::string("\xFF\xFF\xFF\x00", 4) + "xxxx";
     // A check value: the bzip2 block's CRC after the stream header and block
@@ -346,6 +351,9 @@ TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
          true},
         {"cut.xz", cutXz.substr(0, cutXz.size() / 2), "unexpected end of xz data", "", true},
         {"cut.lz4", cutLz4.substr(0, cutLz4.size() / 2), "unexpected end of lz4 data", "", true},
+        {"range.lzma", badLzma, "corrupt lzma data", "", false},
+        {"cut.lzma", cutLzma.substr(0, cutLzma.size() / 2), "unexpected end of lzma data", "",
+         true},
         {"cut-legacy.lz4", cutLegacy.substr(0, cutLegacy.size() / 2), "unexpected end of lz4 data",
          "", true},
         {"legacy-size-cut.lz4", Lz4Legacy(good) + "\x10\x00", "unexpected end of lz4 data", good,
@@ -484,6 +492,12 @@ TEST(CompressedLogTest, KindToldByTheFirstBytes) {
         {"\x04\x22\x4D\x18", C::Lz4, false},
         {"\x04\x22\x4D", C::None, true},
         {"\x02\x21\x4C\x18", C::Lz4Legacy, false},
+        {std::string("\x5D\x00\x00\x80", 4), C::Lzma, false},
+        {std::string("\x5D\x00\x00", 3), C::Lzma, false},
+        {std::string("\x5D\x00\x01", 3), C::None, false},
+        {std::string("]\0", 2), C::None, true},
+        {"]", C::None, true},
+        {"] x", C::None, false},
         {"\x02\x21\x4C", C::None, true},
         {"BZip", C::None, false},
     };

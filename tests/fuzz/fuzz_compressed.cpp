@@ -12,8 +12,8 @@
 // then bit 4: the data begins with a skippable frame, whose magic ends in bits
 // 4-7; else bits 4-5 pick gzip, bzip2, xz or lz4, and with lz4 bit 6: the
 // data begins with a skippable frame (magic ending in 0 or F by bit 7), else
-// bit 7: the legacy format), then the file, whose first bytes are set to the
-// kind's magic.
+// bit 7: the legacy format; with xz bit 6: the .lzma format), then the file, whose first bytes are
+// set to the kind's magic.
 
 #include <bzlib.h>
 #include <lz4.h>
@@ -122,10 +122,13 @@ bool ReferenceBunzip2(const std::string& in, std::string& out, bool& tooBig) {
     return true;
 }
 
-// liblzma's reading of joined xz streams, told the whole input at once.
-bool ReferenceUnxz(const std::string& in, std::string& out, bool& tooBig) {
+// liblzma's reading of joined xz streams (or of .lzma data, `alone`), told
+// the whole input at once.
+bool ReferenceUnxz(const std::string& in, std::string& out, bool& tooBig, bool alone) {
     lzma_stream z = LZMA_STREAM_INIT;
-    if (lzma_stream_decoder(&z, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) return false;
+    if ((alone ? lzma_alone_decoder(&z, UINT64_MAX)
+               : lzma_stream_decoder(&z, UINT64_MAX, LZMA_CONCATENATED)) != LZMA_OK)
+        return false;
     z.next_in = reinterpret_cast<const uint8_t*>(in.data());
     z.avail_in = in.size();
     std::vector<uint8_t> buf(1 << 16);
@@ -205,20 +208,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static test::TempFolder tempDir;
     if (size < 1) return 0;
     const uint8_t knobs = data[0];
-    enum Kind { Gzip, Bzip2, Xz, Lz4, Zstd, Lz4Legacy };
-    static const char* const kNames[] = {"gzip ", "bzip2 ", "xz ", "lz4 ", "zstd ", "legacy lz4 "};
+    enum Kind { Gzip, Bzip2, Xz, Lz4, Zstd, Lz4Legacy, Lzma };
+    static const char* const kNames[] = {"gzip ", "bzip2 ",      "xz ",  "lz4 ",
+                                         "zstd ", "legacy lz4 ", "lzma "};
     Kind kind = knobs & 1 ? Zstd : static_cast<Kind>((knobs >> 4) & 3);
     if (kind == Lz4 && (knobs & 0xC0) == 0x80) kind = Lz4Legacy;
+    if (kind == Xz && (knobs & 0x40)) kind = Lzma;
     std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     const bool skippable = kind == Zstd ? (knobs & 0x10) != 0 : kind == Lz4 && (knobs & 0x40);
     const char skippableLow = kind == Zstd ? static_cast<char>(knobs >> 4) : (knobs >> 7) * 0xF;
     const std::string magic =
         skippable           ? std::string{static_cast<char>(0x50 | skippableLow), 0x2A, 0x4D, 0x18}
         : kind == Zstd      ? std::string("\x28\xB5\x2F\xFD", 4)
-        : kind == Bzip2     ? std::string("BZh")  // the block size digit is the input's
+        : kind == Bzip2     ? std::string("BZh")  // and a block size digit (below)
         : kind == Xz        ? std::string("\xFD\x37\x7A\x58\x5A\x00", 6)
         : kind == Lz4       ? std::string("\x04\x22\x4D\x18", 4)
         : kind == Lz4Legacy ? std::string("\x02\x21\x4C\x18", 4)
+        : kind == Lzma      ? std::string("\x5D\x00\x00", 3)
                             : std::string("\x1F\x8B");
     bytes.replace(0, std::min(bytes.size(), magic.size()), magic);
     // bzip2's block size digit, 1 to 9, taken from the input's byte.
@@ -237,7 +243,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             whole = ReferenceBunzip2(bytes, decoded, tooBig);
             break;
         case Xz:
-            whole = ReferenceUnxz(bytes, decoded, tooBig);
+        case Lzma:
+            whole = ReferenceUnxz(bytes, decoded, tooBig, kind == Lzma);
             break;
         case Lz4:
             whole = ReferenceUnlz4(bytes, decoded, tooBig);

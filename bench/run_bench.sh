@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-7}
-scripts/setup.sh ripgrep time zstd >&2
+scripts/setup.sh ripgrep time zstd bzip2 xz-utils lz4 >&2
 scripts/build.sh >&2
 
 S=$PWD/build/src/tallyrook-search
@@ -199,6 +199,27 @@ compare "gzip, one term (count)" "$BYTES" "$S --count Ann ${GZ_FILES[*]}" "$n_ou
 n_ours=$(ours_count "$S --count Ann ${ZST_FILES[*]}")
 compare "zstd, one term (count)" "$BYTES" "$S --count Ann ${ZST_FILES[*]}" "$n_ours" \
     rg-z "rg -z -F -c Ann ${ZST_FILES[*]}" "$(sumcounts "rg -z -F -c Ann ${ZST_FILES[*]}")"
+
+# The same corpus compressed with bzip2, xz and lz4 (each tool's default
+# level), made once and kept beside it. Each is set against rg -z, which
+# starts the format's tool for every file, and against that tool piped into
+# grep -c. Goals: <= 0.8 of rg -z, <= 1.0 of the tool and grep.
+for kind in bz2:bzip2:bzcat xz:xz:xzcat lz4:lz4:lz4cat; do
+    IFS=: read -r ext tool cat_tool <<< "$kind"
+    dir=$CORPUS-$ext
+    mkdir -p "$dir"
+    for f in "${FILES[@]}"; do
+        out=$dir/${f##*/}.$ext
+        [ -f "$out" ] || { $tool -q -c < "$f" > "$out.tmp" && mv "$out.tmp" "$out"; }
+    done
+    CFILES=("$dir"/server_*.log."$ext")
+    n_ours=$(ours_count "$S --count Ann ${CFILES[*]}")
+    compare "$tool, one term (count)" "$BYTES" "$S --count Ann ${CFILES[*]}" "$n_ours" \
+        rg-z "rg -z -F -c Ann ${CFILES[*]}" "$(sumcounts "rg -z -F -c Ann ${CFILES[*]}")"
+    compare "$tool, one term (count)" "$BYTES" "$S --count Ann ${CFILES[*]}" "$n_ours" \
+        "$cat_tool-grep" "$cat_tool ${CFILES[*]} | LC_ALL=C grep -F -c Ann" \
+        "$(bash -c "$cat_tool ${CFILES[*]} | LC_ALL=C grep -F -c Ann")"
+done
 
 # A stream printed whole: 290 MB of the corpus as one gzip file, and on
 # standard input. A stream's lines leave the run as they are found, so its

@@ -4,9 +4,11 @@
 set -euo pipefail
 
 # groff-base: the installation test renders the manual pages.
-# libisal-dev, libzstd-dev: gzip (ISA-L inflate) and zstd logs are decompressed as
-# they are read; zlib1g-dev: the tests make their gzip fixtures with it.
-want=(g++ cmake ninja-build libgtest-dev libgmock-dev pkg-config groff-base libisal-dev libzstd-dev zlib1g-dev)
+# libisal-dev, libzstd-dev, libbz2-dev, liblzma-dev, liblz4-dev: gzip (ISA-L
+# inflate), zstd, bzip2, xz and lz4 logs are decompressed as they are read;
+# zlib1g-dev: the tests make their gzip fixtures with it.
+want=(g++ cmake ninja-build libgtest-dev libgmock-dev pkg-config groff-base libisal-dev libzstd-dev
+      libbz2-dev liblzma-dev liblz4-dev zlib1g-dev)
 if [ "${TALLYROOK_WITH_UI:-1}" = 1 ]; then
     want+=(qt6-base-dev libgl-dev xvfb xauth)
     # The icon's PNG sizes are rendered from its SVG at configure time; the

@@ -14,8 +14,26 @@ const char* Reason(int error) {
             return "corrupt gzip data";
         case kErrorCorruptZstd:
             return "corrupt zstd data";
-        case kErrorCutCompressed:
-            return "unexpected end of compressed data";
+        case kErrorCorruptBzip2:
+            return "corrupt bzip2 data";
+        case kErrorCorruptXz:
+            return "corrupt xz data";
+        case kErrorCorruptLz4:
+            return "corrupt lz4 data";
+        case kErrorCorruptLzma:
+            return "corrupt lzma data";
+        case kErrorCutGzip:
+            return "unexpected end of gzip data";
+        case kErrorCutZstd:
+            return "unexpected end of zstd data";
+        case kErrorCutBzip2:
+            return "unexpected end of bzip2 data";
+        case kErrorCutXz:
+            return "unexpected end of xz data";
+        case kErrorCutLz4:
+            return "unexpected end of lz4 data";
+        case kErrorCutLzma:
+            return "unexpected end of lzma data";
         case kErrorZstdDictionary:
             return "zstd data made with a dictionary, which cannot be read without it";
         case kErrorZstdWindow:

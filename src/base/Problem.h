@@ -24,9 +24,19 @@ enum class ProblemKind {
 // goes (far above the system's numbers): what a decompressor found.
 inline constexpr int kErrorCorruptGzip = 0x10000001;
 inline constexpr int kErrorCorruptZstd = 0x10000002;
-inline constexpr int kErrorCutCompressed = 0x10000003;   // the data ends inside a member or frame
 inline constexpr int kErrorZstdDictionary = 0x10000004;  // a zstd frame made with a dictionary
 inline constexpr int kErrorZstdWindow = 0x10000005;      // a zstd frame's window is above 2 GiB
+inline constexpr int kErrorCorruptBzip2 = 0x10000006;
+inline constexpr int kErrorCorruptXz = 0x10000007;
+inline constexpr int kErrorCorruptLz4 = 0x10000008;
+inline constexpr int kErrorCorruptLzma = 0x10000009;
+// The data ends inside a member, stream or frame: one reason per kind.
+inline constexpr int kErrorCutGzip = 0x10000011;
+inline constexpr int kErrorCutZstd = 0x10000012;
+inline constexpr int kErrorCutBzip2 = 0x10000016;
+inline constexpr int kErrorCutXz = 0x10000017;
+inline constexpr int kErrorCutLz4 = 0x10000018;
+inline constexpr int kErrorCutLzma = 0x10000019;
 
 struct Problem {
     ProblemKind Kind = ProblemKind::Read;

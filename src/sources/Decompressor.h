@@ -53,9 +53,10 @@ class Decompressor : public ByteSource {
     bool ended_ = false;
 };
 
-// The kind of data that begins with these bytes (at least 4 when there are);
-// zstd data may begin with a frame of its own or with a skippable frame.
-enum class Compression { None, Gzip, Zstd };
+// The kind of data that begins with these bytes (at least 4 when there are).
+// A skippable frame may begin zstd data (pzstd writes one first) or lz4 data:
+// the first frame after the skippable ones tells which.
+enum class Compression { None, Gzip, Zstd, Bzip2, Xz, Lzma, Lz4, Lz4Legacy, SkippableFrames };
 Compression CompressionOf(const unsigned char* first, size_t n);
 // True when fewer bytes than a header are the start of one: what follows
 // them decides.

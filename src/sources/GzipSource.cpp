@@ -22,7 +22,7 @@ size_t GzipSource::Decode(char* buf, size_t n, int& error) {
     while (made < n) {
         if (!FillInput(error)) {
             // The input's end is the data's end only between members.
-            if (!error && !betweenMembers_) error = kErrorCutCompressed;
+            if (!error && !betweenMembers_) error = kErrorCutGzip;
             return made;
         }
         if (betweenMembers_) {

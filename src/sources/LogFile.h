@@ -3,7 +3,8 @@
 // socket or a device could wait for a writer or never end. A file that shows
 // a size of 0 (the files of /proc and /sys do, whatever they hold) is read as
 // a stream to its end, so what it holds is searched. A file whose first bytes
-// are those of gzip or zstd data is decompressed as it is read: a stream too.
+// are those of gzip, zstd, bzip2, xz or lz4 data is decompressed as it is
+// read: a stream too.
 // The path "-" is standard input, and a pipe the front named as a stream is
 // read as one (sources/NamedStreams.h).
 

@@ -8,7 +8,8 @@
 // Each is read once. A look at its start (the sample line that names the
 // columns, the code page) keeps the bytes it read, and the scan reads them
 // again before it reads on; a second scan of it finds it at its end. What it
-// holds is decompressed when its first bytes say gzip or zstd.
+// holds is decompressed when its first bytes say it is compressed (gzip,
+// zstd, bzip2, xz or lz4).
 //
 // A pipe is opened when it is first read, without waiting for a writer there;
 // a read waits for its bytes (a FIFO without a writer yet: for a writer), and

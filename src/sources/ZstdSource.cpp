@@ -72,7 +72,7 @@ size_t ZstdSource::Decode(char* buf, size_t n, int& error) {
         // With no input left, a frame not done may still flush what it holds;
         // when nothing comes, the data was cut inside the frame.
         if (!more && !frameDone_ && out.pos == 0) {
-            error = kErrorCutCompressed;
+            error = kErrorCutZstd;
             return made;
         }
     }

@@ -1,4 +1,4 @@
-// Compressed logs (gzip, zstd) and standard input: the same lines as the
+// Compressed logs (gzip, zstd, bzip2, xz, lz4) and standard input: the same lines as the
 // plain originals, whichever way they are run; damaged data named with what
 // was read before the damage kept.
 
@@ -22,11 +22,16 @@
 namespace tallyrook {
 namespace {
 
+using test::Bzip2;
 using test::CliRun;
 using test::Gzip;
+using test::Lz4;
+using test::Lz4Legacy;
+using test::Lzma;
 using test::RecordingHost;
 using test::RunCli;
 using test::TempFolder;
+using test::Xz;
 using test::Zstd;
 using test::ZstdSkippable;
 using test::ZstdWithWindow;
@@ -49,19 +54,26 @@ std::string GameLines(int first, int count) {
     return lines;
 }
 
-// Two folders of the same logs: plain, and mixed (plain, gzip, zstd), whose
-// names sort alike.
+// Two folders of the same logs: plain, and mixed (plain and the five
+// compressed kinds), whose names sort alike.
 struct Folders {
     TempFolder plain, mixed;
     std::vector<std::string> texts;
+    const std::vector<std::string> plainNames = {"a.log", "b.log", "c.log",
+                                                 "d.log", "e.log", "f.log"};
+    const std::vector<std::string> mixedNames = {"a.log",     "b.log.gz", "c.log.zst",
+                                                 "d.log.bz2", "e.log.xz", "f.log.lz4"};
+    uint64_t mixedBytes = 0;  // the sizes of the mixed folder's files
     Folders() {
-        texts = {GameLines(0, 900), GameLines(900, 1500), GameLines(2400, 40)};
-        plain.Write("a.log", texts[0]);
-        plain.Write("b.log", texts[1]);
-        plain.Write("c.log", texts[2]);
-        mixed.Write("a.log", texts[0]);
-        mixed.Write("b.log.gz", Gzip(texts[1]));
-        mixed.Write("c.log.zst", Zstd(texts[2]));
+        texts = {GameLines(0, 900),     GameLines(900, 1500), GameLines(2400, 40),
+                 GameLines(2440, 1200), GameLines(3640, 700), GameLines(4340, 1300)};
+        const std::string files[] = {texts[0],        Gzip(texts[1]), Zstd(texts[2]),
+                                     Bzip2(texts[3]), Xz(texts[4]),   Lz4(texts[5])};
+        for (size_t i = 0; i < texts.size(); ++i) {
+            plain.Write(plainNames[i], texts[i]);
+            mixed.Write(mixedNames[i], files[i]);
+            mixedBytes += files[i].size();
+        }
     }
 };
 
@@ -98,8 +110,7 @@ TEST(CompressedLogTest, SameResultsAsThePlainOriginalsThroughTheEngine) {
                 RecordingHost hosts[2];
                 RunOutcome outs[2];
                 const std::string dirs[2] = {f.plain.Path(), f.mixed.Path()};
-                const std::vector<std::string> names[2] = {{"a.log", "b.log", "c.log"},
-                                                           {"a.log", "b.log.gz", "c.log.zst"}};
+                const std::vector<std::string> names[2] = {f.plainNames, f.mixedNames};
                 for (int k = 0; k < 2; ++k) {
                     RunInput in = InputFor(dirs[k], names[k], temp);
                     in.SearchString = c.search;
@@ -122,9 +133,7 @@ TEST(CompressedLogTest, SameResultsAsThePlainOriginalsThroughTheEngine) {
                 if (c.chunk == 0) {
                     EXPECT_EQ(hosts[1].LastProgress, hosts[1].ProgressTotal) << what;
                 }
-                EXPECT_EQ(hosts[1].ProgressTotal,
-                          f.texts[0].size() + Gzip(f.texts[1]).size() + Zstd(f.texts[2]).size())
-                    << what;
+                EXPECT_EQ(hosts[1].ProgressTotal, f.mixedBytes) << what;
             }
         }
     }
@@ -155,7 +164,7 @@ TEST(CompressedLogTest, SameOutputAsThePlainOriginalsThroughTheCommandLine) {
             EXPECT_EQ(mixed.err.find("Cannot"), std::string::npos) << mixed.err;
             // The listing counts a compressed file as the one file it is.
             if (o[0] != "--count") {
-                EXPECT_NE(mixed.err.find(f.mixed.Path() + " (3files)"), std::string::npos)
+                EXPECT_NE(mixed.err.find(f.mixed.Path() + " (6files)"), std::string::npos)
                     << mixed.err;
             }
         }
@@ -165,7 +174,7 @@ TEST(CompressedLogTest, SameOutputAsThePlainOriginalsThroughTheCommandLine) {
     EXPECT_NE(one.out.find(" Lines in b.log.gz found"), std::string::npos) << one.out;
 }
 
-TEST(CompressedLogTest, EveryGzipMemberAndZstdFrameIsRead) {
+TEST(CompressedLogTest, EveryMemberStreamAndFrameIsRead) {
     TempFolder dir;
     const std::string a = GameLines(0, 300), b = GameLines(300, 5), c = GameLines(305, 200);
     const struct {
@@ -177,6 +186,15 @@ TEST(CompressedLogTest, EveryGzipMemberAndZstdFrameIsRead) {
         // Zero bytes after the last member are padding.
         {"padded.gz", Gzip(a) + Gzip(b + c) + std::string(700, '\0')},
         {"frames.zst", Zstd(a) + Zstd("") + Zstd(b, 1) + Zstd(c, 19)},
+        // `cat a.bz2 b.bz2 c.bz2`; pbzip2 writes one stream per block too.
+        {"streams.bz2", Bzip2(a) + Bzip2("") + Bzip2(b, 1) + Bzip2(c, 5)},
+        // Stream padding (zero bytes in fours) may follow any xz stream.
+        {"streams.xz",
+         Xz(a) + std::string(8, '\0') + Xz("") + Xz(b, 0) + Xz(c, 9) + std::string(4, '\0')},
+        {"frames.lz4", Lz4(a) + Lz4("") + Lz4(b, true) + Lz4(c)},
+        {"one.lzma", Lzma(a + b + c)},
+        // lz4 -l files joined: a magic where the next block's size would be.
+        {"legacy.lz4", Lz4Legacy(a, 1000) + Lz4Legacy(b) + Lz4Legacy(c, 7)},
     };
     for (const auto& c2 : cases) {
         const std::string path = dir.Write(c2.name, c2.bytes);
@@ -219,22 +237,36 @@ class TrickleSource final : public ByteSource {
 // earlier read.
 TEST(CompressedLogTest, AnyReadSizesGiveTheWholeData) {
     const std::string a = GameLines(0, 40), b = GameLines(40, 3), c = GameLines(43, 30);
-    const std::string gzip = Gzip(a) + Gzip(b, 1) + Gzip("") + Gzip(c, 9);
-    const std::string zstd = Zstd(a) + Zstd(b, 1) + Zstd("") + Zstd(c, 19);
-    for (const std::string* data : {&gzip, &zstd}) {
+    const struct {
+        const char* what;
+        Compression kind;
+        std::string data;
+    } cases[] = {
+        {"gzip", Compression::Gzip, Gzip(a) + Gzip(b, 1) + Gzip("") + Gzip(c, 9)},
+        {"zstd", Compression::Zstd, Zstd(a) + Zstd(b, 1) + Zstd("") + Zstd(c, 19)},
+        {"bzip2", Compression::Bzip2, Bzip2(a) + Bzip2(b, 1) + Bzip2("") + Bzip2(c)},
+        {"xz", Compression::Xz, Xz(a) + Xz(b, 0) + std::string(4, '\0') + Xz("") + Xz(c)},
+        {"lz4", Compression::Lz4, Lz4(a) + Lz4(b, true) + Lz4("") + Lz4(c)},
+        {"lzma", Compression::Lzma, Lzma(a + b + c, 1)},
+        {"legacy lz4", Compression::Lz4Legacy, Lz4Legacy(a + b, 333) + Lz4Legacy(c)},
+        {"lz4 after skippable frames", Compression::SkippableFrames,
+         ZstdSkippable("ab") + ZstdSkippable("") + Lz4(a) + ZstdSkippable("c") + Lz4(b + c)},
+        {"zstd after skippable frames", Compression::SkippableFrames,
+         ZstdSkippable("abc", 7) + Zstd(a + b) + ZstdSkippable("") + Zstd(c)},
+    };
+    for (const auto& c2 : cases) {
         for (size_t in = 1; in <= 24; in += 1) {
             for (size_t out : {1, 7, 16, 100, 4096}) {
                 auto source =
-                    MakeDecompressor(data == &gzip ? Compression::Gzip : Compression::Zstd,
-                                     std::make_unique<TrickleSource>(*data, in));
+                    MakeDecompressor(c2.kind, std::make_unique<TrickleSource>(c2.data, in));
                 std::string got(4096, '\0'), all;
                 uint64_t pos = 0;
                 ssize_t n;
                 while ((n = source->ReadNext(got.data(), out, pos)) > 0)
                     all.append(got.data(), static_cast<size_t>(n));
-                ASSERT_EQ(n, 0) << (data == &gzip ? "gzip" : "zstd") << " in " << in << " out "
-                                << out << ": " << Describe({ProblemKind::Read, "x", errno});
-                ASSERT_EQ(all, a + b + c) << in << " " << out;
+                ASSERT_EQ(n, 0) << c2.what << " in " << in << " out " << out << ": "
+                                << Describe({ProblemKind::Read, "x", errno});
+                ASSERT_EQ(all, a + b + c) << c2.what << " in " << in << " out " << out;
             }
         }
     }
@@ -269,6 +301,25 @@ TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
     std::string wide = windowed;
     wide[5] = static_cast<char>((32 - 10) << 3);
     const std::string cutGzip = Gzip(big), cutZstd = Zstd(big);
+    // bzip2 blocks of 100 kB and lz4 blocks of 64 KiB: half of the data holds
+    // whole ones; xz hands out what it decodes as it goes.
+    const std::string cutBzip2 = Bzip2(big, 1), cutXz = Xz(big), cutLz4 = Lz4(big),
+                      cutLegacy = Lz4Legacy(big, 64 << 10), cutLzma = Lzma(big);
+    // .lzma data whose first byte of the range coder is not zero.
+    const std::string badLzma = Lzma("").substr(0, 13) + std::string(20, '\xFF');
+    // A legacy lz4 block whose size is more than any block may take.
+    const std::string tooBig = std::string("\xFF\xFF\xFF\x00", 4) + "xxxx";
+    // A check value: the bzip2 block's CRC after the stream header and block
+    // magic (bytes 10-13), verified once the block's bytes were handed out;
+    // the lz4 frame's content checksum (its last 4 bytes).
+    std::string badBlock = Bzip2(lost);
+    badBlock[10] ^= 0x55;
+    std::string badContent = Lz4(lost);
+    badContent[badContent.size() - 2] ^= 0x55;
+    // The xz stream header's flags name a check that does not exist, and
+    // their CRC32 no longer matches.
+    std::string badHeader = Xz(lost);
+    badHeader[7] = 0x0F;
     const struct {
         const char* name;
         std::string bytes;
@@ -283,12 +334,40 @@ TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
         {"dictionary.zst", Zstd(good) + dictionary,
          "zstd data made with a dictionary, which cannot be read without it", good, false},
         {"wide.zst", Zstd(good) + wide, "zstd data whose window is larger than 2 GiB", good, false},
-        {"cut.gz", cutGzip.substr(0, cutGzip.size() / 2), "unexpected end of compressed data", "",
+        {"block.bz2", Bzip2(good) + badBlock, "corrupt bzip2 data", good + lost, false},
+        {"garbage.bz2", Bzip2(good) + "not bzip2", "corrupt bzip2 data", good, false},
+        {"header.xz", Xz(good) + badHeader, "corrupt xz data", good, false},
+        {"garbage.xz", Xz(good) + "not xz data but text", "corrupt xz data", good, false},
+        // The frame's last bytes come with its checksum: not told once it fails.
+        {"content.lz4", Lz4(good) + badContent, "corrupt lz4 data", good, false},
+        {"garbage.lz4", Lz4(good) + "not lz4", "corrupt lz4 data", good, false},
+        {"legacy-size.lz4", Lz4Legacy(good) + tooBig, "corrupt lz4 data", good, false},
+        // A block of 3 bytes whose token asks for more literals than follow.
+        {"legacy-block.lz4", Lz4Legacy(good) + std::string("\x03\0\0\0\xF0xx", 7),
+         "corrupt lz4 data", good, false},
+        {"cut.gz", cutGzip.substr(0, cutGzip.size() / 2), "unexpected end of gzip data", "", true},
+        {"cut.zst", cutZstd.substr(0, cutZstd.size() / 2), "unexpected end of zstd data", "", true},
+        {"cut.bz2", cutBzip2.substr(0, cutBzip2.size() / 2), "unexpected end of bzip2 data", "",
          true},
-        {"cut.zst", cutZstd.substr(0, cutZstd.size() / 2), "unexpected end of compressed data", "",
+        {"cut.xz", cutXz.substr(0, cutXz.size() / 2), "unexpected end of xz data", "", true},
+        {"cut.lz4", cutLz4.substr(0, cutLz4.size() / 2), "unexpected end of lz4 data", "", true},
+        {"range.lzma", badLzma, "corrupt lzma data", "", false},
+        {"cut.lzma", cutLzma.substr(0, cutLzma.size() / 2), "unexpected end of lzma data", "",
          true},
-        {"header.gz", cutGzip.substr(0, 5), "unexpected end of compressed data", "", false},
-        {"magic.zst", cutZstd.substr(0, 4), "unexpected end of compressed data", "", false},
+        {"cut-legacy.lz4", cutLegacy.substr(0, cutLegacy.size() / 2), "unexpected end of lz4 data",
+         "", true},
+        {"legacy-size-cut.lz4", Lz4Legacy(good) + "\x10\x00", "unexpected end of lz4 data", good,
+         false},
+        {"header.gz", cutGzip.substr(0, 5), "unexpected end of gzip data", "", false},
+        {"magic.zst", cutZstd.substr(0, 4), "unexpected end of zstd data", "", false},
+        {"magic.bz2", cutBzip2.substr(0, 4), "unexpected end of bzip2 data", "", false},
+        {"magic.xz", cutXz.substr(0, 6), "unexpected end of xz data", "", false},
+        {"magic.lz4", cutLz4.substr(0, 4), "unexpected end of lz4 data", "", false},
+        // Skippable frames, then nothing whole.
+        {"skippable.lz4", ZstdSkippable("abc") + cutLz4.substr(0, 9), "unexpected end of lz4 data",
+         "", false},
+        {"skippable.zst", ZstdSkippable("abcdef").substr(0, 10), "unexpected end of zstd data", "",
+         false},
     };
     for (const auto& c : cases) {
         TempFolder dir;
@@ -331,8 +410,9 @@ TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
 // zstd data as the zstd tools write it: pzstd puts a skippable frame before
 // each frame (the frame's size in it), other tools put them anywhere; zstd
 // --long makes frames whose window is above the library's default limit of
-// 128 MiB, up to 2 GiB.
-TEST(CompressedLogTest, ZstdAsTheZstdToolsMakeIt) {
+// 128 MiB, up to 2 GiB. lz4 data may hold skippable frames too (the same
+// magic), at its start as well.
+TEST(CompressedLogTest, ZstdAndLz4AsTheirToolsMakeThem) {
     const std::string a = GameLines(0, 300), b = GameLines(300, 200);
     const auto pzstd = [](const std::string& frame) {
         std::string size;
@@ -355,6 +435,9 @@ TEST(CompressedLogTest, ZstdAsTheZstdToolsMakeIt) {
         {"long28.zst", long28},
         {"long31.zst", long31},
         {"skippable-then-long.zst", ZstdSkippable("x", 3) + ZstdWithWindow(a, 29) + Zstd(b)},
+        {"skippable-first.lz4", ZstdSkippable(std::string(70000, 'x'), 2) + ZstdSkippable("") +
+                                    Lz4(a) + ZstdSkippable("index", 5) + Lz4(b, true)},
+        {"skippable-between.lz4", Lz4(a) + ZstdSkippable("", 15) + Lz4(b) + ZstdSkippable("e")},
     };
     TempFolder dir, temp;
     const CliRun plain = RunCli({"", dir.Write("plain.log", a + b)});
@@ -378,22 +461,50 @@ TEST(CompressedLogTest, ZstdAsTheZstdToolsMakeIt) {
     }
 }
 
-TEST(CompressedLogTest, FirstBytesOfZstdDataIncludeSkippableFrames) {
+TEST(CompressedLogTest, KindToldByTheFirstBytes) {
+    using C = Compression;
     const struct {
         std::string first;
-        bool zstd;        // CompressionOf: the data is zstd
-        bool mayStillBe;  // MayStillBeCompressed: what follows decides
+        Compression kind;  // CompressionOf
+        bool mayStillBe;   // MayStillBeCompressed: what follows decides
     } cases[] = {
-        {"\x50\x2A\x4D\x18", true, false},  {"\x5F\x2A\x4D\x18", true, false},
-        {"\x28\xB5\x2F\xFD", true, false},  {"\x60\x2A\x4D\x18", false, false},
-        {"\x4F\x2A\x4D\x18", false, false}, {"\x5A\x2A\x4D\x19", false, false},
-        {"\x5A\x2A\x4D", false, true},      {"\x53", false, true},
-        {"\x53\x2B", false, false},         {"P*M", false, true},
+        {"\x1F\x8B\x08\x00", C::Gzip, false},
+        {"\x28\xB5\x2F\xFD", C::Zstd, false},
+        {"\x50\x2A\x4D\x18", C::SkippableFrames, false},
+        {"\x5F\x2A\x4D\x18", C::SkippableFrames, false},
+        {"\x60\x2A\x4D\x18", C::None, false},
+        {"\x4F\x2A\x4D\x18", C::None, false},
+        {"\x5A\x2A\x4D\x19", C::None, false},
+        {"\x5A\x2A\x4D", C::None, true},
+        {"\x53", C::None, true},
+        {"\x53\x2B", C::None, false},
+        {"P*M", C::None, true},
+        {"BZh1", C::Bzip2, false},
+        {"BZh9", C::Bzip2, false},
+        {"BZh0", C::None, false},
+        {"BZh:", C::None, false},
+        {"BZh", C::None, true},
+        {"BZ", C::None, true},
+        {"Bz", C::None, false},
+        {"\xFD\x37\x7A\x58", C::Xz, false},
+        {"\xFD\x37\x7A", C::None, true},
+        {"\xFD\x37\x7B\x58", C::None, false},
+        {"\x04\x22\x4D\x18", C::Lz4, false},
+        {"\x04\x22\x4D", C::None, true},
+        {"\x02\x21\x4C\x18", C::Lz4Legacy, false},
+        {std::string("\x5D\x00\x00\x80", 4), C::Lzma, false},
+        {std::string("\x5D\x00\x00", 3), C::Lzma, false},
+        {std::string("\x5D\x00\x01", 3), C::None, false},
+        {std::string("]\0", 2), C::None, true},
+        {"]", C::None, true},
+        {"] x", C::None, false},
+        {"\x02\x21\x4C", C::None, true},
+        {"BZip", C::None, false},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto* first = reinterpret_cast<const unsigned char*>(cases[i].first.data());
         const size_t n = cases[i].first.size();
-        EXPECT_EQ(CompressionOf(first, n) == Compression::Zstd, cases[i].zstd) << "case " << i;
+        EXPECT_EQ(CompressionOf(first, n), cases[i].kind) << "case " << i;
         EXPECT_EQ(MayStillBeCompressed(first, n), cases[i].mayStillBe) << "case " << i;
     }
 }
@@ -409,7 +520,13 @@ TEST(StandardInputTest, ReadWithItsFirstLineNamingTheColumns) {
         {"plain", log, log},
         {"gzip", Gzip(log), log},
         {"zstd", Zstd(log), log},
+        {"bzip2", Bzip2(log), log},
+        {"xz", Xz(log), log},
+        {"lz4", Lz4(log), log},
         {"gzip members", Gzip(big.substr(0, 1000)) + Gzip(big.substr(1000)), big},
+        {"bzip2 streams", Bzip2(big.substr(0, 1000)) + Bzip2(big.substr(1000)), big},
+        {"xz streams", Xz(big.substr(0, 1000)) + Xz(big.substr(1000)), big},
+        {"lz4 frames", Lz4(big.substr(0, 1000)) + Lz4(big.substr(1000)), big},
         {"big plain", big, big},
     };
     TempFolder dir;
@@ -424,7 +541,9 @@ TEST(StandardInputTest, ReadWithItsFirstLineNamingTheColumns) {
             EXPECT_EQ(in.out, want.out) << c.what;
             // The summary calls it "-"; the column name comes from its first line.
             std::string summary = want.err;
-            summary.replace(summary.find("plain.log"), 9, "-");
+            const size_t name = summary.find("plain.log");
+            ASSERT_NE(name, std::string::npos) << want.err;
+            summary = summary.substr(0, name) + "-" + summary.substr(name + 9);
             EXPECT_EQ(in.err, summary) << c.what;
         }
     }
@@ -457,7 +576,7 @@ TEST(StandardInputTest, LabelAndReadOnceAmongOtherSources) {
     setup.input = Gzip("one\ntwo\n").substr(0, 15);
     run = RunCli({"", "-"}, setup);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("Cannot read -: unexpected end of compressed data"), std::string::npos)
+    EXPECT_NE(run.err.find("Cannot read -: unexpected end of gzip data"), std::string::npos)
         << run.err;
 
     // Empty input: nothing kept.

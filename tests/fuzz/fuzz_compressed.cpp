@@ -1,22 +1,30 @@
-// Damaged and odd gzip and zstd data: a whole run over it never crashes or
-// hangs, and the lines it keeps are those a separate decoder finds (zlib for
-// gzip, libzstd's one-frame-at-a-time reading for zstd): all of them when
-// both decode the data whole, the same first lines when either meets damage,
-// which is then named as a read problem.
+// Damaged and odd gzip, zstd, bzip2, xz and lz4 data: a whole run over it
+// never crashes or hangs, and the lines it keeps are those a separate decoder
+// finds (zlib for gzip, libzstd's one-frame-at-a-time reading for zstd, and
+// each other library's own reading of the whole data at once): all of them
+// when both decode the data whole, the same first lines when either meets
+// damage, which is then named as a read problem.
 //
 // The same file opened as one listed with no size (told compressed by
 // reading its first bytes) gives the same bytes as the reference.
 //
-// Input: a knobs byte (bit 0 zstd, else gzip; bit 1 two threads; bits 2-3
-// block size; bit 4 with zstd: the data begins with a skippable frame, whose
-// magic ends in bits 4-7), then the file, whose first bytes are set to the
-// kind's magic.
+// Input: a knobs byte (bit 1 two threads; bits 2-3 block size; bit 0 zstd,
+// then bit 4: the data begins with a skippable frame, whose magic ends in bits
+// 4-7; else bits 4-5 pick gzip, bzip2, xz or lz4, and with lz4 bit 6: the
+// data begins with a skippable frame (magic ending in 0 or F by bit 7), else
+// bit 7: the legacy format; with xz bit 6: the .lzma format), then the file, whose first bytes are
+// set to the kind's magic.
 
+#include <bzlib.h>
+#include <lz4.h>
+#include <lz4frame.h>
+#include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +94,106 @@ bool ReferenceUnzstd(const std::string& in, std::string& out, bool& tooBig) {
     return ok && r == 0;
 }
 
+// Every bzip2 stream in turn, each one read to its end by the library.
+bool ReferenceBunzip2(const std::string& in, std::string& out, bool& tooBig) {
+    size_t at = 0;
+    std::vector<char> buf(1 << 16);
+    while (at < in.size()) {
+        bz_stream z{};
+        if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) return false;
+        z.next_in = const_cast<char*>(in.data() + at);
+        z.avail_in = static_cast<unsigned>(in.size() - at);
+        int r;
+        do {
+            z.next_out = buf.data();
+            z.avail_out = static_cast<unsigned>(buf.size());
+            const unsigned before = z.avail_in;
+            r = BZ2_bzDecompress(&z);
+            out.append(buf.data(), buf.size() - z.avail_out);
+            if (out.size() > kReferenceLimit) tooBig = true;
+            // All input taken and no more coming out: cut.
+            if (r == BZ_OK && z.avail_in == 0 && before == 0 && z.avail_out == buf.size())
+                r = BZ_UNEXPECTED_EOF;
+        } while (r == BZ_OK && !tooBig);
+        at = in.size() - z.avail_in;
+        BZ2_bzDecompressEnd(&z);
+        if (r != BZ_STREAM_END) return false;
+    }
+    return true;
+}
+
+// liblzma's reading of joined xz streams (or of .lzma data, `alone`), told
+// the whole input at once.
+bool ReferenceUnxz(const std::string& in, std::string& out, bool& tooBig, bool alone) {
+    lzma_stream z = LZMA_STREAM_INIT;
+    if ((alone ? lzma_alone_decoder(&z, UINT64_MAX)
+               : lzma_stream_decoder(&z, UINT64_MAX, LZMA_CONCATENATED)) != LZMA_OK)
+        return false;
+    z.next_in = reinterpret_cast<const uint8_t*>(in.data());
+    z.avail_in = in.size();
+    std::vector<uint8_t> buf(1 << 16);
+    lzma_ret r;
+    do {
+        z.next_out = buf.data();
+        z.avail_out = buf.size();
+        r = lzma_code(&z, LZMA_FINISH);
+        out.append(reinterpret_cast<const char*>(buf.data()), buf.size() - z.avail_out);
+        if (out.size() > kReferenceLimit) tooBig = true;
+    } while (r == LZMA_OK && !tooBig);
+    lzma_end(&z);
+    return r == LZMA_STREAM_END;
+}
+
+// lz4frame's reading of every frame (skippable ones passed over by it).
+bool ReferenceUnlz4(const std::string& in, std::string& out, bool& tooBig) {
+    LZ4F_dctx* d = nullptr;
+    if (LZ4F_isError(LZ4F_createDecompressionContext(&d, LZ4F_VERSION))) return false;
+    std::vector<char> buf(1 << 16);
+    size_t at = 0, r = 0;
+    bool ok = true;
+    while (ok && !tooBig) {
+        size_t used = in.size() - at, made = buf.size();
+        r = LZ4F_decompress(d, buf.data(), &made, in.data() + at, &used, nullptr);
+        if (LZ4F_isError(r)) {
+            ok = false;
+            break;
+        }
+        at += used;
+        out.append(buf.data(), made);
+        if (out.size() > kReferenceLimit) tooBig = true;
+        if (at == in.size() && made < buf.size()) break;  // all input taken, all output out
+    }
+    LZ4F_freeDecompressionContext(d);
+    return ok && r == 0;
+}
+
+// Legacy lz4 data read whole from memory: after the magic, blocks of up to
+// 8 MiB told by their sizes, a magic where a size would be starting a
+// joined file; the data ends after a whole block.
+bool ReferenceUnlz4Legacy(const std::string& in, std::string& out, bool& tooBig) {
+    constexpr uint32_t kMagic = 0x184C2102;
+    constexpr int kBlock = 8 << 20;
+    std::vector<char> buf(kBlock);
+    size_t at = 0;
+    while (at < in.size() && !tooBig) {
+        if (in.size() - at < 4) return false;
+        uint32_t size;
+        std::memcpy(&size, in.data() + at, 4);  // little-endian machines only
+        at += 4;
+        if (size == kMagic) continue;
+        if (size == 0 || size > static_cast<uint32_t>(LZ4_compressBound(kBlock)) ||
+            size > in.size() - at)
+            return false;
+        const int made =
+            LZ4_decompress_safe(in.data() + at, buf.data(), static_cast<int>(size), kBlock);
+        if (made < 0) return false;
+        out.append(buf.data(), static_cast<size_t>(made));
+        if (out.size() > kReferenceLimit) tooBig = true;
+        at += size;
+    }
+    return true;
+}
+
 std::vector<std::string> KeptLines(const std::string& decoded) {
     std::vector<std::string> kept;
     for (const std::string& l : NaiveLines(decoded))
@@ -100,20 +208,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static test::TempFolder tempDir;
     if (size < 1) return 0;
     const uint8_t knobs = data[0];
-    const bool zstd = knobs & 1;
+    enum Kind { Gzip, Bzip2, Xz, Lz4, Zstd, Lz4Legacy, Lzma };
+    static const char* const kNames[] = {"gzip ", "bzip2 ",      "xz ",  "lz4 ",
+                                         "zstd ", "legacy lz4 ", "lzma "};
+    Kind kind = knobs & 1 ? Zstd : static_cast<Kind>((knobs >> 4) & 3);
+    if (kind == Lz4 && (knobs & 0xC0) == 0x80) kind = Lz4Legacy;
+    if (kind == Xz && (knobs & 0x40)) kind = Lzma;
     std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    const bool skippable = zstd && (knobs & 0x10);
+    const bool skippable = kind == Zstd ? (knobs & 0x10) != 0 : kind == Lz4 && (knobs & 0x40);
+    const char skippableLow = kind == Zstd ? static_cast<char>(knobs >> 4) : (knobs >> 7) * 0xF;
     const std::string magic =
-        skippable ? std::string{static_cast<char>(0x50 | (knobs >> 4)), 0x2A, 0x4D, 0x18}
-        : zstd    ? std::string("\x28\xB5\x2F\xFD", 4)
-                  : std::string("\x1F\x8B");
+        skippable           ? std::string{static_cast<char>(0x50 | skippableLow), 0x2A, 0x4D, 0x18}
+        : kind == Zstd      ? std::string("\x28\xB5\x2F\xFD", 4)
+        : kind == Bzip2     ? std::string("BZh")  // and a block size digit (below)
+        : kind == Xz        ? std::string("\xFD\x37\x7A\x58\x5A\x00", 6)
+        : kind == Lz4       ? std::string("\x04\x22\x4D\x18", 4)
+        : kind == Lz4Legacy ? std::string("\x02\x21\x4C\x18", 4)
+        : kind == Lzma      ? std::string("\x5D\x00\x00", 3)
+                            : std::string("\x1F\x8B");
     bytes.replace(0, std::min(bytes.size(), magic.size()), magic);
+    // bzip2's block size digit, 1 to 9, taken from the input's byte.
+    if (kind == Bzip2 && bytes.size() > 3)
+        bytes[3] = static_cast<char>('1' + static_cast<unsigned char>(bytes[3]) % 9);
     file.Set(bytes);
 
     std::string decoded;
     bool tooBig = false;
-    const bool whole =
-        zstd ? ReferenceUnzstd(bytes, decoded, tooBig) : ReferenceGunzip(bytes, decoded, tooBig);
+    bool whole = false;
+    switch (kind) {
+        case Gzip:
+            whole = ReferenceGunzip(bytes, decoded, tooBig);
+            break;
+        case Bzip2:
+            whole = ReferenceBunzip2(bytes, decoded, tooBig);
+            break;
+        case Xz:
+        case Lzma:
+            whole = ReferenceUnxz(bytes, decoded, tooBig, kind == Lzma);
+            break;
+        case Lz4:
+            whole = ReferenceUnlz4(bytes, decoded, tooBig);
+            break;
+        case Zstd:
+            whole = ReferenceUnzstd(bytes, decoded, tooBig);
+            break;
+        case Lz4Legacy:
+            whole = ReferenceUnlz4Legacy(bytes, decoded, tooBig);
+            break;
+    }
 
     if (tooBig) return 0;
 
@@ -130,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const RunOutcome got = RunOnTab(in, false, host);
     const std::vector<std::string> view = SplitLines(host.ViewText);
 
-    const std::string where = std::string(zstd ? "zstd " : "gzip ") + Show(bytes) + "\ndecoded " +
+    const std::string where = kNames[kind] + Show(bytes) + "\ndecoded " +
                               Show(decoded.substr(0, 2000)) + (whole ? " (whole)" : " (damaged)");
     FUZZ_CHECK(tempDir.Names().empty(), where + "\na temporary file was left behind");
     // Read as a stream, a few bytes at a time: a decoder hands out what it
@@ -173,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(host.Errors.size() == 1 || ended, seen);
         for (const std::string& e : host.Errors)
             FUZZ_CHECK(e.find("corrupt") != std::string::npos ||
-                           e.find("unexpected end of compressed data") != std::string::npos ||
+                           e.find("unexpected end of") != std::string::npos ||
                            e.find("zstd data made with a dictionary") != std::string::npos ||
                            e.find("window is larger than 2 GiB") != std::string::npos,
                        seen);

@@ -1,0 +1,83 @@
+#include "sources/XzSource.h"
+
+#include <lzma.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "base/Problem.h"
+
+namespace tallyrook {
+namespace {
+
+// The reason a read fails with, for a result of the library.
+int ReasonOf(lzma_ret result, int corrupt, int cut) {
+    switch (result) {
+        case LZMA_MEM_ERROR:
+            return ENOMEM;
+        case LZMA_BUF_ERROR:
+            return cut;  // no step forward with the input at its end
+        default:
+            return corrupt;  // damage, or options no decoder knows
+    }
+}
+
+}  // namespace
+
+struct XzSource::Stream {
+    lzma_stream State = LZMA_STREAM_INIT;
+    lzma_ret Init;
+    explicit Stream(bool alone) {
+        // No memory limit: a stream needs what its dictionary needs (64 MiB
+        // for xz -9, 1.5 GiB at most). Joined streams are read as one.
+        Init = alone ? lzma_alone_decoder(&State, UINT64_MAX)
+                     : lzma_stream_decoder(&State, UINT64_MAX, LZMA_CONCATENATED);
+    }
+    ~Stream() { lzma_end(&State); }
+};
+
+XzSource::XzSource(std::unique_ptr<ByteSource> input, bool alone)
+    : Decompressor(std::move(input)),
+      stream_(std::make_unique<Stream>(alone)),
+      corrupt_(alone ? kErrorCorruptLzma : kErrorCorruptXz),
+      cut_(alone ? kErrorCutLzma : kErrorCutXz) {}
+
+XzSource::~XzSource() = default;
+
+size_t XzSource::Decode(char* buf, size_t n, int& error) {
+    Stream& s = *stream_;
+    if (s.Init != LZMA_OK) {
+        error = ReasonOf(s.Init, corrupt_, cut_);
+        return 0;
+    }
+    size_t made = 0;
+    while (made < n && !done_) {
+        const bool more = FillInput(error);
+        if (error) return made;
+        s.State.next_in = in_;
+        s.State.avail_in = inLeft_;
+        s.State.next_out = reinterpret_cast<uint8_t*>(buf + made);
+        s.State.avail_out = n - made;
+        // Told the input's end, the decoder tells whether the last stream
+        // was whole.
+        const lzma_ret result = lzma_code(&s.State, more ? LZMA_RUN : LZMA_FINISH);
+        const size_t used = inLeft_ - s.State.avail_in;
+        const size_t out = (n - made) - s.State.avail_out;
+        in_ += used;
+        inLeft_ -= used;
+        made += out;
+        if (result == LZMA_STREAM_END) {
+            done_ = true;
+        } else if (result != LZMA_OK) {
+            error = ReasonOf(result, corrupt_, cut_);
+            return made;
+        } else if (used == 0 && out == 0) {
+            // No step forward: cut with no input left; never loop on it.
+            error = more ? corrupt_ : cut_;
+            return made;
+        }
+    }
+    return made;
+}
+
+}  // namespace tallyrook

@@ -81,7 +81,8 @@ bool GatherMemoryLinesInOrder(const ResultLines& lines, const uint32_t* order, s
     const std::vector<Segment>& segments = lines.Segments();
     const SegmentFinder finder(segments);
 
-    std::vector<char> text(std::max<size_t>(runBytes, 1));
+    runBytes = std::max<size_t>(runBytes, 1);
+    std::vector<char> text(runBytes);
     std::vector<uint32_t> starts;
     size_t used = 0;
     const auto flush = [&] {
@@ -129,10 +130,9 @@ bool GatherMemoryLinesInOrder(const ResultLines& lines, const uint32_t* order, s
             const size_t count = std::min(n, begin + kStep) - begin;
             for (size_t k = 0; k < count; ++k) {
                 const Span line = in[k];
-                if (text.size() - used < line.Size) {
-                    if (used != 0 && !flush()) return false;
-                    if (text.size() < line.Size) text.resize(line.Size);
-                }
+                if (used != 0 && used + line.Size > runBytes && !flush()) return false;
+                // Only a line longer than a run, alone in its run, needs more room.
+                if (text.size() < used + line.Size) text.resize(used + line.Size);
                 starts.push_back(static_cast<uint32_t>(used));
                 std::memcpy(text.data() + used, line.Bytes, line.Size - 1);
                 used += line.Size;

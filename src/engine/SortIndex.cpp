@@ -503,7 +503,7 @@ uint32_t SortKeys::Store(std::string_view key) {
     return static_cast<uint32_t>(at);
 }
 
-uint32_t SortKeys::Keep(std::string_view key) {
+uint32_t SortKeys::Keep(std::string_view key, uint64_t hash) {
     ++kept_;
     if (!dedupe_) return Store(key);
     if (seen_.empty()) {
@@ -511,7 +511,7 @@ uint32_t SortKeys::Keep(std::string_view key) {
         std::fill(seen_.begin(), seen_.end(), 0u);
     }
     const size_t mask = seen_.size() - 1;
-    size_t i = HashKey(key) & mask;
+    size_t i = hash & mask;
     for (; seen_[i] != 0; i = (i + 1) & mask)
         if (KeptKey(bytes_.data(), seen_[i] - 1) == key) return seen_[i] - 1;
     const uint32_t at = Store(key);
@@ -538,18 +538,61 @@ uint32_t SortKeys::Keep(std::string_view key) {
 void SortKeys::Add(std::string_view key) {
     const uint32_t line = next_++;
     if (!numeric_) {
-        keys_.push_back({PrefixOf(key), line, key.size() > 8 ? Keep(key) : kNoBytes});
+        keys_.push_back({PrefixOf(key), line, key.size() > 8 ? Keep(key, HashKey(key)) : kNoBytes});
         return;
     }
     const NumericKey number = ParseNumericKey(key);
     if (!number.IsNumber) {
-        others_.push_back({PrefixOf(key), line, Keep(key)});
+        others_.push_back({PrefixOf(key), line, Keep(key, HashKey(key))});
         return;
     }
     // A number's bytes are read only when its order bits are not exact:
     // looking for them among the kept keys would cost more than it saves.
     allExact_ = allExact_ && NumberOrderBitsExact(number);
     keys_.push_back({NumberOrderBits(number), line, Store(key)});
+}
+
+void SortKeys::AddAll(const char* text, size_t size, const uint32_t* starts, size_t count) {
+    const auto keyAt = [&](size_t i) {
+        const size_t end = i + 1 < count ? starts[i + 1] : size;
+        return std::string_view(text + starts[i], end - starts[i]);
+    };
+    if (numeric_ || !dedupe_) {
+        for (size_t i = 0; i < count; ++i)
+            Add(keyAt(i));
+        return;
+    }
+    // A kept key is looked for in a table and among the kept bytes, each of
+    // them too big for the nearest caches: the table's slot of a key is
+    // asked for two steps before the key is added, the bytes that slot
+    // names one step before. Only hints: the table may change in between.
+    constexpr size_t kStep = 16;
+    uint64_t hashes[3 * kStep];
+    const auto hashOf = [&](size_t i) -> uint64_t& { return hashes[i % (3 * kStep)]; };
+    for (size_t g = 0; g * kStep < count + 2 * kStep; ++g) {
+        const size_t mask = seen_.empty() ? 0 : seen_.size() - 1;
+        for (size_t i = g * kStep; i < std::min(count, (g + 1) * kStep); ++i) {
+            const std::string_view key = keyAt(i);
+            if (key.size() <= 8) continue;
+            hashOf(i) = HashKey(key);
+            if (mask) __builtin_prefetch(seen_.data() + (hashOf(i) & mask));
+        }
+        if (g >= 1 && mask) {
+            for (size_t i = (g - 1) * kStep; i < std::min(count, g * kStep); ++i) {
+                if (keyAt(i).size() <= 8) continue;
+                const uint32_t slot = seen_[hashOf(i) & mask];
+                if (slot != 0) __builtin_prefetch(bytes_.data() + slot - 1);
+            }
+        }
+        if (g >= 2) {
+            for (size_t i = (g - 2) * kStep; i < std::min(count, (g - 1) * kStep); ++i) {
+                const std::string_view key = keyAt(i);
+                const uint32_t line = next_++;
+                keys_.push_back(
+                    {PrefixOf(key), line, key.size() > 8 ? Keep(key, hashOf(i)) : kNoBytes});
+            }
+        }
+    }
 }
 
 HugeArray<uint32_t> SortKeys::TakeOrder(bool descending, unsigned threads) {

@@ -228,6 +228,40 @@ TEST(SortTest, ManyNamesOfOneBeginningSortInKeyOrder) {
     }
 }
 
+TEST(SortTest, KeysAddedAllAtOnceSortAsKeysAddedOneByOne) {
+    // Runs of keys as the scan hands them over: short and long keys, names
+    // met again and again, and keys mostly new, so that the table of kept
+    // keys grows and is given up in the middle of a run.
+    std::mt19937 rng(13);
+    std::vector<std::string> keys(400000);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const uint32_t r = rng();
+        keys[i] = r % 7 == 0   ? "SHORT" + std::to_string(r % 100)
+                  : r % 3 == 0 ? "CHAR:DARKMOON" + std::to_string(r % 500)
+                               : "LONGKEY" + std::to_string(r);
+    }
+    SortKeys one;
+    for (const std::string& k : keys)
+        one.Add(k);
+    SortKeys all;
+    std::string text;
+    std::vector<uint32_t> starts;
+    for (size_t i = 0; i <= keys.size(); ++i) {
+        if (i == keys.size() || (!starts.empty() && rng() % 5000 == 0)) {
+            all.AddAll(text.data(), text.size(), starts.data(), starts.size());
+            text.clear();
+            starts.clear();
+        }
+        if (i == keys.size()) break;
+        starts.push_back(static_cast<uint32_t>(text.size()));
+        text += keys[i];
+    }
+    ASSERT_EQ(all.Count(), keys.size());
+    const HugeArray<uint32_t> want = one.TakeOrder(false);
+    const HugeArray<uint32_t> got = all.TakeOrder(false);
+    ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+}
+
 TEST(SortTest, ManyKeysSortTheSameOnOneOrTwoThreads) {
     // Over a million keys: the sort splits them in place, then finishes the
     // pieces on both threads. Long keys share their first eight bytes.

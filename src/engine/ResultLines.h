@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "base/HugeArray.h"
 #include "base/Problem.h"
+#include "engine/MemoryLinesInOrder.h"
 
 namespace tallyrook {
 
@@ -79,21 +81,7 @@ bool ResultLines::ForEachRun(Visit&& visit) const {
         return true;
     }
     constexpr size_t kRunBytes = size_t{1} << 20;
-    std::vector<char> text;
-    std::vector<uint32_t> starts;
-    text.reserve(kRunBytes + 4096);
-    for (size_t i = 0; i < lineCount_; ++i) {
-        const std::string_view line = StoredLine(order_[i]);
-        starts.push_back(static_cast<uint32_t>(text.size()));
-        text.insert(text.end(), line.begin(), line.end());
-        text.push_back('\n');
-        if (text.size() >= kRunBytes || i + 1 == lineCount_) {
-            if (!visit(text.data(), text.size(), starts.data(), starts.size())) return false;
-            text.clear();
-            starts.clear();
-        }
-    }
-    return true;
+    return GatherMemoryLinesInOrder(*this, order_.data(), lineCount_, kRunBytes, std::ref(visit));
 }
 
 }  // namespace tallyrook

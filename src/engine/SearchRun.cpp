@@ -203,14 +203,9 @@ bool Run::Merge(const ChunkDone& done) {
             SinkStopped(*target_);
             return false;
         }
-        if (collector_) {
-            const size_t count = chunk.KeyStarts.size();
-            for (size_t i = 0; i < count; ++i) {
-                const uint32_t b = chunk.KeyStarts[i];
-                const uint32_t e = i + 1 < count ? chunk.KeyStarts[i + 1] : chunk.Keys.size();
-                sortKeys_.Add(std::string_view(chunk.Keys.data() + b, e - b));
-            }
-        }
+        if (collector_)
+            sortKeys_.AddAll(chunk.Keys.data(), chunk.Keys.size(), chunk.KeyStarts.data(),
+                             chunk.KeyStarts.size());
     }
 
     if (!done.Completed) {

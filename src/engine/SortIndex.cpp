@@ -183,6 +183,8 @@ bool OrderFewKeys(Entry* e, size_t n, const Order& o, Entry* buffer) {
     return true;
 }
 
+bool OrderByKeyRanks(Entry* e, size_t n, const Order& o, Entry* buffer, unsigned threads);
+
 // Equal prefixes whose keys still differ: those runs are ordered by the
 // whole keys (the runs hold their lines in order already).
 void OrderTies(Entry* e, size_t n, const Order& o, Entry* buffer) {
@@ -191,7 +193,8 @@ void OrderTies(Entry* e, size_t n, const Order& o, Entry* buffer) {
         size_t j = i + 1;
         while (j < n && e[j].Prefix == e[i].Prefix)
             ++j;
-        if (j - i > 1 && KeysMayDiffer(o, e + i, j - i) && !OrderFewKeys(e + i, j - i, o, buffer))
+        if (j - i > 1 && KeysMayDiffer(o, e + i, j - i) && !OrderFewKeys(e + i, j - i, o, buffer) &&
+            !OrderByKeyRanks(e + i, j - i, o, buffer, 1))
             std::sort(e + i, e + j, [&o](const Entry& a, const Entry& b) { return Less(o, a, b); });
         i = j;
     }
@@ -302,7 +305,9 @@ void RadixSort(Entry* entries, size_t n, const Order& o, unsigned threads) {
             continue;
         }
         if (r.Level == 8 && KeysMayDiffer(o, e, len)) {
-            std::sort(e, e + len, [&o](const Entry& a, const Entry& b) { return Less(o, a, b); });
+            if (!OrderByKeyRanks(e, len, o, nullptr, threads))
+                std::sort(e, e + len,
+                          [&o](const Entry& a, const Entry& b) { return Less(o, a, b); });
             continue;
         }
         if (r.Level == 12) continue;  // line numbers differ: not reached
@@ -337,6 +342,78 @@ void RadixSort(Entry* entries, size_t n, const Order& o, unsigned threads) {
                 todo.push_back({r.Begin + end[d] - count[d], r.Begin + end[d], r.Level + 1});
     }
     SortBufferedRanges(entries, buffered, o, threads);
+}
+
+// Ranges of one prefix shorter than this are ordered by comparing their keys.
+constexpr size_t kRankRange = 256;
+// At most so many kept keys are ranked in one range (a table of a few MiB).
+constexpr size_t kMostRanked = size_t{1} << 20;
+
+// A range of one prefix whose lines hold several kept keys (names that
+// share their first bytes, each on many lines): each kept key is ranked once
+// by a sort of the keys alone, then the lines are put in order by (rank,
+// line) with the radix sort, in `buffer` (kBufferEntries entries) when they
+// fit it. False, with the range as it was, when the range is short or more
+// than half of its lines hold keys of their own: comparing lines costs no
+// more then.
+bool OrderByKeyRanks(Entry* e, size_t n, const Order& o, Entry* buffer, unsigned threads) {
+    if (o.Tie != Ties::Bytes || n < kRankRange) return false;
+    const uint64_t prefix = e[0].Prefix;
+    const size_t most = std::min(n / 2, kMostRanked);
+    // Each line's key is numbered by where it was first met; the number
+    // stands in the prefix (the same in every line) until the end.
+    std::vector<uint32_t> keys;         // the kept keys' places, by number
+    std::vector<uint32_t> table(1024);  // key numbers + 1 by hash, 0 for none
+    const auto slot = [&](uint32_t bytes) {
+        const size_t mask = table.size() - 1;
+        size_t i = static_cast<size_t>((bytes * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (table[i] != 0 && keys[table[i] - 1] != bytes)
+            i = (i + 1) & mask;
+        return i;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const size_t at = slot(e[i].Bytes);
+        if (table[at] == 0) {
+            if (keys.size() == most) {
+                for (size_t j = 0; j < i; ++j)
+                    e[j].Prefix = prefix;
+                return false;
+            }
+            keys.push_back(e[i].Bytes);
+            table[at] = static_cast<uint32_t>(keys.size());
+            if (keys.size() * 2 > table.size()) {
+                table.assign(table.size() * 2, 0);
+                for (size_t k = 0; k < keys.size(); ++k)
+                    table[slot(keys[k])] = static_cast<uint32_t>(k + 1);
+            }
+            e[i].Prefix = keys.size() - 1;
+        } else {
+            e[i].Prefix = table[at] - 1;
+        }
+    }
+    const auto keyEntry = [&](uint32_t k) { return Entry{prefix, 0, keys[k]}; };
+    std::vector<uint32_t> byKey(keys.size());
+    for (size_t k = 0; k < byKey.size(); ++k)
+        byKey[k] = static_cast<uint32_t>(k);
+    std::sort(byKey.begin(), byKey.end(),
+              [&](uint32_t a, uint32_t b) { return CompareKeys(o, keyEntry(a), keyEntry(b)) < 0; });
+    // Equal keys kept apart share a rank.
+    std::vector<uint32_t> rank(keys.size());
+    uint32_t r = 0;
+    for (size_t k = 0; k < byKey.size(); ++k) {
+        if (k > 0 && CompareKeys(o, keyEntry(byKey[k - 1]), keyEntry(byKey[k])) != 0) ++r;
+        rank[byKey[k]] = r;
+    }
+    for (size_t i = 0; i < n; ++i)
+        e[i].Prefix = rank[e[i].Prefix];
+    const Order byRank{false, Ties::None, nullptr, 0};
+    if (buffer && n <= kBufferEntries)
+        LsdSort(e, n, 0, byRank, buffer);
+    else
+        RadixSort(e, n, byRank, threads);
+    for (size_t i = 0; i < n; ++i)
+        e[i].Prefix = prefix;
+    return true;
 }
 
 // How many leading bytes two keys share, as far as the shorter one's padding
@@ -426,7 +503,7 @@ uint32_t SortKeys::Store(std::string_view key) {
     return static_cast<uint32_t>(at);
 }
 
-uint32_t SortKeys::Keep(std::string_view key) {
+uint32_t SortKeys::Keep(std::string_view key, uint64_t hash) {
     ++kept_;
     if (!dedupe_) return Store(key);
     if (seen_.empty()) {
@@ -434,7 +511,7 @@ uint32_t SortKeys::Keep(std::string_view key) {
         std::fill(seen_.begin(), seen_.end(), 0u);
     }
     const size_t mask = seen_.size() - 1;
-    size_t i = HashKey(key) & mask;
+    size_t i = hash & mask;
     for (; seen_[i] != 0; i = (i + 1) & mask)
         if (KeptKey(bytes_.data(), seen_[i] - 1) == key) return seen_[i] - 1;
     const uint32_t at = Store(key);
@@ -461,18 +538,61 @@ uint32_t SortKeys::Keep(std::string_view key) {
 void SortKeys::Add(std::string_view key) {
     const uint32_t line = next_++;
     if (!numeric_) {
-        keys_.push_back({PrefixOf(key), line, key.size() > 8 ? Keep(key) : kNoBytes});
+        keys_.push_back({PrefixOf(key), line, key.size() > 8 ? Keep(key, HashKey(key)) : kNoBytes});
         return;
     }
     const NumericKey number = ParseNumericKey(key);
     if (!number.IsNumber) {
-        others_.push_back({PrefixOf(key), line, Keep(key)});
+        others_.push_back({PrefixOf(key), line, Keep(key, HashKey(key))});
         return;
     }
     // A number's bytes are read only when its order bits are not exact:
     // looking for them among the kept keys would cost more than it saves.
     allExact_ = allExact_ && NumberOrderBitsExact(number);
     keys_.push_back({NumberOrderBits(number), line, Store(key)});
+}
+
+void SortKeys::AddAll(const char* text, size_t size, const uint32_t* starts, size_t count) {
+    const auto keyAt = [&](size_t i) {
+        const size_t end = i + 1 < count ? starts[i + 1] : size;
+        return std::string_view(text + starts[i], end - starts[i]);
+    };
+    if (numeric_ || !dedupe_) {
+        for (size_t i = 0; i < count; ++i)
+            Add(keyAt(i));
+        return;
+    }
+    // A kept key is looked for in a table and among the kept bytes, each of
+    // them too big for the nearest caches: the table's slot of a key is
+    // asked for two steps before the key is added, the bytes that slot
+    // names one step before. Only hints: the table may change in between.
+    constexpr size_t kStep = 16;
+    uint64_t hashes[3 * kStep];
+    const auto hashOf = [&](size_t i) -> uint64_t& { return hashes[i % (3 * kStep)]; };
+    for (size_t g = 0; g * kStep < count + 2 * kStep; ++g) {
+        const size_t mask = seen_.empty() ? 0 : seen_.size() - 1;
+        for (size_t i = g * kStep; i < std::min(count, (g + 1) * kStep); ++i) {
+            const std::string_view key = keyAt(i);
+            if (key.size() <= 8) continue;
+            hashOf(i) = HashKey(key);
+            if (mask) __builtin_prefetch(seen_.data() + (hashOf(i) & mask));
+        }
+        if (g >= 1 && mask) {
+            for (size_t i = (g - 1) * kStep; i < std::min(count, g * kStep); ++i) {
+                if (keyAt(i).size() <= 8) continue;
+                const uint32_t slot = seen_[hashOf(i) & mask];
+                if (slot != 0) __builtin_prefetch(bytes_.data() + slot - 1);
+            }
+        }
+        if (g >= 2) {
+            for (size_t i = (g - 2) * kStep; i < std::min(count, (g - 1) * kStep); ++i) {
+                const std::string_view key = keyAt(i);
+                const uint32_t line = next_++;
+                keys_.push_back(
+                    {PrefixOf(key), line, key.size() > 8 ? Keep(key, hashOf(i)) : kNoBytes});
+            }
+        }
+    }
 }
 
 HugeArray<uint32_t> SortKeys::TakeOrder(bool descending, unsigned threads) {

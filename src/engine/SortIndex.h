@@ -30,6 +30,9 @@ class SortKeys {
 
     // The key of the next line (line numbers count from 0 in calls).
     void Add(std::string_view key);
+    // The keys of the next `count` lines, given as one text of `size` bytes
+    // with each key's start: the same as Add for each in turn.
+    void AddAll(const char* text, size_t size, const uint32_t* starts, size_t count);
     size_t Count() const { return keys_.size() + others_.size(); }
 
     // The line numbers in sorted order, worked out on up to `threads`
@@ -46,7 +49,7 @@ class SortKeys {
     static constexpr uint32_t kNoBytes = UINT32_MAX;
 
   private:
-    uint32_t Keep(std::string_view key);
+    uint32_t Keep(std::string_view key, uint64_t hash);
     uint32_t Store(std::string_view key);
 
     bool numeric_;

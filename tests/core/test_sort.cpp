@@ -173,6 +173,95 @@ TEST(SortTest, MostlyDifferentLongKeysSortLikeTheReference) {
     }
 }
 
+// Every line once, keys in order, equal keys in line order: what a stable
+// sort by CompareSortKeys gives, checked line by line.
+void ExpectStableKeyOrder(const std::vector<std::string>& keys, const std::vector<uint32_t>& order,
+                          bool descending) {
+    ASSERT_EQ(order.size(), keys.size());
+    std::vector<bool> seen(keys.size());
+    for (uint32_t line : order) {
+        ASSERT_LT(line, keys.size());
+        ASSERT_FALSE(seen[line]) << line;
+        seen[line] = true;
+    }
+    for (size_t i = 1; i < order.size(); ++i) {
+        int c = CompareSortKeys(keys[order[i - 1]], keys[order[i]]);
+        if (descending) c = -c;
+        ASSERT_LE(c, 0) << i;
+        if (c == 0) {
+            ASSERT_LT(order[i - 1], order[i]) << i;
+        }
+    }
+}
+
+TEST(SortTest, ManyNamesOfOneBeginningSortInKeyOrder) {
+    // Lines of one prefix holding more names than a handful: each name is
+    // ranked once and the lines are ordered by rank, in a buffer or, past a
+    // million lines of one prefix, in place. "Zed" keeps the prefixes from
+    // skipping the shared beginning; names that end inside the prefix and
+    // lines with names of their own are mixed in.
+    struct Case {
+        const char* Name;
+        size_t Lines;
+        size_t Names;  // 0: every line a name of its own
+    };
+    const std::vector<Case> cases = {
+        {"a few hundred names over many lines", 20000, 300},
+        {"too few lines to rank", 200, 30},
+        {"most lines a name of their own", 20000, 0},
+        {"over a million lines of one prefix", 1100000, 700},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 rng(11);
+        std::vector<std::string> keys(c.Lines);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const size_t name = c.Names ? rng() % c.Names : i;
+            keys[i] = "char:Darkmoon" + std::string(1, "aAbB"[name % 4]) + std::to_string(name);
+            if (rng() % 100 == 0) keys[i] = keys[i].substr(0, 5 + rng() % 8);
+        }
+        keys[keys.size() / 2] = "Zed";
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (descending ? ", descending" : ""));
+            std::vector<std::string> folded;
+            ExpectStableKeyOrder(keys, SortedOrder(keys, descending, folded, 2), descending);
+        }
+    }
+}
+
+TEST(SortTest, KeysAddedAllAtOnceSortAsKeysAddedOneByOne) {
+    // Runs of keys as the scan hands them over: short and long keys, names
+    // met again and again, and keys mostly new, so that the table of kept
+    // keys grows and is given up in the middle of a run.
+    std::mt19937 rng(13);
+    std::vector<std::string> keys(400000);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const uint32_t r = rng();
+        keys[i] = r % 7 == 0   ? "SHORT" + std::to_string(r % 100)
+                  : r % 3 == 0 ? "CHAR:DARKMOON" + std::to_string(r % 500)
+                               : "LONGKEY" + std::to_string(r);
+    }
+    SortKeys one;
+    for (const std::string& k : keys)
+        one.Add(k);
+    SortKeys all;
+    std::string text;
+    std::vector<uint32_t> starts;
+    for (size_t i = 0; i <= keys.size(); ++i) {
+        if (i == keys.size() || (!starts.empty() && rng() % 5000 == 0)) {
+            all.AddAll(text.data(), text.size(), starts.data(), starts.size());
+            text.clear();
+            starts.clear();
+        }
+        if (i == keys.size()) break;
+        starts.push_back(static_cast<uint32_t>(text.size()));
+        text += keys[i];
+    }
+    ASSERT_EQ(all.Count(), keys.size());
+    const HugeArray<uint32_t> want = one.TakeOrder(false);
+    const HugeArray<uint32_t> got = all.TakeOrder(false);
+    ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+}
+
 TEST(SortTest, ManyKeysSortTheSameOnOneOrTwoThreads) {
     // Over a million keys: the sort splits them in place, then finishes the
     // pieces on both threads. Long keys share their first eight bytes.

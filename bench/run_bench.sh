@@ -227,7 +227,8 @@ done
 # plus the decompression alone.
 P290=$GZ/first290.log
 if [ ! -f "$P290.gz" ]; then
-    cat "${FILES[@]}" | head -c 304087040 > "$P290.tmp"  # its cut last line goes next
+    # head ends the pipe early, so cat's SIGPIPE is expected here.
+    (cat "${FILES[@]}" || true) | head -c 304087040 > "$P290.tmp"  # its cut last line goes next
     sed -i '$d' "$P290.tmp" && mv "$P290.tmp" "$P290" && gzip -c "$P290" > "$P290.gz"
 fi
 P290_BYTES=$(wc -c < "$P290")

@@ -14,9 +14,8 @@ constexpr size_t kBlockSize = size_t{64} << 10;
 
 bool ColumnCountSink::Lines(const LineBatch& batch) {
     for (size_t i = 0; i < batch.Count; ++i) {
-        const size_t begin = batch.Starts[i];
-        const size_t end = i + 1 < batch.Count ? batch.Starts[i + 1] : batch.Size;
-        Add(std::string_view(batch.Text + begin, end - begin - 1));  // without the LF
+        const std::string_view line = batch.Line(i);
+        Add(line.substr(0, line.size() - 1));  // without the LF
     }
     return true;
 }

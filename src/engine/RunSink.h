@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/Problem.h"
 #include "engine/ResultLines.h"
@@ -34,6 +35,13 @@ struct LineBatch {
     // The index in RunInput::Files of the file all the lines come from; -1
     // when they may come from several (sorted lines).
     int32_t File = -1;
+
+    // Line i with its line end: it runs to the next line's start, the last
+    // one to the end of Text.
+    std::string_view Line(size_t i) const {
+        const size_t end = i + 1 < Count ? Starts[i + 1] : Size;
+        return std::string_view(Text + Starts[i], end - Starts[i]);
+    }
 };
 
 class RunSink {

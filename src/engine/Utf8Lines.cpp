@@ -131,9 +131,7 @@ const LineBatch& Utf8Lines::Convert(const LineBatch& batch, bool lineStarts) {
     const Table& table = *TableOf(page);
     starts_.resize(batch.Count);
     for (size_t i = 0; i < batch.Count; ++i) {
-        const size_t b = batch.Starts[i];
-        const size_t e = i + 1 < batch.Count ? batch.Starts[i + 1] : batch.Size;
-        const std::string_view line(batch.Text + b, e - b);
+        const std::string_view line = batch.Line(i);
         starts_[i] = static_cast<uint32_t>(o - start);
         if (perLine && IsValidUtf8(line)) {
             std::memcpy(o, line.data(), line.size());

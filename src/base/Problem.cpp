@@ -38,6 +38,8 @@ const char* Reason(int error) {
             return "zstd data made with a dictionary, which cannot be read without it";
         case kErrorZstdWindow:
             return "zstd data whose window is larger than 2 GiB";
+        case kErrorXzMemory:
+            return "xz or lzma data whose dictionary needs more than 2 GiB";
     }
     return std::strerror(error);
 }
@@ -82,7 +84,7 @@ bool StopsTheRun(const Problem& p) {
 }
 
 std::string DescribeAsInfo(const Problem& p) {
-    return "Error 4294967295\n" + Describe(p);
+    return std::string(kCreateErrorLine) + "\n" + Describe(p);
 }
 
 }  // namespace tallyrook

@@ -30,6 +30,7 @@ inline constexpr int kErrorCorruptBzip2 = 0x10000006;
 inline constexpr int kErrorCorruptXz = 0x10000007;
 inline constexpr int kErrorCorruptLz4 = 0x10000008;
 inline constexpr int kErrorCorruptLzma = 0x10000009;
+inline constexpr int kErrorXzMemory = 0x1000000A;  // an xz or lzma dictionary above 2 GiB
 // The data ends inside a member, stream or frame: one reason per kind.
 inline constexpr int kErrorCutGzip = 0x10000011;
 inline constexpr int kErrorCutZstd = 0x10000012;
@@ -46,6 +47,10 @@ struct Problem {
 
 // The sentence for a problem, e.g. "Cannot read logs/a.log: Permission denied".
 std::string Describe(const Problem& problem);
+
+// The first line of a failed creation's message: the invalid-handle value as
+// an unsigned number.
+inline constexpr const char* kCreateErrorLine = "Error 4294967295";
 
 // Problems that stop a run before it could show anything: the window shows
 // them in an information box headed by the platform's error line.

@@ -4,12 +4,10 @@
 #include <cstring>
 
 #include "base/FileIO.h"
+#include "base/Problem.h"
 
 namespace tallyrook {
 namespace {
-
-// What a failed creation reports: the invalid-handle value as an unsigned number.
-constexpr const char* kCreateErrorLine = "Error 4294967295";
 
 std::string SystemMessage(const std::string& firstLine, const std::string& path, int err) {
     return firstLine + "\n" + path + ": " + std::strerror(err);

@@ -15,6 +15,8 @@ int ReasonOf(lzma_ret result, int corrupt, int cut) {
     switch (result) {
         case LZMA_MEM_ERROR:
             return ENOMEM;
+        case LZMA_MEMLIMIT_ERROR:
+            return kErrorXzMemory;
         case LZMA_BUF_ERROR:
             return cut;  // no step forward with the input at its end
         default:
@@ -28,10 +30,12 @@ struct XzSource::Stream {
     lzma_stream State = LZMA_STREAM_INIT;
     lzma_ret Init;
     explicit Stream(bool alone) {
-        // No memory limit: a stream needs what its dictionary needs (64 MiB
-        // for xz -9, 1.5 GiB at most). Joined streams are read as one.
-        Init = alone ? lzma_alone_decoder(&State, UINT64_MAX)
-                     : lzma_stream_decoder(&State, UINT64_MAX, LZMA_CONCATENATED);
+        // A stream needs what its dictionary needs: 64 MiB for xz -9, 1.5 GiB
+        // for the largest preset. A header may claim up to 4 GiB, which a few
+        // damaged bytes do; such data is refused instead of taking the memory.
+        // Joined streams are read as one.
+        Init = alone ? lzma_alone_decoder(&State, kXzMemoryLimit)
+                     : lzma_stream_decoder(&State, kXzMemoryLimit, LZMA_CONCATENATED);
     }
     ~Stream() { lzma_end(&State); }
 };

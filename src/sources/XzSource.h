@@ -4,11 +4,16 @@
 // CRC64 or SHA-256) and each stream's index are verified. The older .lzma
 // format (`alone`) holds one stream and no check.
 
+#include <cstdint>
 #include <memory>
 
 #include "sources/Decompressor.h"
 
 namespace tallyrook {
+
+// The most memory one stream's decoder may take: a dictionary of 2 GiB and
+// the decoder's own tables.
+inline constexpr uint64_t kXzMemoryLimit = (uint64_t{2} << 30) + (uint64_t{64} << 20);
 
 class XzSource final : public Decompressor {
   public:

@@ -96,8 +96,8 @@ TEST(CompressedLogTest, SameResultsAsThePlainOriginalsThroughTheEngine) {
         uint8_t sortColumn;
         uint64_t chunk;  // small: the compressed files are looked into and read whole
     } cases[] = {
-        {"", kNoSortColumn, 0},
-        {"ITEM&Ann!drop", kNoSortColumn, 16 << 10},
+        {"", kNoSort, 0},
+        {"ITEM&Ann!drop", kNoSort, 16 << 10},
         {"+COIN+KILL", 2, 16 << 10},
         {"pick", 3, 0},
     };
@@ -116,7 +116,7 @@ TEST(CompressedLogTest, SameResultsAsThePlainOriginalsThroughTheEngine) {
                     in.SearchString = c.search;
                     in.SortColumn = c.sortColumn;
                     in.Order =
-                        c.sortColumn == kNoSortColumn ? SortOrder::None : SortOrder::Descending;
+                        c.sortColumn == kNoSort ? SortOrder::None : SortOrder::Descending;
                     in.Cache = cache;
                     in.Threads = threads;
                     in.ChunkSize = c.chunk;
@@ -307,6 +307,10 @@ TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
                       cutLegacy = Lz4Legacy(big, 64 << 10), cutLzma = Lzma(big);
     // .lzma data whose first byte of the range coder is not zero.
     const std::string badLzma = Lzma("").substr(0, 13) + std::string(20, '\xFF');
+    // .lzma data whose header claims a dictionary of 4 GiB less 64 KiB
+    // (bytes 1-4, little-endian).
+    std::string hugeLzma = Lzma(lost);
+    hugeLzma.replace(1, 4, std::string("\x00\x00\xFF\xFF", 4));
     // A legacy lz4 block whose size is more than any block may take.
     const std::string tooBig = std::string("\xFF\xFF\xFF\x00", 4) + "xxxx";
     // A check value: the bzip2 block's CRC after the stream header and block
@@ -352,6 +356,8 @@ TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
         {"cut.xz", cutXz.substr(0, cutXz.size() / 2), "unexpected end of xz data", "", true},
         {"cut.lz4", cutLz4.substr(0, cutLz4.size() / 2), "unexpected end of lz4 data", "", true},
         {"range.lzma", badLzma, "corrupt lzma data", "", false},
+        {"dictionary.lzma", hugeLzma, "xz or lzma data whose dictionary needs more than 2 GiB", "",
+         false},
         {"cut.lzma", cutLzma.substr(0, cutLzma.size() / 2), "unexpected end of lzma data", "",
          true},
         {"cut-legacy.lz4", cutLegacy.substr(0, cutLegacy.size() / 2), "unexpected end of lz4 data",

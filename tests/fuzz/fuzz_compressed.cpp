@@ -33,6 +33,7 @@
 #include "engine/SearchRun.h"
 #include "sources/LogFile.h"
 #include "sources/SampleLine.h"
+#include "sources/XzSource.h"
 #include "state/TabRun.h"
 
 using namespace tallyrook;
@@ -123,11 +124,11 @@ bool ReferenceBunzip2(const std::string& in, std::string& out, bool& tooBig) {
 }
 
 // liblzma's reading of joined xz streams (or of .lzma data, `alone`), told
-// the whole input at once.
+// the whole input at once, with the reader's memory limit.
 bool ReferenceUnxz(const std::string& in, std::string& out, bool& tooBig, bool alone) {
     lzma_stream z = LZMA_STREAM_INIT;
-    if ((alone ? lzma_alone_decoder(&z, UINT64_MAX)
-               : lzma_stream_decoder(&z, UINT64_MAX, LZMA_CONCATENATED)) != LZMA_OK)
+    if ((alone ? lzma_alone_decoder(&z, kXzMemoryLimit)
+               : lzma_stream_decoder(&z, kXzMemoryLimit, LZMA_CONCATENATED)) != LZMA_OK)
         return false;
     z.next_in = reinterpret_cast<const uint8_t*>(in.data());
     z.avail_in = in.size();
@@ -317,7 +318,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(e.find("corrupt") != std::string::npos ||
                            e.find("unexpected end of") != std::string::npos ||
                            e.find("zstd data made with a dictionary") != std::string::npos ||
-                           e.find("window is larger than 2 GiB") != std::string::npos,
+                           e.find("window is larger than 2 GiB") != std::string::npos ||
+                           e.find("dictionary needs more than 2 GiB") != std::string::npos,
                        seen);
     }
 

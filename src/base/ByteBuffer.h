@@ -42,19 +42,13 @@ class ByteBuffer {
         *Reserve(1) = c;
         ++size_;
     }
-    // Gives the memory back when it grew far beyond what is in use.
-    void Trim(size_t keep) {
-        if (capacity_ > keep && size_ <= keep) {
-            Reallocate(keep, true);
-        }
-    }
 
   private:
-    void Reallocate(size_t need, bool exact = false) {
-        size_t cap = exact ? need : (capacity_ ? capacity_ : 4096);
-        while (!exact && cap < need)
+    void Reallocate(size_t need) {
+        size_t cap = capacity_ ? capacity_ : 4096;
+        while (cap < need)
             cap *= 2;
-        char* p = static_cast<char*>(std::realloc(data_, cap ? cap : 1));
+        char* p = static_cast<char*>(std::realloc(data_, cap));
         if (!p) throw std::bad_alloc();
         data_ = p;
         capacity_ = cap;

@@ -481,4 +481,13 @@ bool EncodeUtf32(CodePageId page, std::u32string_view text, std::string& out) {
     return Encode(page, next, text.size(), out);
 }
 
+bool EncodeFromUtf8(CodePageId page, std::string_view utf8, std::string& out) {
+    out.clear();
+    if (!IsSingleByte(page)) {
+        out = utf8;
+        return true;
+    }
+    return EncodeUtf32(page, DecodeUtf32(CodePageId::Utf8, utf8), out);
+}
+
 }  // namespace tallyrook

@@ -81,4 +81,9 @@ size_t ByteOffsetOfUnit(CodePageId page, std::string_view line, size_t unit);
 bool EncodeUtf16(CodePageId page, std::u16string_view text, std::string& out);
 bool EncodeUtf32(CodePageId page, std::u32string_view text, std::string& out);
 
+// UTF-8 text in the bytes of `page`, replacing what out held: the text as it
+// is for a page that is not single-byte. False when the page lacks a
+// character.
+bool EncodeFromUtf8(CodePageId page, std::string_view utf8, std::string& out);
+
 }  // namespace tallyrook

@@ -56,6 +56,22 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+ssize_t ReadRetrying(int fd, char* buf, size_t n) {
+    ssize_t got;
+    do {
+        got = ::read(fd, buf, n);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+ssize_t PreadRetrying(int fd, char* buf, size_t n, uint64_t offset) {
+    ssize_t got;
+    do {
+        got = ::pread(fd, buf, n, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
 bool WriteAll(int fd, const char* data, size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, data, n);
@@ -184,10 +200,9 @@ WholeFile ReadRegularFile(const std::string& path) {
     if (info.st_size > 0) result.Bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ReadRetrying(fd, buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0) {
-            if (errno == EINTR) continue;
             result.State = WholeFile::Status::Failed;
             result.Error = errno;
             result.Bytes.clear();

@@ -1,9 +1,13 @@
 #pragma once
-// File output shared by every layer: writing everything, buffered writing
-// (optionally turning LF line ends into CR LF), replacing a file atomically,
-// reading a whole file, and making folders. Failures come back as error numbers.
+// File input and output shared by every layer: reads that outlast signals,
+// writing everything, buffered writing (optionally turning LF line ends into
+// CR LF), replacing a file atomically, reading a whole file, and making
+// folders. Failures come back as error numbers.
+
+#include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +22,11 @@ std::string WithoutTrailingSlashes(std::string path);
 // Whether a regular file, or a folder, is there now (links followed).
 bool IsRegularFile(const std::string& path);
 bool IsFolder(const std::string& path);
+
+// read(2) and pread(2), read again when a signal cut them short: a count, 0 at
+// the end, or -1 with errno set (never EINTR).
+ssize_t ReadRetrying(int fd, char* buf, size_t n);
+ssize_t PreadRetrying(int fd, char* buf, size_t n, uint64_t offset);
 
 // Writes all of [data, data + n) to fd; false with errno set on failure.
 bool WriteAll(int fd, const char* data, size_t n);

@@ -3,10 +3,20 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 #include "base/FileIO.h"
 
 namespace tallyrook {
+
+bool IsSetPlace(const std::string& value) {
+    return !value.empty() && value[0] == '/';
+}
+
+std::string EnvValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
 
 std::string ExecutableDir() {
     char buf[PATH_MAX];

@@ -12,6 +12,13 @@ namespace tallyrook {
 
 inline constexpr const char* kHelpFileName = "HelpFile.txt";
 
+// A relative path would depend on the working folder: such a place from the
+// environment counts as unset, as an empty one does.
+bool IsSetPlace(const std::string& value);
+
+// The environment variable's value, empty when it is not set.
+std::string EnvValue(const char* name);
+
 // The folder of the running executable.
 std::string ExecutableDir();
 

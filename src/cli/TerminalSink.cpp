@@ -167,8 +167,7 @@ void TerminalSink::PrintFile(const TempFile& file) {
     // The file ends its lines with CR LF; the terminal gets LF.
     std::vector<char> in(size_t{1} << 20);
     for (off_t at = 0;;) {
-        const ssize_t n = ::pread(file.Fd, in.data(), in.size(), at);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = PreadRetrying(file.Fd, in.data(), in.size(), static_cast<uint64_t>(at));
         if (n < 0) {
             Report({ProblemKind::Read, file.Path, errno});
             return;

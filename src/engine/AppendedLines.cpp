@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "engine/LineMatcher.h"
 #include "engine/RequestLanguage.h"
-#include "engine/RequestPages.h"
 
 namespace tallyrook {
 namespace {
@@ -30,39 +28,31 @@ class MemorySource final : public ByteSource {
 
 }  // namespace
 
-struct AppendedLines::PageScan {
-    bool CanMatch = false;
-    std::unique_ptr<LineMatcher> Matcher;
-    ScanSettings Settings;
-};
+namespace {
+
+ScanSettings SettingsOf(const RunInput& input) {
+    ScanSettings settings;
+    settings.Separator = input.Separator;
+    settings.Columns = input.Columns;
+    if (input.Times.Active()) settings.Times = &input.Times;
+    return settings;
+}
+
+}  // namespace
 
 AppendedLines::AppendedLines(const RunInput& input)
-    : input_(input), pages_(!input.FilePages.empty()) {}
+    : pages_(!input.FilePages.empty()),
+      scans_(ParseRequest(input.SearchString, input.CaseSensitive), SettingsOf(input)) {}
 
 AppendedLines::~AppendedLines() = default;
 
-const AppendedLines::PageScan& AppendedLines::ScanFor(CodePageId page) {
-    if (!pages_) page = CodePageId::Utf8;  // one request for every file
-    std::unique_ptr<PageScan>& scan = scans_[static_cast<size_t>(page)];
-    if (scan) return *scan;
-    scan = std::make_unique<PageScan>();
-    const SearchRequest request = ParseRequest(input_.SearchString, input_.CaseSensitive);
-    SearchRequest encoded = request;
-    scan->CanMatch = !pages_ || EncodeRequest(request, page, encoded);
-    scan->Matcher = std::make_unique<LineMatcher>(encoded);
-    scan->Settings.Matcher = scan->Matcher.get();
-    scan->Settings.Separator = input_.Separator;
-    scan->Settings.Columns = input_.Columns;
-    if (input_.Times.Active()) scan->Settings.Times = &input_.Times;
-    return *scan;
-}
-
 void AppendedLines::Scan(std::string_view lines, CodePageId page, ChunkOutput& out) {
     out.Clear();
-    const PageScan& scan = ScanFor(page);
-    if (!scan.CanMatch || lines.empty()) return;
+    // Without FilePages the request is searched as typed in every file.
+    const ScanSettings* settings = scans_.For(pages_ ? page : CodePageId::Utf8);
+    if (!settings || lines.empty()) return;
     MemorySource source(lines);
-    scanner_.Scan(source, 0, UINT64_MAX, scan.Settings, out, nullptr, nullptr);
+    scanner_.Scan(source, 0, UINT64_MAX, *settings, out, nullptr, nullptr);
 }
 
 }  // namespace tallyrook

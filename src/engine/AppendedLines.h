@@ -8,6 +8,7 @@
 
 #include "base/CodePages.h"
 #include "engine/ChunkScanner.h"
+#include "engine/PageScans.h"
 #include "engine/SearchRun.h"
 
 namespace tallyrook {
@@ -26,12 +27,8 @@ class AppendedLines {
     void Scan(std::string_view lines, CodePageId page, ChunkOutput& out);
 
   private:
-    struct PageScan;
-    const PageScan& ScanFor(CodePageId page);
-
-    const RunInput& input_;
     bool pages_;
-    std::unique_ptr<PageScan> scans_[std::size(kAllCodePages)];
+    PageScans scans_;
     ChunkScanner scanner_;
 };
 

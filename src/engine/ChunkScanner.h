@@ -137,12 +137,12 @@ class ChunkScanner {
     std::vector<char> scratch_;
     std::vector<size_t> anchorHits_;
 
-    // A line too long for the buffer: its first bytes, gathered as it streams past.
     bool outputFull_ = false;     // a kept line found no room in the output
     bool everyLineAvx2_ = false;  // lines and 1A bytes found in one pass
     bool guardedAnchor_ = false;  // anchor hits, lone CRs and 1A bytes found in one pass
     bool anchorDecides_ = false;  // a clean line holding the anchor matches
     bool endOfFileHit_ = false;   // that pass met a byte 1A
+    // A line too long for the buffer: its first bytes, gathered as it streams past.
     bool inLongLine_ = false;
     bool longLineFull_ = false;
     std::string longLine_;

@@ -19,7 +19,8 @@ inline constexpr ColumnMask kAllColumns = 0xFFFFFFFFu;
 
 // Stored as 0 and 1 in settings and tab records; 255 there means no sort.
 enum class SortOrder : uint8_t { Ascending = 0, Descending = 1, None = 255 };
-inline constexpr uint8_t kNoSortColumn = 255;
+// A sort column or a stored sort order of 255: no sort.
+inline constexpr uint8_t kNoSort = 255;
 
 // Where a run keeps its kept lines: 0 memory, 1 the hard drive.
 enum class CacheType : uint8_t { Memory = 0, Disk = 1 };

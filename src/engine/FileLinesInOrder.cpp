@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/FileIO.h"
 #include "base/HugeArray.h"
 
 namespace tallyrook {
@@ -49,9 +50,7 @@ class FileReader {
         const size_t want = static_cast<size_t>(
             std::min<uint64_t>(buf_.size() - end_, limit_ - std::min(limit_, offset_)));
         for (;;) {
-            const ssize_t got =
-                want ? ::pread(fd_, buf_.data() + end_, want, static_cast<off_t>(offset_)) : 0;
-            if (got < 0 && errno == EINTR) continue;
+            const ssize_t got = want ? PreadRetrying(fd_, buf_.data() + end_, want, offset_) : 0;
             if (got < 0) {
                 err = errno;
                 return false;

@@ -19,7 +19,8 @@ struct NumericKey {
 
 NumericKey ParseNumericKey(std::string_view key);
 
-// <0, 0, >0 in ascending order: numbers by value, then the rest by bytes.
+// <0, 0, >0 in ascending order: numbers by value, then the rest by bytes. The
+// order the numeric sort must give, which its tests check against.
 int CompareNumericKeys(std::string_view a, std::string_view b);
 int CompareNumbers(const NumericKey& a, const NumericKey& b);
 

@@ -2,6 +2,7 @@
 
 #include "base/Ascii.h"
 #include "base/BlockArena.h"
+#include "base/FileIO.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,8 +87,7 @@ bool ResultLines::LoadFd(int fd, ResultLines& out, int& err) {
         carry.clear();
         size_t got = 0;
         while (got < want) {
-            const ssize_t n = ::pread(fd, buf + len + got, want - got, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR) continue;
+            const ssize_t n = PreadRetrying(fd, buf + len + got, want - got, offset);
             if (n < 0) {
                 err = errno;
                 return false;

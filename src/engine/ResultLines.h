@@ -34,7 +34,8 @@ class ResultLines {
 
     // Takes a segment of lines, each ended by '\n', with their starts.
     void Append(Segment segment);
-    // Copies bytes (lines each ended by '\n'; a missing final '\n' is added) into a new segment.
+    // Copies bytes (lines each ended by '\n'; a missing final '\n' is added) into a
+    // new segment. Tests build their results with it.
     void AppendText(std::string_view text);
 
     size_t LineCount() const { return lineCount_; }

@@ -86,7 +86,7 @@ void ScanPipeline::ChunkDoneWith(size_t f) {
 
 void ScanPipeline::DropFile(size_t file) {
     // Read by workers without a lock: a stale value only costs a wasted scan.
-    __atomic_store_n(&dropped_[file], 1, __ATOMIC_RELAXED);
+    std::atomic_ref<uint8_t>(dropped_[file]).store(1, std::memory_order_relaxed);
 }
 
 bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
@@ -157,7 +157,7 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
             slot.Done = ChunkDone{};
             slot.Done.File = task.File;
             slot.Done.Output = &slot.Output;
-            if (!__atomic_load_n(&dropped_[task.File], __ATOMIC_RELAXED)) {
+            if (!Dropped(task.File)) {
                 OpenFile& of = open_[task.File];
                 std::call_once(of.Opened, [&] { Open(task.File); });
                 slot.Done.Missing = of.Missing;
@@ -247,14 +247,14 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
             ChunkDone done;
             done.File = file;
             done.Output = piece.get();
-            if (!__atomic_load_n(&dropped_[file], __ATOMIC_RELAXED)) ok = merge(done);
+            if (!Dropped(file)) ok = merge(done);
             if (ok) ok = tick();
             std::lock_guard<std::mutex> lock(mutex);
             sparePieces.push_back(std::move(piece));
             if (!ok) break;
         }
         if (!ok) break;
-        if (!__atomic_load_n(&dropped_[slot.Done.File], __ATOMIC_RELAXED)) ok = merge(slot.Done);
+        if (!Dropped(slot.Done.File)) ok = merge(slot.Done);
         if (ok) ok = tick();
         bool wake;
         {

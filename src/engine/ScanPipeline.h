@@ -78,6 +78,12 @@ class ScanPipeline {
     uint64_t chunkSize_;
     size_t blockSize_;
     std::vector<Task> tasks_;
+    // Per file: dropped (1) or not; set by the merging thread, read by
+    // workers through atomic_ref (a vector of atomics could not be sized). A
+    // stale value only costs a wasted scan.
+    bool Dropped(size_t file) {
+        return std::atomic_ref<uint8_t>(dropped_[file]).load(std::memory_order_relaxed) != 0;
+    }
     std::vector<uint8_t> dropped_;
     std::unique_ptr<OpenFile[]> open_;
     std::atomic<uint64_t> bytesRead_{0};

@@ -12,8 +12,8 @@
 #include "engine/ColumnNames.h"
 #include "engine/FileLinesInOrder.h"
 #include "engine/LineMatcher.h"
+#include "engine/PageScans.h"
 #include "engine/RequestLanguage.h"
-#include "engine/RequestPages.h"
 #include "engine/ResultLines.h"
 #include "engine/ResultStores.h"
 #include "engine/ScanPipeline.h"
@@ -63,14 +63,8 @@ class Run {
     bool failed_ = false;
 
     std::vector<ScanFile> files_;
-    std::vector<int32_t> fileIndex_;  // per planned file: its index in in_.Files
-    // With FilePages: the request and scan settings of each page met.
-    struct PageScan {
-        bool CanMatch = false;
-        std::unique_ptr<LineMatcher> Matcher;
-        ScanSettings Settings;
-    };
-    std::unique_ptr<PageScan> pageScans_[std::size(kAllCodePages)];
+    std::vector<int32_t> fileIndex_;        // per planned file: its index in in_.Files
+    std::unique_ptr<PageScans> pageScans_;  // with FilePages
     std::vector<int64_t> keptInFile_;
     std::vector<uint64_t> readEnd_;  // per file: past the last byte read so far, 0: none read
     ScanPipeline* pipeline_ = nullptr;
@@ -104,24 +98,14 @@ void Run::PlanFiles() {
 void Run::ApplyPages(const SearchRequest& request, std::string_view sample,
                      const ScanSettings& base) {
     if (in_.FilePages.size() != in_.Files.size()) return;
+    ScanSettings withMark = base;
+    withMark.SkipByteOrderMark = true;
+    pageScans_ = std::make_unique<PageScans>(request, withMark, sample);
     size_t kept = 0;
     for (size_t i = 0; i < files_.size(); ++i) {
-        const CodePageId page = in_.FilePages[fileIndex_[i]];
-        std::unique_ptr<PageScan>& scan = pageScans_[static_cast<size_t>(page)];
-        if (!scan) {
-            scan = std::make_unique<PageScan>();
-            SearchRequest encoded;
-            scan->CanMatch = EncodeRequest(request, page, encoded);
-            if (scan->CanMatch) {
-                scan->Matcher = std::make_unique<LineMatcher>(encoded, sample);
-                scan->Settings = base;
-                scan->Settings.Matcher = scan->Matcher.get();
-                // Text that is decoded has no use for a byte order mark.
-                scan->Settings.SkipByteOrderMark = page == CodePageId::Utf8;
-            }
-        }
-        if (!scan->CanMatch) continue;  // no line of it could be kept: not read
-        files_[i].Settings = &scan->Settings;
+        const ScanSettings* settings = pageScans_->For(in_.FilePages[fileIndex_[i]]);
+        if (!settings) continue;  // no line of it could be kept: not read
+        files_[i].Settings = settings;
         files_[kept] = files_[i];
         fileIndex_[kept++] = fileIndex_[i];
     }
@@ -294,7 +278,7 @@ RunOutcome Run::Execute() {
     const SearchRequest request = ParseRequest(in_.SearchString, in_.CaseSensitive);
     out_.HasTerms = request.HasTerms();
     out_.RequestText = DescribeRequest(request);
-    sink_.Begin({out_.RequestText, out_.HasTerms});
+    sink_.Begin({out_.RequestText});
 
     sink_.Stage(RunStage::Processing);
     if (sorting) {

@@ -23,7 +23,7 @@ struct RunInput {
     std::string SourceTitle;
     uint8_t SelectedSet = 0;
     std::string PresetName;  // of the selected preset, for the summary
-    uint8_t SortColumn = kNoSortColumn;
+    uint8_t SortColumn = kNoSort;
     SortOrder Order = SortOrder::None;
     bool NumericSort = false;  // keys compared as numbers (NumericKey.h)
     // >= 0: the lines reach the sink as this column's text alone, one for
@@ -51,8 +51,7 @@ struct RunInput {
     std::vector<CodePageId> FilePages;
 
     bool Sorting() const {
-        return SortColumn != kNoSortColumn && Order != SortOrder::None && !CountOnly &&
-               CountColumn < 0;
+        return SortColumn != kNoSort && Order != SortOrder::None && !CountOnly && CountColumn < 0;
     }
 };
 

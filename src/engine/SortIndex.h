@@ -11,7 +11,8 @@
 namespace tallyrook {
 
 // Compares two keys as stored by the run (letters already in capitals) or as
-// read from a line (folded here): <0, 0, >0.
+// read from a line (folded here): <0, 0, >0. The sort itself compares keys in
+// bulk; this is the order it must give, which its tests check against.
 int CompareSortKeys(std::string_view a, std::string_view b);
 
 // The sort keys of a run's lines, collected in scan order, then put in order.

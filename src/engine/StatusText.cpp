@@ -16,8 +16,6 @@ const char* StageText(RunStage stage) {
             return kStatusProcessing;
         case RunStage::Sorting:
             return kStatusSorting;
-        case RunStage::Printing:
-            return kStatusPrinting;
     }
     return kStatusProcessing;
 }
@@ -42,7 +40,7 @@ std::string BuildSummary(const SummaryInput& in) {
     out += " found | using preset " + std::to_string(in.SelectedSet + 1);
     if (!in.PresetName.empty()) out += " (" + in.PresetName + ")";
     if (in.HasTerms) out += " and search string";
-    if (in.SortColumn != kNoSortColumn &&
+    if (in.SortColumn != kNoSort &&
         (in.Order == SortOrder::Ascending || in.Order == SortOrder::Descending)) {
         out += in.Order == SortOrder::Descending ? " | sorted Descending by column "
                                                  : " | sorted Ascending by column ";

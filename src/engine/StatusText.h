@@ -21,7 +21,7 @@ struct SummaryInput {
     uint8_t SelectedSet = 0;
     std::string PresetName;  // of the selected preset; empty: none shown
     bool HasTerms = false;
-    uint8_t SortColumn = kNoSortColumn;
+    uint8_t SortColumn = kNoSort;
     SortOrder Order = SortOrder::None;
     bool NumericSort = false;
     const ColumnNameArray* ColumnNames = nullptr;

@@ -12,8 +12,6 @@
 #endif
 
 namespace tallyrook {
-namespace {}  // namespace
-
 const ByteFrequencies& DefaultLogFrequencies() {
     static const ByteFrequencies table = [] {
         ByteFrequencies f{};

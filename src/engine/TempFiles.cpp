@@ -141,11 +141,6 @@ void RemoveWhenEmptyAtExit(const std::string& dir) {
 
 // ---- The folder ----
 
-// A relative path would depend on the working folder: it counts as unset.
-bool IsSet(const std::string& value) {
-    return !value.empty() && value[0] == '/';
-}
-
 // A folder of this user that nobody else may write to. Result files are opened
 // again by name, so whoever may rename entries in the folder could swap them.
 bool IsPrivateToUser(const std::string& dir) {
@@ -158,7 +153,8 @@ bool IsPrivateToUser(const std::string& dir) {
 // neither takes one.
 std::string MakePrivateDir(std::string tmpDir) {
     tmpDir = WithoutTrailingSlashes(tmpDir);
-    for (const std::string& base : {IsSet(tmpDir) ? tmpDir : std::string(), std::string("/tmp")}) {
+    for (const std::string& base :
+         {IsSetPlace(tmpDir) ? tmpDir : std::string(), std::string("/tmp")}) {
         if (base.empty()) continue;
         std::string pattern = (base == "/" ? "" : base) + "/tallyrook-XXXXXX";
         if (::mkdtemp(pattern.data())) return pattern;
@@ -166,21 +162,16 @@ std::string MakePrivateDir(std::string tmpDir) {
     return {};
 }
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 }  // namespace
 
 TempDirChoice ChooseTempDir(const TempDirPlaces& places) {
     if (KeepsFilesBeside(places.ExecutableDir)) return {places.ExecutableDir, false};
     std::string dir;
-    if (IsSet(places.XdgCacheHome))
+    if (IsSetPlace(places.XdgCacheHome))
         dir = places.XdgCacheHome + "/tallyrook";
-    else if (IsSet(places.Home))
+    else if (IsSetPlace(places.Home))
         dir = places.Home + "/.cache/tallyrook";
-    else if (IsSet(places.XdgRuntimeDir))
+    else if (IsSetPlace(places.XdgRuntimeDir))
         dir = places.XdgRuntimeDir + "/tallyrook";
     if (!dir.empty() && MakeFolders(dir) && IsPrivateToUser(dir)) return {dir, false};
     dir = MakePrivateDir(places.TmpDir);
@@ -190,8 +181,8 @@ TempDirChoice ChooseTempDir(const TempDirPlaces& places) {
 std::string DefaultTempDir() {
     static const std::string dir = [] {
         const TempDirChoice choice =
-            ChooseTempDir({ExecutableDir(), Env("XDG_CACHE_HOME"), Env("HOME"),
-                           Env("XDG_RUNTIME_DIR"), Env("TMPDIR")});
+            ChooseTempDir({ExecutableDir(), EnvValue("XDG_CACHE_HOME"), EnvValue("HOME"),
+                           EnvValue("XDG_RUNTIME_DIR"), EnvValue("TMPDIR")});
         if (choice.Private) RemoveWhenEmptyAtExit(choice.Dir);
         return choice.Dir;
     }();

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "base/FileIO.h"
+
 namespace tallyrook {
 
 FdSource::FdSource(int fd, bool positioned, uint64_t listedSize)
@@ -15,19 +17,11 @@ FdSource::~FdSource() {
 }
 
 ssize_t FdSource::ReadAt(char* buf, size_t n, uint64_t offset) {
-    ssize_t got;
-    do {
-        got = ::pread(fd_, buf, n, static_cast<off_t>(offset));
-    } while (got < 0 && errno == EINTR);
-    return got;
+    return PreadRetrying(fd_, buf, n, offset);
 }
 
 ssize_t FdSource::Read(char* buf, size_t n) {
-    ssize_t got;
-    do {
-        got = ::read(fd_, buf, n);
-    } while (got < 0 && errno == EINTR);
-    return got;
+    return ReadRetrying(fd_, buf, n);
 }
 
 uint64_t FdSource::SizeNow() const {

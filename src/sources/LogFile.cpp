@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/FileIO.h"
 #include "sources/Decompressor.h"
 #include "sources/NamedStreams.h"
 #include "sources/PrefixedSource.h"
@@ -24,10 +25,7 @@ bool KindProblem(const std::string& path, mode_t mode, Problem& out) {
 // The file's first bytes (up to 4), read without moving its offset; 0 when
 // they cannot be read, which the scan's own reads then report.
 size_t ReadFirst(int fd, unsigned char (&first)[4]) {
-    ssize_t got;
-    do {
-        got = ::pread(fd, first, sizeof first, 0);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = PreadRetrying(fd, reinterpret_cast<char*>(first), sizeof first, 0);
     return got > 0 ? static_cast<size_t>(got) : 0;
 }
 

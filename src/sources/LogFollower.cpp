@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/FileIO.h"
 #include "sources/Decompressor.h"
 #include "sources/FolderListing.h"
 
@@ -28,12 +29,6 @@ constexpr int kPollMs = 1000;
 // and is read again from its start, where reading on from the old offset
 // would start in the middle of a line.
 constexpr size_t kStartBytes = 256;
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // What the first bytes of a file say of it. A compressed file (a rotated log,
 // compressed) is searched whole but never followed: its bytes are not lines.
@@ -91,10 +86,7 @@ struct LogFollower::File {
     bool StartChanged() const {
         if (StartSize == 0) return false;
         char now[kStartBytes];
-        ssize_t got;
-        do {
-            got = ::pread(Fd, now, StartSize, 0);
-        } while (got < 0 && errno == EINTR);
+        const ssize_t got = PreadRetrying(Fd, now, StartSize, 0);
         if (got < 0) return false;
         return static_cast<size_t>(got) < StartSize || std::memcmp(now, Start, StartSize) != 0;
     }
@@ -210,9 +202,7 @@ void LogFollower::ReadOn(size_t index, const std::function<void(const FollowEven
     if (f.Kind != Head::Plain) return;
     buffer_.resize(kReadSize);
     for (;;) {
-        const ssize_t n =
-            ::pread(f.Fd, buffer_.data(), buffer_.size(), static_cast<off_t>(f.Offset));
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = PreadRetrying(f.Fd, buffer_.data(), buffer_.size(), f.Offset);
         if (n <= 0) return;
         // The file may have been cut and written again since it was looked
         // at: then these bytes are not the ones after what was read.

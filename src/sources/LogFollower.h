@@ -71,8 +71,8 @@ class LogFollower {
     std::vector<std::string> folders_;
     bool recursive_;
     std::vector<File*> files_;
-    std::vector<std::pair<dev_t, ino_t>> known_;
-    std::vector<std::pair<dev_t, ino_t>> ignored_;  // every file met, by identity
+    std::vector<std::pair<dev_t, ino_t>> known_;  // every file met, by identity
+    std::vector<std::pair<dev_t, ino_t>> ignored_;
     int inotify_ = -1;
     std::vector<std::string> watched_;
     std::string buffer_;

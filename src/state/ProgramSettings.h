@@ -13,7 +13,6 @@ namespace tallyrook {
 inline constexpr int kPresetCount = 8;  // presets 0..7, shown as Set1..Set8
 inline constexpr int kLastPresetIndex = 7;
 inline constexpr int kTabCount = 16;
-inline constexpr uint8_t kNoSort = 255;  // SortColumn / SortOrder: no sort pending
 
 inline constexpr const char* kProgramTitle = "Tallyrook v" TALLYROOK_VERSION;
 inline constexpr const char* kApplicationTitle = "Tallyrook";
@@ -37,6 +36,7 @@ struct TProgramSettings {
     int32_t MaxColumn = -1;
     uint8_t SortColumn = kNoSort;
     uint8_t SortOrder = kNoSort;
+    bool SortNumeric = false;  // the pending sort compares its keys as numbers
     uint8_t SelectedSet = 0;
 
     bool SortPending() const { return SortColumn != kNoSort && SortOrder != kNoSort; }

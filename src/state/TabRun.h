@@ -55,7 +55,8 @@ class TabView {
 
 // Runs `input` for a tab and shows it on `view`: the lines are kept in
 // memory or in a temporary file by input.Cache, and handed to the text
-// viewer instead of the view when `useNotepad`.
+// viewer instead of the view when `useNotepad`. The window runs it through
+// RunOnTabInUtf8; tests call it for runs on the logs' own bytes.
 RunOutcome RunOnTab(const RunInput& input, bool useNotepad, TabView& view);
 
 // The same for the window, which shows lines as Unicode: each file's code

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/FileIO.h"
+
 namespace tallyrook::ui {
 
 std::shared_ptr<FileLineSource> FileLineSource::Open(int fd, int& err) {
@@ -36,8 +38,7 @@ std::shared_ptr<FileLineSource> FileLineSource::Open(int fd, int& err) {
     uint64_t lineStart = 0;
     for (uint64_t at = 0; at < size;) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
-        const ssize_t got = ::pread(fd, block.data(), want, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) continue;
+        const ssize_t got = PreadRetrying(fd, block.data(), want, at);
         if (got <= 0) {
             err = got < 0 ? errno : EIO;
             return nullptr;

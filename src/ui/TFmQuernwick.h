@@ -83,6 +83,8 @@ class TFmQuernwick : public QMainWindow {
     ResultView* View(int tab) const { return views_[tab]; }
     ResultView* CurrentMemo() const { return views_[state_.CurrentTab % kTabCount]; }
     bool Running() const { return job_ != nullptr; }
+    // Tests point the settings file, the help text and the temporary files at
+    // their own folders instead of the user's.
     void SetSettingsPath(const std::string& path) { settingsPath_ = path; }
     void SetHelpPath(const std::string& path) { helpPath_ = path; }
     void SetTempDir(const std::string& dir) { tempDir_ = dir; }

@@ -21,10 +21,11 @@ void SwitchColumn(ViewState& state, ShowButtonState& button, int c, bool checked
     button.Apply = true;
 }
 
-bool SortByColumn(ViewState& state, uint8_t c, uint8_t order) {
+bool SortByColumn(ViewState& state, uint8_t c, uint8_t order, bool numeric) {
     TProgramSettings& active = state.ActiveState();
     active.SortColumn = c;
     active.SortOrder = order;
+    active.SortNumeric = numeric;
     return !active.SourceTitle.empty();
 }
 

@@ -35,10 +35,11 @@ bool SelectSet(ViewState& state, ShowButtonState& button, int k);
 void SwitchColumn(ViewState& state, ShowButtonState& button, int c, bool checked);
 
 // Requests a sort of the current tab by column c, order 0 ascending or 1
-// descending. Returns true when the tab has a source: the window then runs the
+// descending; `numeric` compares the column's values as numbers (numbers by
+// value, then the rest by bytes). Returns true when the tab has a source: the window then runs the
 // search at once, which sorts and clears the request. Without a source the
 // request stays pending for the first run after one is opened.
-bool SortByColumn(ViewState& state, uint8_t c, uint8_t order);
+bool SortByColumn(ViewState& state, uint8_t c, uint8_t order, bool numeric = false);
 
 // The Show button was pressed. Returns true when its caption was "Apply": it
 // reads "Show" again and the window refreshes its controls (ending with

@@ -31,6 +31,7 @@ std::optional<RunInput> StartTabRun(ViewState& state, uint8_t tab, const std::st
     EncodeUtf32(CodePageId::Utf8, DecodeUtf32(settings.LegacyPage, name), in.PresetName);
     in.SortColumn = t.SortColumn;
     in.Order = SortOrderOf(t.SortOrder);
+    in.NumericSort = t.SortNumeric;
     in.ColumnNames = t.ColumnNames;
     in.Columns = state.ColumnsOf(t);
     in.Separator = settings.Separator;
@@ -51,6 +52,7 @@ void FinishTabRun(ViewState& state, uint8_t tab, const RunOutcome& outcome) {
     if (outcome.Completed) t.ResultText = outcome.ResultText;
     t.SortColumn = kNoSort;
     t.SortOrder = kNoSort;
+    t.SortNumeric = false;
 }
 
 }  // namespace tallyrook

@@ -6,7 +6,10 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -176,6 +179,9 @@ void ColumnPanel::BuildRows(const QFont& boxFont, int boxWidth, int downLeft, in
             emit viewChanged();
         });
         columnBoxes_[i] = box;
+        box->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(box, &QWidget::customContextMenuRequested, this,
+                [this, i, box](const QPoint& at) { ShowRowMenu(i, box->mapToGlobal(at)); });
 
         // The down arrow sorts ascending, the up arrow descending.
         const struct {
@@ -196,16 +202,67 @@ void ColumnPanel::BuildRows(const QFont& boxFont, int boxWidth, int downLeft, in
             button->setAutoRaise(true);
             // In the Tab key's cycle after the row's check box: Space sorts.
             button->setFocusPolicy(Qt::TabFocus);
-            button->setToolTip(sort.order == 0 ? tr("Sort ascending by this column")
-                                               : tr("Sort descending by this column"));
+            button->setToolTip(sort.order == 0
+                                   ? tr("Sort ascending by this column (Shift: as numbers)")
+                                   : tr("Sort descending by this column (Shift: as numbers)"));
             const uint8_t order = sort.order;
+            button->installEventFilter(this);
             connect(button, &QToolButton::clicked, this, [this, i, order] {
-                if (SortByColumn(state_, static_cast<uint8_t>(i), order))
-                    emit sortRequested(i, order);
+                RequestSort(i, order, sortModifiers_ & Qt::ShiftModifier);
             });
+            button->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(
+                button, &QWidget::customContextMenuRequested, this,
+                [this, i, button](const QPoint& at) { ShowRowMenu(i, button->mapToGlobal(at)); });
             sort.buttons[i] = button;
         }
     }
+}
+
+bool ColumnPanel::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            sortModifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            sortModifiers_ = static_cast<QKeyEvent*>(event)->modifiers();
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ColumnPanel::RequestSort(int column, uint8_t order, bool numeric) {
+    if (SortByColumn(state_, static_cast<uint8_t>(column), order, numeric))
+        emit sortRequested(column, order);
+}
+
+void ColumnPanel::ShowRowMenu(int column, const QPoint& at) {
+    // Only for the rows whose sort buttons are on (the columns the result has).
+    if (!downButtons_[column]->isEnabled()) return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("ColumnMenu"));
+    const struct {
+        const char* name;
+        const char* text;
+        uint8_t order;
+        bool numeric;
+    } items[] = {{"ActSortUp", "Sort ascending", 0, false},
+                 {"ActSortDown", "Sort descending", 1, false},
+                 {"ActSortUpNumbers", "Sort ascending as numbers", 0, true},
+                 {"ActSortDownNumbers", "Sort descending as numbers", 1, true}};
+    for (const auto& item : items) {
+        QAction* action = menu.addAction(tr(item.text));
+        action->setObjectName(QString::fromLatin1(item.name));
+        const uint8_t order = item.order;
+        const bool numeric = item.numeric;
+        connect(action, &QAction::triggered, this,
+                [this, column, order, numeric] { RequestSort(column, order, numeric); });
+    }
+    menu.exec(at);
 }
 
 void ColumnPanel::BuildPresetStrip(const QRect& geometry) {

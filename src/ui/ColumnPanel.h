@@ -64,10 +64,17 @@ class ColumnPanel : public QWidget {
     // A sort button stored a sort by `column` in `order` (0 ascending, 1
     // descending) in the current tab, and the tab has a source: the window
     // runs the search now. Without a source the request stays pending in the
-    // tab and nothing is emitted.
+    // tab and nothing is emitted. A sort button pressed with Shift, or the
+    // row's context menu, sorts the column's values as numbers.
     void sortRequested(int column, int order);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void RequestSort(int column, uint8_t order, bool numeric);
+    void ShowRowMenu(int column, const QPoint& at);
+
     void BuildRows(const QFont& boxFont, int boxWidth, int downLeft, int upLeft);
     void BuildPresetStrip(const QRect& geometry);
     void UpdateButtonBorders();
@@ -83,6 +90,9 @@ class ColumnPanel : public QWidget {
     std::array<QPushButton*, kPresetCount> presetButtons_{};
     QWidget* presetStrip_ = nullptr;
     QLabel* marker_ = nullptr;
+    // The keyboard modifiers of the last press on a sort button: its clicked
+    // signal does not carry them.
+    Qt::KeyboardModifiers sortModifiers_;
 };
 
 }  // namespace tallyrook::ui

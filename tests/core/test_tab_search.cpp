@@ -32,12 +32,13 @@ TEST(TabSearchTest, SnapshotAndWriteBackStayWithTheTab) {
     state.PresetColumns[2].fill(0);
     state.PresetColumns[2][1] = 1;
     TProgramSettings& tab = state.TabStates[5];
-    tab.Files = {dir.Write("a.log", "x\tb\ny\ta\n")};
+    tab.Files = {dir.Write("a.log", "x\tb\ny\ta\nz\t10\nw\t9\n")};
     tab.LastFileIndex = 0;
     tab.SourceTitle = "a.log";
     tab.SelectedSet = 2;
     tab.SortColumn = 1;
     tab.SortOrder = 0;
+    tab.SortNumeric = true;
     tab.LinesCounter = 99;
 
     RunSettings settings;
@@ -47,19 +48,22 @@ TEST(TabSearchTest, SnapshotAndWriteBackStayWithTheTab) {
     EXPECT_EQ(tab.LinesCounter, 0);
     EXPECT_EQ(in->Columns, 1u << 1);
     EXPECT_EQ(in->SortColumn, 1);
+    EXPECT_TRUE(in->NumericSort);
 
     state.CurrentTab = 0;  // the user switched tabs meanwhile
     RecordingHost host;
     const RunOutcome out = RunOnTab(*in, false, host);
     FinishTabRun(state, 5, out);
-    EXPECT_EQ(host.ViewText, "\ta\n\tb\n");
-    EXPECT_EQ(tab.LinesCounter, 2);
+    EXPECT_EQ(host.ViewText, "\t9\n\t10\n\ta\n\tb\n");
+    EXPECT_EQ(tab.LinesCounter, 4);
     EXPECT_EQ(tab.MaxColumn, 1);
     EXPECT_EQ(tab.RequestText, "Getting all records:");
     EXPECT_EQ(tab.ResultText,
-              "2 Lines in a.log found | using preset 3 (2) | sorted Ascending by column 1 ()");
+              "4 Lines in a.log found | using preset 3 (2) | sorted Ascending by "
+              "column 1 () as numbers");
     EXPECT_EQ(tab.SortColumn, kNoSort);
     EXPECT_EQ(tab.SortOrder, kNoSort);
+    EXPECT_FALSE(tab.SortNumeric);
     EXPECT_EQ(state.TabStates[0].ResultText, "Waiting for search..");
 }
 

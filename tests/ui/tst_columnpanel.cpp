@@ -4,7 +4,9 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -388,46 +390,125 @@ class ColumnPanelTest : public QObject {
         CheckMarkerAt(bench, preset);
     }
 
-    // The down arrow sorts ascending, the up arrow descending. With a source
-    // the window is asked to run now; without one the request only waits in
-    // the tab. The Show button is left alone either way.
+    // The down arrow sorts ascending, the up arrow descending; with Shift the
+    // values sort as numbers. With a source the window is asked to run now;
+    // without one the request only waits in the tab. The Show button is left
+    // alone either way.
     void sortButtonsRequestSort_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("hasSource");
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("order");
-        QTest::newRow("TBDn0") << "TBDn0" << true << 0 << 0;
-        QTest::newRow("TBUp0") << "TBUp0" << true << 0 << 1;
-        QTest::newRow("TBUp4") << "TBUp4" << true << 4 << 1;
-        QTest::newRow("TBDn17") << "TBDn17" << true << 17 << 0;
-        QTest::newRow("TBUp31") << "TBUp31" << true << 31 << 1;
-        QTest::newRow("TBDn31") << "TBDn31" << true << 31 << 0;
-        QTest::newRow("TBUp4 without a source") << "TBUp4" << false << 4 << 1;
-        QTest::newRow("TBDn9 without a source") << "TBDn9" << false << 9 << 0;
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("TBDn0") << "TBDn0" << true << 0 << 0 << false;
+        QTest::newRow("TBUp0") << "TBUp0" << true << 0 << 1 << false;
+        QTest::newRow("TBUp4") << "TBUp4" << true << 4 << 1 << false;
+        QTest::newRow("TBDn17") << "TBDn17" << true << 17 << 0 << false;
+        QTest::newRow("TBUp31") << "TBUp31" << true << 31 << 1 << false;
+        QTest::newRow("TBDn31") << "TBDn31" << true << 31 << 0 << false;
+        QTest::newRow("TBUp4 without a source") << "TBUp4" << false << 4 << 1 << false;
+        QTest::newRow("TBDn9 without a source") << "TBDn9" << false << 9 << 0 << false;
+        QTest::newRow("Shift TBDn2") << "TBDn2" << true << 2 << 0 << true;
+        QTest::newRow("Shift TBUp30") << "TBUp30" << true << 30 << 1 << true;
+        QTest::newRow("Shift TBUp5 without a source") << "TBUp5" << false << 5 << 1 << true;
     }
     void sortButtonsRequestSort() {
         QFETCH(QString, button);
         QFETCH(bool, hasSource);
         QFETCH(int, column);
         QFETCH(int, order);
+        QFETCH(bool, shift);
         Bench bench;
         TProgramSettings& tab = bench.state.ActiveState();
         tab.MaxColumn = 31;
         if (hasSource) tab.SourceTitle = "/logs (3 files)";
+        tab.SortNumeric = !shift;  // a request made before must not linger
         bench.panel->Refresh();
         bench.showButton.Apply = false;
         QSignalSpy requested(bench.panel.get(), &ColumnPanel::sortRequested);
 
-        QTest::mouseClick(bench.Child<QToolButton>(button), Qt::LeftButton);
+        QTest::mouseClick(bench.Child<QToolButton>(button), Qt::LeftButton,
+                          shift ? Qt::ShiftModifier : Qt::NoModifier);
 
         QCOMPARE(int(tab.SortColumn), column);
         QCOMPARE(int(tab.SortOrder), order);
+        QCOMPARE(tab.SortNumeric, shift);
         QCOMPARE(requested.count(), qsizetype(hasSource ? 1 : 0));
         if (hasSource) {
             QCOMPARE(requested.at(0).at(0).toInt(), column);
             QCOMPARE(requested.at(0).at(1).toInt(), order);
         }
         QVERIFY(!bench.showButton.Apply);
+    }
+
+    // A row's context menu (on its check box or its arrows) offers the four
+    // sorts; it is offered only for the columns the result has.
+    void rowMenuSortsAsNumbers_data() {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("numeric");
+        QTest::newRow("CB3 ascending as numbers") << "CB3"
+                                                  << "ActSortUpNumbers" << 3 << 0 << true;
+        QTest::newRow("TBUp1 descending as numbers") << "TBUp1"
+                                                     << "ActSortDownNumbers" << 1 << 1 << true;
+        QTest::newRow("TBDn0 descending") << "TBDn0"
+                                          << "ActSortDown" << 0 << 1 << false;
+        QTest::newRow("CB2 ascending") << "CB2"
+                                       << "ActSortUp" << 2 << 0 << false;
+    }
+    void rowMenuSortsAsNumbers() {
+        QFETCH(QString, widget);
+        QFETCH(QString, action);
+        QFETCH(int, column);
+        QFETCH(int, order);
+        QFETCH(bool, numeric);
+        Bench bench;
+        TProgramSettings& tab = bench.state.ActiveState();
+        tab.MaxColumn = 3;
+        tab.SourceTitle = "/logs (3 files)";
+        bench.panel->Refresh();
+        QSignalSpy requested(bench.panel.get(), &ColumnPanel::sortRequested);
+
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions())
+                offered << a->objectName();
+            if (QAction* a = menu->findChild<QAction*>(action)) a->trigger();
+            menu->close();
+        });
+        QWidget* target = bench.Child<QWidget>(widget);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2));
+        QApplication::sendEvent(target, &event);
+
+        QCOMPARE(offered, QStringList({"ActSortUp", "ActSortDown", "ActSortUpNumbers",
+                                       "ActSortDownNumbers"}));
+        QCOMPARE(requested.count(), qsizetype(1));
+        QCOMPARE(int(tab.SortColumn), column);
+        QCOMPARE(int(tab.SortOrder), order);
+        QCOMPARE(tab.SortNumeric, numeric);
+    }
+
+    // A row past the result's columns gets no menu.
+    void rowMenuOnlyForTheResultsColumns() {
+        Bench bench;
+        bench.state.ActiveState().MaxColumn = 3;
+        bench.state.ActiveState().SourceTitle = "/logs (3 files)";
+        bench.panel->Refresh();
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                opened = true;
+                popup->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2));
+        QApplication::sendEvent(bench.Child<QWidget>("CB4"), &event);
+        QVERIFY(!opened);
+        QCOMPARE(int(bench.state.ActiveState().SortColumn), int(kNoSort));
     }
 };
 

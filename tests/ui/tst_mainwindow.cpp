@@ -337,6 +337,23 @@ class MainWindowTest : public QObject {
         QVERIFY(!Find<QLabel>("Label5")->text().contains("sorted"));
     }
 
+    // Shift with a sort arrow sorts the column's values as numbers; the next
+    // plain arrow sorts them as text again.
+    void shiftSortArrowSortsAsNumbers() {
+        WriteBytes(Path("a.log"), "1\t10\n2\t9\n3\t100\n4\t-2\n");
+        window_->OpenPaths({Path("a.log")});
+        QVERIFY(Search(""));
+        QSignalSpy done(window_.get(), &TFmQuernwick::runFinished);
+        QTest::mouseClick(Find<QToolButton>("TBDn1"), Qt::LeftButton, Qt::ShiftModifier);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(Lines(window_->View(0)), QStringList({"4\t-2", "2\t9", "1\t10", "3\t100"}));
+        QVERIFY(Find<QLabel>("Label5")->text().contains("as numbers"));
+        QTest::mouseClick(Find<QToolButton>("TBDn1"), Qt::LeftButton);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(Lines(window_->View(0)), QStringList({"4\t-2", "1\t10", "3\t100", "2\t9"}));
+        QVERIFY(!Find<QLabel>("Label5")->text().contains("as numbers"));
+    }
+
     // Enter presses whichever of Show and Find is the default: a key in the
     // search box gives it to Show, a key in the find box to Find. Ctrl+F
     // takes the result's selection into the find box; Ctrl+A in the search

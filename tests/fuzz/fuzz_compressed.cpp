@@ -21,6 +21,7 @@
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -33,7 +34,6 @@
 #include "engine/SearchRun.h"
 #include "sources/LogFile.h"
 #include "sources/SampleLine.h"
-#include "sources/XzSource.h"
 #include "state/TabRun.h"
 
 using namespace tallyrook;
@@ -45,6 +45,12 @@ namespace {
 // so (a small input may stand for a great deal of output): the fuzzer looks
 // for damage, and big outputs only take time.
 constexpr size_t kReferenceLimit = size_t{1} << 20;
+// Likewise data whose dictionary or window takes more memory than this: the
+// program reads such data (up to 2 GiB), but under the sanitizers every
+// input that takes a gigabyte costs seconds, and the fuzzer would spend its
+// time there instead of on damage. The refusal of larger dictionaries and
+// windows has tests of its own.
+constexpr uint64_t kReferenceMemory = uint64_t{128} << 20;
 
 // Every gzip member in turn; zero bytes after a member are padding, anything
 // else there is damage. False on damage or a cut.
@@ -77,8 +83,7 @@ bool ReferenceGunzip(const std::string& in, std::string& out, bool& tooBig) {
 
 bool ReferenceUnzstd(const std::string& in, std::string& out, bool& tooBig) {
     ZSTD_DCtx* d = ZSTD_createDCtx();
-    // Windows up to 2 GiB, as the zstd tools make them and the program reads.
-    ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, 31);
+    ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, 27);  // kReferenceMemory
     ZSTD_inBuffer ib{in.data(), in.size(), 0};
     std::vector<char> buf(1 << 16);
     size_t r = 1;
@@ -88,7 +93,10 @@ bool ReferenceUnzstd(const std::string& in, std::string& out, bool& tooBig) {
         r = ZSTD_decompressStream(d, &ob, &ib);
         out.append(buf.data(), ob.pos);
         if (out.size() > kReferenceLimit) tooBig = true;
-        if (ZSTD_isError(r)) ok = false;
+        if (ZSTD_isError(r)) {
+            ok = false;
+            if (ZSTD_getErrorCode(r) == ZSTD_error_frameParameter_windowTooLarge) tooBig = true;
+        }
         if (ib.pos == ib.size && ob.pos < ob.size) break;  // all input taken, all output out
     }
     ZSTD_freeDCtx(d);
@@ -124,11 +132,11 @@ bool ReferenceBunzip2(const std::string& in, std::string& out, bool& tooBig) {
 }
 
 // liblzma's reading of joined xz streams (or of .lzma data, `alone`), told
-// the whole input at once, with the reader's memory limit.
+// the whole input at once.
 bool ReferenceUnxz(const std::string& in, std::string& out, bool& tooBig, bool alone) {
     lzma_stream z = LZMA_STREAM_INIT;
-    if ((alone ? lzma_alone_decoder(&z, kXzMemoryLimit)
-               : lzma_stream_decoder(&z, kXzMemoryLimit, LZMA_CONCATENATED)) != LZMA_OK)
+    if ((alone ? lzma_alone_decoder(&z, kReferenceMemory)
+               : lzma_stream_decoder(&z, kReferenceMemory, LZMA_CONCATENATED)) != LZMA_OK)
         return false;
     z.next_in = reinterpret_cast<const uint8_t*>(in.data());
     z.avail_in = in.size();
@@ -141,6 +149,7 @@ bool ReferenceUnxz(const std::string& in, std::string& out, bool& tooBig, bool a
         out.append(reinterpret_cast<const char*>(buf.data()), buf.size() - z.avail_out);
         if (out.size() > kReferenceLimit) tooBig = true;
     } while (r == LZMA_OK && !tooBig);
+    if (r == LZMA_MEMLIMIT_ERROR) tooBig = true;
     lzma_end(&z);
     return r == LZMA_STREAM_END;
 }

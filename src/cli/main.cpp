@@ -114,7 +114,8 @@ int Search(int argc, char** argv) {
     std::string error;
     if (!ParseCliOptions(argc, argv, options, error)) return UsageError(error);
     if (options.Help) {
-        WriteAll(STDOUT_FILENO, kUsage, std::strlen(kUsage));
+        const std::string usage = UsageText();
+        WriteAll(STDOUT_FILENO, usage.data(), usage.size());
         return kExitFound;
     }
     if (options.Version) {

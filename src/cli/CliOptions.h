@@ -44,13 +44,13 @@ struct CliOptions {
     CodePageId EncodingPage = CodePageId::Utf8;  // when not auto
 };
 
-// Parses argv; on a usage error returns false with a message.
+// Parses argv against the option table (cli/OptionTable.h): --name VALUE,
+// --name=VALUE, -X VALUE; "--" ends the options and "-" is a source. On a
+// usage error returns false with a message.
 bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error);
 
-// "0,2,5-7" → columns 0, 2, 5, 6 and 7. Columns must lie in 0..31.
-bool ParseColumnList(const std::string& text, ColumnMask& mask, std::string& error);
-
-extern const char* const kUsage;
+// What --help prints: its option lines come from the option table.
+std::string UsageText();
 
 // "tallyrook-search VERSION" and a line end; the version is the project's.
 extern const char* const kVersionLine;

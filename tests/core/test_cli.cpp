@@ -87,63 +87,28 @@ TEST(CliTest, SeparatorOption) {
     EXPECT_EQ(RunCli({"", log, "--separator=,", "--columns=2"}).out, ",c\n");
 }
 
-struct UsageCase {
-    std::vector<std::string> args;
-    const char* message;
-};
-
+// Usage errors end to end: the message and the hint on standard error, status
+// 2, nothing printed. Every message of the parser is checked in-process
+// (test_cli_options.cpp); a source that is not there is found by the program.
 TEST(CliTest, UsageErrorsExitWithTwo) {
     TempFolder dir;
     const std::string log = dir.Write("a.log", kLog);
-    const UsageCase cases[] = {
-        {{}, "missing SEARCH-STRING"},
-        {{"x"}, "missing SOURCE"},
-        {{"x", dir.Path() + "/none.log"}, "No such file"},
-        {{"x", log, "--columns", "-1"}, "bad column"},
-        {{"x", log, "--columns", "32"}, "bad column"},
-        {{"x", log, "--columns", "a"}, "bad column"},
-        {{"x", log, "--columns", "5-2"}, "bad column range"},
-        {{"x", log, "--sort", "40"}, "bad column"},
-        {{"x", log, "--sort", "1:up"}, "bad sort order"},
-        {{"x", log, "--sort", "1:num:num"}, "bad sort order 'num:num'"},
-        {{"x", log, "--sort", "1:asc:desc"}, "bad sort order 'asc:desc'"},
-        {{"x", log, "--sort", "1:"}, "bad sort order"},
-        {{"x", log, "--sort", "1:numeric"}, "bad sort order"},
-        {{"x", log, "--sort", "num"}, "bad column"},
-        {{"x", log, "--count-by", "32"}, "bad column"},
-        {{"x", log, "--count-by"}, "needs a value"},
-        {{"x", log, "--count-by", "2", "--sort", "1"}, "--count-by cannot go with --sort"},
-        {{"x", log, "--count", "--count-by", "2"}, "--count-by cannot go with --count"},
-        {{"x", log, "--count-by", "2", "--columns", "1"}, "--count-by cannot go with --columns"},
-        {{"x", log, "--top", "3"}, "--top needs --count-by"},
-        {{"x", log, "--count-by", "2", "--top", "0"}, "bad count '0' for --top"},
-        {{"x", log, "--count-by", "2", "--top", "-1"}, "bad count '-1' for --top"},
-        // The message gives the whole range, its top included.
-        {{"x", log, "--count-by", "2", "--top", "2147483648"},
-         "bad count '2147483648' for --top: use 1 to 2147483647"},
-        {{"x", log, "--preset", "9"}, "bad preset"},
-        {{"x", log, "--separator", "ab"}, "bad separator"},
-        {{"x", log, "--cache", "ram"}, "bad cache"},
-        {{"x", log, "--columns"}, "needs a value"},
-        {{"x", log, "--frobnicate"}, "unknown option"},
-        {{"x", log, "--threads", "0"}, "bad thread count '0': use 1 to 256"},
-        {{"x", log, "--threads", "abc"}, "bad thread count 'abc': use 1 to 256"},
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "missing SEARCH-STRING and SOURCE"},
+        {{"x", dir.Path() + "/none.log"}, dir.Path() + "/none.log: No such file or directory"},
         // An on/off option never takes a value: `--recursive=no` must not recurse.
-        {{"x", log, "--recursive=no"}, "option '--recursive' takes no value"},
-        {{"x", log, "--ignore-case=false"}, "option '--ignore-case' takes no value"},
-        {{"x", log, "--case-sensitive=yes"}, "option '--case-sensitive' takes no value"},
-        {{"x", log, "--count=no"}, "option '--count' takes no value"},
-        {{"x", log, "--count="}, "option '--count' takes no value"},
-        {{"x", log, "--no-stream=0"}, "option '--no-stream' takes no value"},
-        {{"x", log, "--help=no"}, "option '--help' takes no value"},
-        {{"x", log, "--version=2"}, "option '--version' takes no value"},
-        {{"x", log, "--=x"}, "unknown option --=x"},
-        {{"x", log, "--label"}, "needs a value"},
+        {{"x", dir.Path(), "--recursive=no"}, "option '--recursive' takes no value"},
+        {{"x", log, "--count-by", "2", "--sort", "1"},
+         "--count-by cannot go with --sort: it prints values and their counts, not lines"},
     };
-    for (const UsageCase& c : cases) {
+    for (const auto& c : cases) {
         const CliRun run = RunCli(c.args);
         EXPECT_EQ(run.status, 2) << c.message;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err, "tallyrook-search: " + c.message +
+                               "\ntallyrook-search: try 'tallyrook-search --help'\n");
         EXPECT_EQ(run.out, "");
     }
 }

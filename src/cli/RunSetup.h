@@ -1,0 +1,45 @@
+#pragma once
+// What one run of tallyrook-search searches: the RunInput its options and
+// settings make, the files its sources name, and its search string in the
+// code page of the logs.
+
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+#include "cli/StreamSources.h"
+#include "cli/TerminalSink.h"
+#include "config/Settings.h"
+#include "engine/SearchRun.h"
+
+namespace tallyrook::cli {
+
+// The settings of the run: those of --config, else the values of a first
+// start. False with the message when the file cannot be read.
+bool LoadSettings(const CliOptions& options, SearchSettings& settings, std::string& error);
+
+// Preset, columns, separator, case, cache, sort, counts, times, threads and
+// temporary folder, each from its option or else from the settings. The files
+// and the search string come later (ListSources, SetSearchString).
+RunInput RunInputOf(const CliOptions& options, const SearchSettings& settings);
+
+struct ListedSources {
+    std::vector<std::string> Files;    // in the order of the sources
+    std::string Title;                 // the sources' names for the summary
+    std::vector<std::string> Folders;  // the folders among the sources
+    bool Problems = false;             // something was named as an error: status 2
+    std::string Error;                 // a source that is not there: a usage error
+};
+
+// The files of the sources in order: a folder's files, each stream once where
+// it is first named, no file that is also standard output. Problems are
+// printed as they are met; a source that cannot be looked at ends the listing.
+ListedSources ListSources(const CliOptions& options, StreamSources& streams);
+
+// The search string and the column names, as the first line of the first file
+// tells (the logs' code page, or with --encoding the page of each file);
+// with --encoding the sink prints UTF-8. False with a usage error.
+bool SetSearchString(const CliOptions& options, const SearchSettings& settings, RunInput& input,
+                     TerminalSink& sink, std::string& error);
+
+}  // namespace tallyrook::cli

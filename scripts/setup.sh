@@ -10,7 +10,9 @@ set -euo pipefail
 want=(g++ cmake ninja-build libgtest-dev libgmock-dev pkg-config groff-base libisal-dev libzstd-dev
       libbz2-dev liblzma-dev liblz4-dev zlib1g-dev)
 if [ "${TALLYROOK_WITH_UI:-1}" = 1 ]; then
-    want+=(qt6-base-dev libgl-dev xvfb xauth)
+    # qt6-charts-dev (with the OpenGL development files it needs): the counts
+    # view's bar chart.
+    want+=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev xvfb xauth)
     # The icon's PNG sizes are rendered from its SVG at configure time; the
     # installation test validates the desktop entry and the AppStream file.
     want+=(librsvg2-bin desktop-file-utils appstream)

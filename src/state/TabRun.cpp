@@ -161,7 +161,7 @@ RunOutcome RunOnTab(const RunInput& input, bool useNotepad, TabView& view) {
     return ExecuteSearch(input, presenter);
 }
 
-RunOutcome RunOnTabInUtf8(RunInput input, CodePageId legacy, bool useNotepad, TabView& view) {
+CodePageId TellFilePages(RunInput& input, CodePageId legacy) {
     const size_t files = std::min<size_t>(
         input.Files.size(), static_cast<size_t>(std::max(input.LastFileIndex + 1, 0)));
     std::vector<std::string> listed(input.Files.begin(), input.Files.begin() + files);
@@ -179,6 +179,11 @@ RunOutcome RunOnTabInUtf8(RunInput input, CodePageId legacy, bool useNotepad, Ta
             break;
         }
     }
+    return shown;
+}
+
+RunOutcome RunOnTabInUtf8(RunInput input, CodePageId legacy, bool useNotepad, TabView& view) {
+    const CodePageId shown = TellFilePages(input, legacy);
     std::unique_ptr<Utf8Lines> utf8;
     if (shown == CodePageId::Utf8) utf8 = std::make_unique<Utf8Lines>(input.FilePages, legacy);
     TabPresenter presenter(input, useNotepad, view, std::move(utf8), shown);

@@ -67,4 +67,9 @@ RunOutcome RunOnTab(const RunInput& input, bool useNotepad, TabView& view);
 // taken as UTF-8 is read in `legacy`). UseLinePage tells which.
 RunOutcome RunOnTabInUtf8(RunInput input, CodePageId legacy, bool useNotepad, TabView& view);
 
+// Its first step: tells each listed file's page by its content into
+// input.FilePages (`legacy` for logs that are not UTF-8) and returns the page
+// the kept lines are kept in: the one page every file shares, else UTF-8.
+CodePageId TellFilePages(RunInput& input, CodePageId legacy);
+
 }  // namespace tallyrook

@@ -262,6 +262,10 @@ void ColumnPanel::ShowRowMenu(int column, const QPoint& at) {
         connect(action, &QAction::triggered, this,
                 [this, column, order, numeric] { RequestSort(column, order, numeric); });
     }
+    menu.addSeparator();
+    QAction* counts = menu.addAction(tr("Count values..."));
+    counts->setObjectName(QStringLiteral("ActCounts"));
+    connect(counts, &QAction::triggered, this, [this, column] { emit countsRequested(column); });
     menu.exec(at);
 }
 

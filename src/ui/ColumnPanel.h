@@ -68,6 +68,10 @@ class ColumnPanel : public QWidget {
     // row's context menu, sorts the column's values as numbers.
     void sortRequested(int column, int order);
 
+    // The row's context menu asked for the counts of the column's values in
+    // the current tab's result.
+    void countsRequested(int column);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -193,6 +193,7 @@ void TFmQuernwick::BuildControls() {
     connect(Panel, &ColumnPanel::presetChosen, this, [this](int) { UpdateInterface(); });
     // The panel has stored the sort in the tab: the run sorts and uses it up.
     connect(Panel, &ColumnPanel::sortRequested, this, [this](int, int) { StartRun(); });
+    connect(Panel, &ColumnPanel::countsRequested, this, &TFmQuernwick::ShowCounts);
 }
 
 void TFmQuernwick::BuildMenus() {
@@ -469,6 +470,7 @@ void TFmQuernwick::StartRun() {
     // Busy from now on: a second Show is refused before the run reports.
     ShowStatus(tab, kStatusStarting);
     runErrors_.clear();
+    shownRuns_[tab] = *input;
     job_ = std::make_unique<TabRunJob>(tab, std::move(*input), settings_.UseNotepad,
                                        settings_.CodePage);
     ConnectJob(job_.get());
@@ -548,6 +550,7 @@ void TFmQuernwick::FinishRun(const RunOutcome& outcome) {
     if (!outcome.Completed) {
         // Nothing half done is shown as a result.
         views_[tab]->clear();
+        shownRuns_[tab].reset();
         state_.TabStates[tab].ResultText =
             outcome.Cancelled ? "Search cancelled." : "Search failed.";
     }
@@ -664,6 +667,7 @@ void TFmQuernwick::CleanTab1Click() {
     const TProgramSettings& tab = state_.ActiveState();
     if (!dialogs_.Confirm("Confirmation", "Clear tab '" + Local(tab.TabCaption) + "'?")) return;
     CleanTab(state_.ActiveState());
+    shownRuns_[state_.CurrentTab].reset();
     utf8Sources_[state_.CurrentTab] = false;
     UseCodePage(state_.CurrentTab, SourceCodePage(state_.CurrentTab));
     CurrentMemo()->clear();

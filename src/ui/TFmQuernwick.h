@@ -9,11 +9,13 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/Settings.h"
 #include "engine/RunOutcome.h"
+#include "engine/SearchRun.h"
 #include "state/PresetCommands.h"
 #include "state/ViewState.h"
 #include "ui/CodePage.h"
@@ -34,6 +36,7 @@ class ResultView;
 class TabRunJob;
 class HelpViewer;
 class TFmAbout;
+class TFmCounts;
 class TFmEnvirnoment;
 class TFmLicense;
 class TFmSetNames;
@@ -76,6 +79,12 @@ class TFmQuernwick : public QMainWindow {
     void Envirnoment1Click();
     void License1Click();
     void About1Click();
+    // Commands over a tab's result (TFmQuernwickResults.cpp): the counts view
+    // of a column's values in the current tab's result, and a value chosen
+    // there shown in a new tab (the tab's search with the value as a term
+    // every line must hold).
+    void ShowCounts(int column);
+    void RefineByValue(uint8_t tab, int column, const QString& value);
 
     // For tests and the benchmark.
     const ViewState& State() const { return state_; }
@@ -92,6 +101,7 @@ class TFmQuernwick : public QMainWindow {
     TFmSetNames* FmSetNames() const { return fmSetNames_; }
     TFmEnvirnoment* FmEnvirnoment() const { return fmEnvirnoment_; }
     TFmLicense* FmLicense() const { return fmLicense_.get(); }
+    TFmCounts* FmCounts() const { return fmCounts_; }
     HelpViewer* FmHelp() const { return helpViewer_; }
 
   signals:
@@ -182,6 +192,10 @@ class TFmQuernwick : public QMainWindow {
     TFmAbout* fmAbout_ = nullptr;
     TFmSetNames* fmSetNames_ = nullptr;
     TFmEnvirnoment* fmEnvirnoment_ = nullptr;
+    TFmCounts* fmCounts_ = nullptr;
+    // Per tab: the input of the run whose result it shows, for the counts of
+    // that result and for refining it; none when it shows none.
+    std::array<std::optional<RunInput>, kTabCount> shownRuns_;
     // Not on top of the main window, so not its child: owned here.
     std::unique_ptr<TFmLicense> fmLicense_;
 };

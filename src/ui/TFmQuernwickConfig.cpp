@@ -10,6 +10,7 @@
 #include "ui/LocalText.h"
 #include "ui/ResultView.h"
 #include "ui/TFmAbout.h"
+#include "ui/TFmCounts.h"
 #include "ui/TFmEnvirnoment.h"
 #include "ui/TFmLicense.h"
 #include "ui/TFmQuernwick.h"
@@ -46,6 +47,8 @@ void TFmQuernwick::BuildDialogs() {
     fmAbout_ = new TFmAbout(dialogs_, this);
     fmSetNames_ = new TFmSetNames(state_, settings_, this);
     fmEnvirnoment_ = new TFmEnvirnoment(settings_, this);
+    fmCounts_ = new TFmCounts(this);
+    connect(fmCounts_, &TFmCounts::valueChosen, this, &TFmQuernwick::RefineByValue);
     fmLicense_ = std::make_unique<TFmLicense>();
     connect(fmSetNames_, &TFmSetNames::namesStored, this, &TFmQuernwick::UpdateInterface);
     connect(fmEnvirnoment_, &TFmEnvirnoment::lookChanged, this, &TFmQuernwick::ApplyLook);

@@ -442,7 +442,8 @@ class ColumnPanelTest : public QObject {
     }
 
     // A row's context menu (on its check box or its arrows) offers the four
-    // sorts; it is offered only for the columns the result has.
+    // sorts and the counts of the column's values; it is offered only for the
+    // columns the result has. Order -1: the counts, no sort.
     void rowMenuSortsAsNumbers_data() {
         QTest::addColumn<QString>("widget");
         QTest::addColumn<QString>("action");
@@ -457,6 +458,10 @@ class ColumnPanelTest : public QObject {
                                           << "ActSortDown" << 0 << 1 << false;
         QTest::newRow("CB2 ascending") << "CB2"
                                        << "ActSortUp" << 2 << 0 << false;
+        QTest::newRow("CB1 counts") << "CB1"
+                                    << "ActCounts" << 1 << -1 << false;
+        QTest::newRow("TBDn2 counts") << "TBDn2"
+                                      << "ActCounts" << 2 << -1 << false;
     }
     void rowMenuSortsAsNumbers() {
         QFETCH(QString, widget);
@@ -470,6 +475,7 @@ class ColumnPanelTest : public QObject {
         tab.SourceTitle = "/logs (3 files)";
         bench.panel->Refresh();
         QSignalSpy requested(bench.panel.get(), &ColumnPanel::sortRequested);
+        QSignalSpy counts(bench.panel.get(), &ColumnPanel::countsRequested);
 
         QStringList offered;
         QTimer::singleShot(0, [&] {
@@ -481,11 +487,19 @@ class ColumnPanelTest : public QObject {
             menu->close();
         });
         QWidget* target = bench.Child<QWidget>(widget);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(2, 2));
         QApplication::sendEvent(target, &event);
 
         QCOMPARE(offered, QStringList({"ActSortUp", "ActSortDown", "ActSortUpNumbers",
-                                       "ActSortDownNumbers"}));
+                                       "ActSortDownNumbers", "", "ActCounts"}));
+        if (order < 0) {
+            QCOMPARE(requested.count(), qsizetype(0));
+            QCOMPARE(counts.count(), qsizetype(1));
+            QCOMPARE(counts.at(0).at(0).toInt(), column);
+            QCOMPARE(int(tab.SortColumn), int(kNoSort));
+            return;
+        }
+        QCOMPARE(counts.count(), qsizetype(0));
         QCOMPARE(requested.count(), qsizetype(1));
         QCOMPARE(int(tab.SortColumn), column);
         QCOMPARE(int(tab.SortOrder), order);
@@ -505,7 +519,7 @@ class ColumnPanelTest : public QObject {
                 popup->close();
             }
         });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(2, 2));
         QApplication::sendEvent(bench.Child<QWidget>("CB4"), &event);
         QVERIFY(!opened);
         QCOMPARE(int(bench.state.ActiveState().SortColumn), int(kNoSort));

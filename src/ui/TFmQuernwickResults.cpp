@@ -1,0 +1,83 @@
+// Commands over a tab's result: the counts view of a column's values, and a
+// value chosen there shown in a new tab.
+
+#include <QTabWidget>
+
+#include "state/ProgramSettings.h"
+#include "ui/ColumnPanel.h"
+#include "ui/Dialogs.h"
+#include "ui/LocalText.h"
+#include "ui/TFmCounts.h"
+#include "ui/TFmQuernwick.h"
+
+namespace tallyrook::ui {
+
+void TFmQuernwick::ShowCounts(int column) {
+    const uint8_t tab = state_.CurrentTab;
+    if (column < 0 || column >= kColumnCount) return;
+    if (!shownRuns_[tab]) {
+        dialogs_.Info(
+            tr("This tab shows no result yet: press Show first, then count the values "
+               "of its lines."));
+        return;
+    }
+    QString heading = tr("Column %1").arg(column);
+    const std::string name = ColumnNameText(state_.TabStates[tab], column);
+    if (!name.empty()) heading += " (" + CodePageOf(tab).decode(name) + ")";
+    fmCounts_->count(tab, *shownRuns_[tab], column, heading, settings_.CodePage);
+    fmCounts_->show();
+    fmCounts_->raise();
+    fmCounts_->activateWindow();
+}
+
+void TFmQuernwick::RefineByValue(uint8_t from, int column, const QString& value) {
+    (void)column;
+    if (from >= kTabCount || !shownRuns_[from]) return;
+    // A term cannot be empty, and a quoted term ends at its next quote.
+    if (value.isEmpty() || value.contains('"')) {
+        dialogs_.Info(value.isEmpty()
+                          ? tr("Lines without the column cannot be searched for by a term.")
+                          : tr("A value that holds a quote (\") cannot be a search term."));
+        return;
+    }
+    if (job_) {
+        dialogs_.Info(
+            tr("A search is running. Wait for it to end, or cancel it (Esc), before "
+               "showing a value's lines."));
+        return;
+    }
+    // The next tab without a source, after the one counted.
+    int target = -1;
+    for (int k = 1; k < kTabCount && target < 0; ++k) {
+        const int n = (from + k) % kTabCount;
+        if (state_.TabStates[n].SourceTitle.empty()) target = n;
+    }
+    if (target < 0) {
+        dialogs_.Info(
+            tr("Every tab holds a source. Clear one (File > Clean Tab) to show the "
+               "value's lines in it."));
+        return;
+    }
+    // The counted tab's source, columns and preset; its search with the value
+    // as a term every line must hold.
+    const std::string search = shownRuns_[from]->SearchString;
+    // Terms are cut at their markers, not at spaces: the value's term follows
+    // the search string directly.
+    const QString refined =
+        QString::fromUtf8(search.data(), static_cast<qsizetype>(search.size())) + "&\"" + value +
+        "\"";
+    TProgramSettings& to = state_.TabStates[target];
+    to = state_.TabStates[from];
+    to.SearchString = LocalBytes(refined);
+    to.ResultText = kWaitingText;
+    to.LinesCounter = 0;
+    to.SortColumn = kNoSort;
+    to.SortOrder = kNoSort;
+    to.SortNumeric = false;
+    utf8Sources_[target] = utf8Sources_[from];
+    UseCodePage(static_cast<uint8_t>(target), SourceCodePage(static_cast<uint8_t>(target)));
+    PCLogLists->setCurrentIndex(target);  // shows the tab's search string in the box
+    StartRun();
+}
+
+}  // namespace tallyrook::ui

@@ -1,0 +1,124 @@
+// The counts view of a column of a tab's result, opened from the column
+// panel, and a value chosen there shown in a new tab.
+
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QContextMenuEvent>
+#include <QHorizontalBarSeries>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include "WindowFixture.h"
+#include "ui/ResultView.h"
+#include "ui/TFmCounts.h"
+
+using namespace tallyrook::ui;
+using namespace tallyrook::ui::test;
+
+namespace {
+
+QStringList Lines(const ResultView* view) {
+    QStringList lines;
+    for (size_t i = 0; i + 1 < view->lineCount(); ++i)
+        lines << view->lineText(i);
+    return lines;
+}
+
+// The table's rows as "value=count".
+QStringList Rows(const QTableWidget* grid) {
+    QStringList rows;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        rows << grid->item(r, 0)->text() + "=" + grid->item(r, 1)->text();
+    return rows;
+}
+
+}  // namespace
+
+class CountsTest : public QObject {
+    Q_OBJECT
+
+    WindowFixture f_;
+
+    // Chooses `action` in the context menu of the panel row's check box.
+    void ChooseInRowMenu(int column, const QString& action) {
+        QTimer::singleShot(0, [action] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                if (QAction* a = menu->findChild<QAction*>(action)) a->trigger();
+                menu->close();
+            }
+        });
+        QWidget* box = f_.Find<QWidget>(qPrintable(QString("CB%1").arg(column)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                box->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(box, &event);
+    }
+
+  private slots:
+    void init() { f_.Fresh(); }
+    void cleanup() { f_.window.reset(); }
+
+    // The values of the lines the tab's search kept (not of the whole log),
+    // most frequent first, in the table and as bars; the lines without the
+    // column count as an empty value. Enter on a value shows its lines in the
+    // next tab without a source: the search with the value as a must term.
+    void countsOfTheResultAndAValueInANewTab() {
+        WriteBytes(f_.Path("a.log"),
+                   "1\tITEM\tAnn\n2\tCOIN\tAnn\n3\tITEM\tBob\n4\tITEM\tAnn\n5\tITEM\n"
+                   "6\tITEM\tAnna\n");
+        f_.window->OpenPaths({f_.Path("a.log")});
+        QVERIFY(f_.Search("ITEM"));
+
+        TFmCounts* counts = f_.window->FmCounts();
+        QSignalSpy shown(counts, &TFmCounts::countsShown);
+        ChooseInRowMenu(2, "ActCounts");
+        QVERIFY(shown.wait(20000));
+        QVERIFY(counts->isVisible());
+        auto* grid = counts->findChild<QTableWidget*>("GridValues");
+        QCOMPARE(Rows(grid), QStringList({"Ann=2", "Bob=1", "(empty)=1", "Anna=1"}));
+        QCOMPARE(counts->findChild<QLabel*>("LblCounts")->text(),
+                 QString("Column 2 (Ann): 4 values in 5 lines"));  // named by the first line
+        // One bar per value, the most frequent at the top (the last set value).
+        auto* chart = counts->findChild<QChartView*>("ChartValues")->chart();
+        QCOMPARE(chart->series().size(), 1);
+        auto* series = qobject_cast<QHorizontalBarSeries*>(chart->series()[0]);
+        QVERIFY(series);
+        QBarSet* set = series->barSets()[0];
+        QCOMPARE(set->count(), 4);
+        QCOMPARE(set->at(3), 2.0);
+
+        // The value becomes a quoted must term, found anywhere in a line as
+        // every term is.
+        QSignalSpy done(f_.window.get(), &TFmQuernwick::runFinished);
+        grid->setCurrentCell(1, 0);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(f_.Find<QTabWidget>("PCLogLists")->currentIndex(), 1);
+        QCOMPARE(f_.Find<QLineEdit>("EdtSearchString")->text(), QString("ITEM&\"Bob\""));
+        QCOMPARE(Lines(f_.window->View(1)), QStringList({"3\tITEM\tBob"}));
+        QCOMPARE(Lines(f_.window->View(0)).size(), 5);  // the counted tab is left as it was
+
+        // The empty value cannot be a term: said, and no tab is taken.
+        grid->setCurrentCell(2, 0);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(f_.dialogs.Infos.size(), 1);
+        QCOMPARE(f_.Find<QTabWidget>("PCLogLists")->currentIndex(), 1);
+        QVERIFY(f_.window->State().TabStates[2].SourceTitle.empty());
+    }
+
+    // A tab that shows no result yet has nothing to count.
+    void countsNeedAResult() {
+        WriteBytes(f_.Path("a.log"), "1\tITEM\tAnn\n");
+        f_.window->OpenPaths({f_.Path("a.log")});
+        f_.window->ShowCounts(2);
+        QCOMPARE(f_.dialogs.Infos.size(), 1);
+        QVERIFY(!f_.window->FmCounts()->isVisible());
+    }
+};
+
+QTEST_MAIN(CountsTest)
+#include "tst_counts.moc"

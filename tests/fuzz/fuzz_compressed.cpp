@@ -237,9 +237,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         : kind == Lzma      ? std::string("\x5D\x00\x00", 3)
                             : std::string("\x1F\x8B");
     bytes.replace(0, std::min(bytes.size(), magic.size()), magic);
-    // bzip2's block size digit, 1 to 9, taken from the input's byte.
-    if (kind == Bzip2 && bytes.size() > 3)
+    // bzip2's block size digit, 1 to 9, taken from the input's byte: part of
+    // the magic, without which the data is no bzip2 data but text.
+    if (kind == Bzip2) {
+        if (bytes.size() == 3) bytes += '9';
         bytes[3] = static_cast<char>('1' + static_cast<unsigned char>(bytes[3]) % 9);
+    }
     file.Set(bytes);
 
     std::string decoded;

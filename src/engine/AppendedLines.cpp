@@ -41,8 +41,7 @@ ScanSettings SettingsOf(const RunInput& input) {
 }  // namespace
 
 AppendedLines::AppendedLines(const RunInput& input)
-    : pages_(!input.FilePages.empty()),
-      scans_(ParseRequest(input.SearchString, input.CaseSensitive), SettingsOf(input)) {}
+    : pages_(!input.FilePages.empty()), scans_(RequestOf(input), SettingsOf(input)) {}
 
 AppendedLines::~AppendedLines() = default;
 

@@ -69,7 +69,14 @@ LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
     } else if (!may_.empty() && may_.size() <= kMaxMayAnchors) {
         anchors_ = may_;
     }
-    anchorDecides_ = anchors_.size() == 1 && may_.size() + must_.size() == 1 && exclude_.empty();
+    for (const SearchRequest& w : request.Within)
+        within_.emplace_back(w, sample);
+    // A line must pass every request it lies within too: the anchors of any
+    // one of them are worth looking for when this one has none.
+    for (const LineMatcher& w : within_)
+        if (anchors_.empty()) anchors_ = w.anchors_;
+    anchorDecides_ = anchors_.size() == 1 && may_.size() + must_.size() == 1 && exclude_.empty() &&
+                     within_.empty();
 }
 
 bool LineMatcher::Matches(std::string_view line) const {
@@ -82,9 +89,14 @@ bool LineMatcher::Matches(std::string_view line) const {
     }
     for (const SubstringFinder& f : must_)
         if (!f.Occurs(line)) return false;
-    if (!excludeAll_.Empty()) return !excludeAll_.Occurs(line);
-    for (const SubstringFinder& f : exclude_)
-        if (f.Occurs(line)) return false;
+    if (!excludeAll_.Empty()) {
+        if (excludeAll_.Occurs(line)) return false;
+    } else {
+        for (const SubstringFinder& f : exclude_)
+            if (f.Occurs(line)) return false;
+    }
+    for (const LineMatcher& w : within_)
+        if (!w.Matches(line)) return false;
     return true;
 }
 

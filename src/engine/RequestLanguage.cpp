@@ -95,9 +95,11 @@ SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive) {
     return request;
 }
 
-std::string DescribeRequest(const SearchRequest& request) {
-    if (!request.HasTerms()) return "Getting all records:";
-    std::string out = "Searching records where";
+namespace {
+
+// "where may bee: ..." and so on, for a request with terms of its own.
+std::string DescribeTerms(const SearchRequest& request) {
+    std::string out = "where";
     if (!request.MayTerms.empty()) {
         out += " may bee: ";
         AppendTermList(out, request.MayTerms);
@@ -111,6 +113,21 @@ std::string DescribeRequest(const SearchRequest& request) {
         out += " exclude: ";
         AppendTermList(out, request.ExcludeTerms);
     }
+    return out;
+}
+
+bool HasOwnTerms(const SearchRequest& request) {
+    return !request.MayTerms.empty() || !request.MustTerms.empty() || !request.ExcludeTerms.empty();
+}
+
+}  // namespace
+
+std::string DescribeRequest(const SearchRequest& request) {
+    if (!request.HasTerms()) return "Getting all records:";
+    std::string out = HasOwnTerms(request) ? "Searching records " + DescribeTerms(request)
+                                           : "Getting all records:";
+    for (const SearchRequest& w : request.Within)
+        if (HasOwnTerms(w)) out += " | within records " + DescribeTerms(w);
     return out;
 }
 

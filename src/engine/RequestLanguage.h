@@ -20,9 +20,15 @@ struct SearchRequest {
     std::vector<std::string> MustTerms;
     std::vector<std::string> ExcludeTerms;
     bool CaseSensitive = true;
+    // A line is kept only when it also passes each of these: the requests of
+    // the results this one refines, outermost first.
+    std::vector<SearchRequest> Within;
 
     bool HasTerms() const {
-        return !MayTerms.empty() || !MustTerms.empty() || !ExcludeTerms.empty();
+        if (!MayTerms.empty() || !MustTerms.empty() || !ExcludeTerms.empty()) return true;
+        for (const SearchRequest& w : Within)
+            if (w.HasTerms()) return true;
+        return false;
     }
 };
 
@@ -30,7 +36,8 @@ struct SearchRequest {
 // are stored with A..Z folded to a..z.
 SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive);
 
-// The one-line description shown above the result.
+// The one-line description shown above the result; the requests it lies
+// within follow, each as " | within records where ...".
 std::string DescribeRequest(const SearchRequest& request);
 
 }  // namespace tallyrook

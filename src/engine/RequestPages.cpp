@@ -15,6 +15,10 @@ bool EncodeRequest(const SearchRequest& utf8, CodePageId page, SearchRequest& ou
     if (!utf8.MayTerms.empty() && out.MayTerms.empty()) return false;
     for (const std::string& term : utf8.ExcludeTerms)
         if (EncodeFromUtf8(page, term, bytes)) out.ExcludeTerms.push_back(bytes);
+    for (const SearchRequest& within : utf8.Within) {
+        out.Within.emplace_back();
+        if (!EncodeRequest(within, page, out.Within.back())) return false;
+    }
     return true;
 }
 

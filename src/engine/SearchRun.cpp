@@ -275,7 +275,7 @@ RunOutcome Run::Execute() {
     const bool sorting = in_.Sorting();
 
     sink_.Stage(RunStage::Preparing);
-    const SearchRequest request = ParseRequest(in_.SearchString, in_.CaseSensitive);
+    const SearchRequest request = RequestOf(in_);
     out_.HasTerms = request.HasTerms();
     out_.RequestText = DescribeRequest(request);
     sink_.Begin({out_.RequestText});
@@ -354,6 +354,13 @@ RunOutcome Run::Execute() {
 }
 
 }  // namespace
+
+SearchRequest RequestOf(const RunInput& input) {
+    SearchRequest request = ParseRequest(input.SearchString, input.CaseSensitive);
+    for (const std::string& within : input.Within)
+        request.Within.push_back(ParseRequest(within, input.CaseSensitive));
+    return request;
+}
 
 RunOutcome ExecuteSearch(const RunInput& input, RunSink& sink) {
     Run run(input, sink);

@@ -11,6 +11,7 @@
 #include "base/CodePages.h"
 #include "engine/Columns.h"
 #include "engine/LineTime.h"
+#include "engine/RequestLanguage.h"
 #include "engine/RunOutcome.h"
 #include "engine/RunSink.h"
 
@@ -20,6 +21,9 @@ struct RunInput {
     std::vector<std::string> Files;
     int32_t LastFileIndex = -1;
     std::string SearchString;
+    // The search strings of the results this run refines, outermost first: a
+    // line is kept only when it passes each of them too (SearchRequest::Within).
+    std::vector<std::string> Within;
     std::string SourceTitle;
     uint8_t SelectedSet = 0;
     std::string PresetName;  // of the selected preset, for the summary
@@ -54,6 +58,9 @@ struct RunInput {
         return SortColumn != kNoSort && Order != SortOrder::None && !CountOnly && CountColumn < 0;
     }
 };
+
+// The run's request: SearchString parsed, within the requests of Within.
+SearchRequest RequestOf(const RunInput& input);
 
 // Runs the request. The kept lines go to the sink in print order (scan order,
 // or sorted), between its StartLines and EndLines; stages, problems and

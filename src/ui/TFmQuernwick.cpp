@@ -231,6 +231,8 @@ void TFmQuernwick::BuildMenus() {
     edit->setObjectName("Find1");
     connect(add(edit, "FindCtrlF1", "&Find (Ctrl+F)"), &QAction::triggered, this,
             &TFmQuernwick::GoToFindBox);
+    connect(add(edit, "Refine1", "&Refine Into New Tab (Ctrl+R)"), &QAction::triggered, this,
+            &TFmQuernwick::RefineResult1Click);
     // The edit commands act on the current result view wherever the focus is.
     connect(add(edit, "Copy1", "&Copy (Ctrl+C)"), &QAction::triggered, this,
             [this] { CurrentMemo()->copy(); });
@@ -294,6 +296,7 @@ void TFmQuernwick::BuildShortcuts() {
                 {QKeySequence(Qt::CTRL | Qt::Key_S), &TFmQuernwick::SaveResult1Click},
                 {QKeySequence(Qt::CTRL | Qt::Key_I), &TFmQuernwick::OpenFile1Click},
                 {QKeySequence(Qt::CTRL | Qt::Key_F), &TFmQuernwick::FindKey},
+                {QKeySequence(Qt::CTRL | Qt::Key_R), &TFmQuernwick::RefineResult1Click},
                 {QKeySequence(Qt::Key_F6), &TFmQuernwick::FocusResult},
                 {QKeySequence(Qt::SHIFT | Qt::Key_F6), &TFmQuernwick::FocusSearchBox}};
     for (const auto& k : keys) {
@@ -466,6 +469,7 @@ void TFmQuernwick::StartRun() {
     }
     std::optional<RunInput> input = StartTabRun(state_, tab, search, run);
     if (!input || job_) return;  // another run is under way
+    input->Within = within_[tab];
     MarkTerms(tab, search, run.CaseSensitive);
     // Busy from now on: a second Show is refused before the run reports.
     ShowStatus(tab, kStatusStarting);
@@ -603,6 +607,7 @@ void TFmQuernwick::OpenSource(uint8_t tab, const std::string& path, int kind) {
     SourceInfo info = kind == kLogFile ? SingleFileSource(path)
                                        : FolderSource(path, kind == kFolderTree, &problems);
     SetTabSource(t, info);
+    within_[tab].clear();  // a new source: no longer a refined result
     settings_.LastDir = kind == kLogFile ? FolderOf(path) : path;
     // How this source's bytes are shown: UTF-8 when its first file reads as
     // UTF-8, else the code page of the settings.
@@ -668,6 +673,7 @@ void TFmQuernwick::CleanTab1Click() {
     if (!dialogs_.Confirm("Confirmation", "Clear tab '" + Local(tab.TabCaption) + "'?")) return;
     CleanTab(state_.ActiveState());
     shownRuns_[state_.CurrentTab].reset();
+    within_[state_.CurrentTab].clear();
     utf8Sources_[state_.CurrentTab] = false;
     UseCodePage(state_.CurrentTab, SourceCodePage(state_.CurrentTab));
     CurrentMemo()->clear();

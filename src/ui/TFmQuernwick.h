@@ -85,6 +85,10 @@ class TFmQuernwick : public QMainWindow {
     // every line must hold).
     void ShowCounts(int column);
     void RefineByValue(uint8_t tab, int column, const QString& value);
+    // The search box's text run over the current tab's result, into the next
+    // tab without a source: that tab keeps only lines the current tab's
+    // search (and those it refined) kept too.
+    void RefineResult1Click();
 
     // For tests and the benchmark.
     const ViewState& State() const { return state_; }
@@ -196,6 +200,12 @@ class TFmQuernwick : public QMainWindow {
     // Per tab: the input of the run whose result it shows, for the counts of
     // that result and for refining it; none when it shows none.
     std::array<std::optional<RunInput>, kTabCount> shownRuns_;
+    // Per tab: the search strings of the results it refines (RunInput::Within).
+    std::array<std::vector<std::string>, kTabCount> within_;
+    // The next tab without a source after `from` gets its source, columns and
+    // preset, `search` within `within`, and runs; false (said) when there is
+    // none or a run is under way.
+    bool RunInNextFreeTab(uint8_t from, const QString& search, std::vector<std::string> within);
     // Not on top of the main window, so not its child: owned here.
     std::unique_ptr<TFmLicense> fmLicense_;
 };

@@ -1,6 +1,7 @@
-// Commands over a tab's result: the counts view of a column's values, and a
-// value chosen there shown in a new tab.
+// Commands over a tab's result: the counts view of a column's values, a value
+// chosen there shown in a new tab, and the result refined into a new tab.
 
+#include <QLineEdit>
 #include <QTabWidget>
 
 #include "state/ProgramSettings.h"
@@ -11,6 +12,13 @@
 #include "ui/TFmQuernwick.h"
 
 namespace tallyrook::ui {
+namespace {
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
 
 void TFmQuernwick::ShowCounts(int column) {
     const uint8_t tab = state_.CurrentTab;
@@ -40,13 +48,35 @@ void TFmQuernwick::RefineByValue(uint8_t from, int column, const QString& value)
                           : tr("A value that holds a quote (\") cannot be a search term."));
         return;
     }
+    // Terms are cut at their markers, not at spaces: the value's term follows
+    // the search string directly.
+    RunInNextFreeTab(from, FromUtf8(shownRuns_[from]->SearchString) + "&\"" + value + "\"",
+                     shownRuns_[from]->Within);
+}
+
+void TFmQuernwick::RefineResult1Click() {
+    const uint8_t from = state_.CurrentTab;
+    if (!shownRuns_[from]) {
+        dialogs_.Info(
+            tr("This tab shows no result yet: press Show first, then type what to look "
+               "for among its lines and refine."));
+        return;
+    }
+    std::vector<std::string> within = shownRuns_[from]->Within;
+    within.push_back(shownRuns_[from]->SearchString);
+    if (!RunInNextFreeTab(from, EdtSearchString->text(), std::move(within))) return;
+    // The tab refined from keeps the search its result came from.
+    state_.TabStates[from].SearchString = LocalBytes(FromUtf8(shownRuns_[from]->SearchString));
+}
+
+bool TFmQuernwick::RunInNextFreeTab(uint8_t from, const QString& search,
+                                    std::vector<std::string> within) {
     if (job_) {
         dialogs_.Info(
             tr("A search is running. Wait for it to end, or cancel it (Esc), before "
-               "showing a value's lines."));
-        return;
+               "opening a result in a new tab."));
+        return false;
     }
-    // The next tab without a source, after the one counted.
     int target = -1;
     for (int k = 1; k < kTabCount && target < 0; ++k) {
         const int n = (from + k) % kTabCount;
@@ -54,30 +84,25 @@ void TFmQuernwick::RefineByValue(uint8_t from, int column, const QString& value)
     }
     if (target < 0) {
         dialogs_.Info(
-            tr("Every tab holds a source. Clear one (File > Clean Tab) to show the "
-               "value's lines in it."));
-        return;
+            tr("Every tab holds a source. Clear one (File > Clean Tab) to open a "
+               "result in it."));
+        return false;
     }
-    // The counted tab's source, columns and preset; its search with the value
-    // as a term every line must hold.
-    const std::string search = shownRuns_[from]->SearchString;
-    // Terms are cut at their markers, not at spaces: the value's term follows
-    // the search string directly.
-    const QString refined =
-        QString::fromUtf8(search.data(), static_cast<qsizetype>(search.size())) + "&\"" + value +
-        "\"";
+    // The tab's source, column names and preset.
     TProgramSettings& to = state_.TabStates[target];
     to = state_.TabStates[from];
-    to.SearchString = LocalBytes(refined);
+    to.SearchString = LocalBytes(search);
     to.ResultText = kWaitingText;
     to.LinesCounter = 0;
     to.SortColumn = kNoSort;
     to.SortOrder = kNoSort;
     to.SortNumeric = false;
+    within_[target] = std::move(within);
     utf8Sources_[target] = utf8Sources_[from];
     UseCodePage(static_cast<uint8_t>(target), SourceCodePage(static_cast<uint8_t>(target)));
     PCLogLists->setCurrentIndex(target);  // shows the tab's search string in the box
     StartRun();
+    return true;
 }
 
 }  // namespace tallyrook::ui

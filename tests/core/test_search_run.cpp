@@ -2,7 +2,9 @@
 // and where, the temporary file, and how it ends on problems.
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <cstring>
 
 #include <algorithm>
 #include <atomic>
@@ -258,6 +260,70 @@ TEST(SearchRunTest, OnlyEntriesUpToLastFileIndexAreScanned) {
     EXPECT_EQ(RunOnTab(in, false, host).LinesCounter, 1);
     in.LastFileIndex = -1;
     EXPECT_EQ(RunOnTab(in, false, host).LinesCounter, 0);
+}
+
+// A refined result: a line is kept when it passes the search string and every
+// request of the results it refines. Joining the strings into one would
+// not do: may terms of two requests would become one list of alternatives.
+TEST(SearchRunTest, RefinedRunKeepsLinesThatPassEveryRequest) {
+    const char log[] =
+        "1\tITEM\tAnn\tdrop\n"
+        "2\tCOIN\tAnn\tpick\n"
+        "3\tITEM\tFrost\tpick\n"
+        "4\tITEM\tBob\tpick\n"
+        "5\tCOIN\tFrost\tdrop\n"
+        "6\tITEM\tann\tsell\n";
+    const struct {
+        std::vector<std::string> within;
+        const char* search;
+        bool caseSensitive;
+        std::vector<int> lines;
+        const char* request;
+    } cases[] = {
+        {{"Frost+Ann"},
+         "ITEM",
+         true,
+         {1, 3},
+         "Searching records where may bee: \"ITEM\" | within records where may bee: \"Frost\", "
+         "\"Ann\""},
+        {{"ITEM"},
+         "",
+         true,
+         {1, 3, 4, 6},
+         "Getting all records: | within records where may bee: \"ITEM\""},
+        // Only the outer request has an anchor, and the inner one excludes.
+        {{"ITEM!drop"}, "ann", false, {6}, nullptr},
+        // One term alone would decide by its anchor; the outer one still counts.
+        {{"&ITEM"}, "pick", true, {3, 4}, nullptr},
+        {{"ITEM", "pick"}, "Bob", true, {4}, nullptr},
+        {{"&COIN"}, "&ITEM", true, {}, nullptr},
+    };
+    TempFolder dir;
+    const std::string file = dir.Write("a.log", log);
+    for (const auto& c : cases) {
+        for (unsigned threads : {1u, 2u}) {
+            RunInput in = InputFor(dir, {file}, c.search);
+            in.Within = c.within;
+            in.CaseSensitive = c.caseSensitive;
+            in.Cache = CacheType::Memory;
+            in.Threads = threads;
+            in.ChunkSize = 32;  // several chunks
+            RecordingHost host;
+            const RunOutcome out = RunOnTab(in, false, host);
+            std::string want;
+            for (int n : c.lines) {
+                const std::string prefix = std::to_string(n) + "\t";
+                const char* at = std::strstr(log, ("\n" + prefix).c_str());
+                const char* line = n == 1 ? log : at + 1;
+                want += std::string(line, std::strchr(line, '\n') + 1);
+            }
+            EXPECT_EQ(host.ViewText, want) << c.search << " threads " << threads;
+            EXPECT_EQ(out.LinesCounter, static_cast<int64_t>(c.lines.size())) << c.search;
+            if (c.request) {
+                EXPECT_EQ(host.Request, c.request);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ class KeyboardTest : public QObject {
                                              "Exit",
                                              "Edit",
                                              "Find (Ctrl+F)",
+                                             "Refine Into New Tab (Ctrl+R)",
                                              "Copy (Ctrl+C)",
                                              "Cut (Ctrl+X)",
                                              "Paste (Ctrl+V)",

@@ -1,5 +1,6 @@
-// The counts view of a column of a tab's result, opened from the column
-// panel, and a value chosen there shown in a new tab.
+// Commands over a tab's result: the counts view of a column, opened from the
+// column panel, with a value chosen there shown in a new tab; and the result
+// refined into a new tab.
 
 #include <QBarSet>
 #include <QChart>
@@ -39,7 +40,7 @@ QStringList Rows(const QTableWidget* grid) {
 
 }  // namespace
 
-class CountsTest : public QObject {
+class ResultsTest : public QObject {
     Q_OBJECT
 
     WindowFixture f_;
@@ -110,6 +111,67 @@ class CountsTest : public QObject {
         QVERIFY(f_.window->State().TabStates[2].SourceTitle.empty());
     }
 
+    // Ctrl+R runs the search box's text over the tab's result into the next
+    // tab without a source: both requests must hold, so the may terms of the
+    // two do not become one list of alternatives. Refining goes on from a
+    // refined tab, and its request label names what it lies within.
+    void refineIntoNewTabs() {
+        WriteBytes(f_.Path("a.log"),
+                   "1\tITEM\tAnn\tdrop\n2\tCOIN\tAnn\tpick\n3\tITEM\tFrost\tpick\n"
+                   "4\tITEM\tBob\tpick\n5\tCOIN\tFrost\tdrop\n");
+        f_.window->OpenPaths({f_.Path("a.log")});
+        QVERIFY(f_.Search("Frost+Ann"));
+        QCOMPARE(Lines(f_.window->View(0)).size(), 4);
+
+        auto* box = f_.Find<QLineEdit>("EdtSearchString");
+        QSignalSpy done(f_.window.get(), &TFmQuernwick::runFinished);
+        box->setText("ITEM");
+        f_.window->show();
+        f_.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f_.window.get()));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(f_.Find<QTabWidget>("PCLogLists")->currentIndex(), 1);
+        QCOMPARE(Lines(f_.window->View(1)),
+                 QStringList({"1\tITEM\tAnn\tdrop", "3\tITEM\tFrost\tpick"}));
+        QCOMPARE(f_.Find<QLabel>("Label1")->text(),
+                 QString("Searching records where may bee: \"ITEM\" | within records where may "
+                         "bee: \"Frost\", \"Ann\""));
+        // The tab refined from keeps its result and its search string.
+        QCOMPARE(Lines(f_.window->View(0)).size(), 4);
+        QCOMPARE(f_.window->State().TabStates[0].SearchString, std::string("Frost+Ann"));
+
+        // Again, from the refined tab: Show there stays within its chain too.
+        box->setText("pick");
+        f_.window->RefineResult1Click();
+        QVERIFY(done.wait(20000));
+        QCOMPARE(f_.Find<QTabWidget>("PCLogLists")->currentIndex(), 2);
+        QCOMPARE(Lines(f_.window->View(2)), QStringList({"3\tITEM\tFrost\tpick"}));
+        QVERIFY(f_.Search("drop"));
+        QCOMPARE(Lines(f_.window->View(2)), QStringList({"1\tITEM\tAnn\tdrop"}));
+        // A new source in the tab ends the chain.
+        f_.window->OpenPaths({f_.Path("a.log")});
+        QVERIFY(f_.Search("drop"));
+        QCOMPARE(Lines(f_.window->View(2)).size(), 2);
+    }
+
+    // Refining needs a result, and a free tab.
+    void refineNeedsAResultAndAFreeTab() {
+        WriteBytes(f_.Path("a.log"), "1\tITEM\tAnn\n");
+        f_.window->OpenPaths({f_.Path("a.log")});
+        f_.window->RefineResult1Click();
+        QCOMPARE(f_.dialogs.Infos.size(), 1);
+        QVERIFY(f_.Search("ITEM"));
+        QStringList all;
+        for (int n = 0; n < 16; ++n)
+            all << f_.Path("a.log");
+        f_.window->OpenPaths(all);  // every tab holds a source now
+        f_.window->RefineResult1Click();
+        QCOMPARE(f_.dialogs.Infos.size(), 2);
+        QVERIFY(!f_.window->Running());
+    }
+
     // A tab that shows no result yet has nothing to count.
     void countsNeedAResult() {
         WriteBytes(f_.Path("a.log"), "1\tITEM\tAnn\n");
@@ -120,5 +182,5 @@ class CountsTest : public QObject {
     }
 };
 
-QTEST_MAIN(CountsTest)
-#include "tst_counts.moc"
+QTEST_MAIN(ResultsTest)
+#include "tst_results.moc"

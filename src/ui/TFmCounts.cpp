@@ -57,24 +57,16 @@ TFmCounts::TFmCounts(QWidget* parent) : QDialog(parent) {
     layout->addWidget(GridValues, 2);
 }
 
-TFmCounts::~TFmCounts() {
-    Stop();
-}
-
-void TFmCounts::Stop() {
-    cancel_.store(true);
-    if (worker_.joinable()) worker_.join();
-    cancel_.store(false);
-}
+TFmCounts::~TFmCounts() = default;
 
 void TFmCounts::closeEvent(QCloseEvent* event) {
-    Stop();
+    worker_.Stop();
+    shown_ = true;
     QDialog::closeEvent(event);
 }
 
 void TFmCounts::count(uint8_t tab, const RunInput& input, int column, const QString& heading,
                       CodePageId legacy) {
-    Stop();
     tab_ = tab;
     column_ = column;
     heading_ = heading;
@@ -83,19 +75,13 @@ void TFmCounts::count(uint8_t tab, const RunInput& input, int column, const QStr
     GridValues->setRowCount(0);
     ChartValues->setChart(new QChart());  // the view owns it and deletes the old one
     LblCounts->setText(tr("%1: counting..").arg(heading));
-    const uint64_t generation = ++generation_;
-    RunInput in = input;
-    in.Cancel = &cancel_;
-    worker_ = std::thread([this, in = std::move(in), column, legacy, generation] {
-        TabCounts counts = CountOnTab(in, column, legacy, kListed);
-        // Queued: dropped when the view is gone before it runs.
-        QMetaObject::invokeMethod(
-            this,
-            [this, counts = std::move(counts), generation] {
-                if (generation == generation_) Show(counts);
-            },
-            Qt::QueuedConnection);
-    });
+    worker_.Start<TabCounts>(
+        [input, column, legacy](const std::atomic<bool>* cancel) {
+            RunInput in = input;
+            in.Cancel = cancel;
+            return CountOnTab(std::move(in), column, legacy, kListed);
+        },
+        [this](TabCounts counts) { Show(counts); });
 }
 
 void TFmCounts::Show(const TabCounts& counts) {
@@ -159,7 +145,6 @@ void TFmCounts::Show(const TabCounts& counts) {
         numbers->applyNiceNumbers();
     }
     ChartValues->setChart(chart);
-    if (worker_.joinable()) worker_.join();
     emit countsShown();
 }
 

@@ -9,12 +9,11 @@
 
 #include <QDialog>
 
-#include <atomic>
 #include <cstdint>
-#include <thread>
 
 #include "engine/SearchRun.h"
 #include "state/TabCounts.h"
+#include "ui/OneWorker.h"
 
 class QLabel;
 class QTableWidget;
@@ -38,7 +37,7 @@ class TFmCounts : public QDialog {
     // heading: how the column is named). What was shown goes at once.
     void count(uint8_t tab, const RunInput& input, int column, const QString& heading,
                CodePageId legacy);
-    bool counting() const { return worker_.joinable() && !shown_; }
+    bool counting() const { return !shown_; }
     uint8_t tab() const { return tab_; }
     int column() const { return column_; }
 
@@ -51,17 +50,14 @@ class TFmCounts : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void Stop();
     void Show(const TabCounts& counts);
     void Choose(int row);
 
     QLabel* LblCounts = nullptr;
     QTableWidget* GridValues = nullptr;
     QChartView* ChartValues = nullptr;
-    std::thread worker_;
-    std::atomic<bool> cancel_{false};
-    uint64_t generation_ = 0;  // results of an older count are dropped
-    bool shown_ = false;
+    OneWorker worker_{this};
+    bool shown_ = true;
     uint8_t tab_ = 0;
     int column_ = 0;
     QString heading_;

@@ -233,6 +233,9 @@ void TFmQuernwick::BuildMenus() {
             &TFmQuernwick::GoToFindBox);
     connect(add(edit, "Refine1", "&Refine Into New Tab (Ctrl+R)"), &QAction::triggered, this,
             &TFmQuernwick::RefineResult1Click);
+    Timeline1 = add(edit, "Timeline1", "Time&line (Ctrl+T)");
+    Timeline1->setCheckable(true);
+    connect(Timeline1, &QAction::triggered, this, &TFmQuernwick::Timeline1Click);
     // The edit commands act on the current result view wherever the focus is.
     connect(add(edit, "Copy1", "&Copy (Ctrl+C)"), &QAction::triggered, this,
             [this] { CurrentMemo()->copy(); });
@@ -297,6 +300,7 @@ void TFmQuernwick::BuildShortcuts() {
                 {QKeySequence(Qt::CTRL | Qt::Key_I), &TFmQuernwick::OpenFile1Click},
                 {QKeySequence(Qt::CTRL | Qt::Key_F), &TFmQuernwick::FindKey},
                 {QKeySequence(Qt::CTRL | Qt::Key_R), &TFmQuernwick::RefineResult1Click},
+                {QKeySequence(Qt::CTRL | Qt::Key_T), &TFmQuernwick::Timeline1Click},
                 {QKeySequence(Qt::Key_F6), &TFmQuernwick::FocusResult},
                 {QKeySequence(Qt::SHIFT | Qt::Key_F6), &TFmQuernwick::FocusSearchBox}};
     for (const auto& k : keys) {
@@ -363,6 +367,7 @@ void TFmQuernwick::PCLogListsChange(int) {
     GetCurrentMemo();
     UpdateInterface();
     ShowRunControls();
+    RefreshTimeline();
 }
 
 void TFmQuernwick::UpdateInterface() {
@@ -470,6 +475,7 @@ void TFmQuernwick::StartRun() {
     std::optional<RunInput> input = StartTabRun(state_, tab, search, run);
     if (!input || job_) return;  // another run is under way
     input->Within = within_[tab];
+    input->Times = times_[tab];
     MarkTerms(tab, search, run.CaseSensitive);
     // Busy from now on: a second Show is refused before the run reports.
     ShowStatus(tab, kStatusStarting);
@@ -562,7 +568,10 @@ void TFmQuernwick::FinishRun(const RunOutcome& outcome) {
     job_.release()->deleteLater();
     ShowRunControls();
     ShowStatus(tab, kStatusReady);
-    if (tab == state_.CurrentTab) UpdateInterface();
+    if (tab == state_.CurrentTab) {
+        UpdateInterface();
+        RefreshTimeline();
+    }
     if (!runErrors_.empty()) {
         QString text;
         const size_t shown = std::min<size_t>(runErrors_.size(), 20);
@@ -608,6 +617,7 @@ void TFmQuernwick::OpenSource(uint8_t tab, const std::string& path, int kind) {
                                        : FolderSource(path, kind == kFolderTree, &problems);
     SetTabSource(t, info);
     within_[tab].clear();  // a new source: no longer a refined result
+    times_[tab] = TimeRange{};
     settings_.LastDir = kind == kLogFile ? FolderOf(path) : path;
     // How this source's bytes are shown: UTF-8 when its first file reads as
     // UTF-8, else the code page of the settings.
@@ -674,6 +684,7 @@ void TFmQuernwick::CleanTab1Click() {
     CleanTab(state_.ActiveState());
     shownRuns_[state_.CurrentTab].reset();
     within_[state_.CurrentTab].clear();
+    times_[state_.CurrentTab] = TimeRange{};
     utf8Sources_[state_.CurrentTab] = false;
     UseCodePage(state_.CurrentTab, SourceCodePage(state_.CurrentTab));
     CurrentMemo()->clear();

@@ -27,6 +27,7 @@ class QPushButton;
 class QTabWidget;
 class QAction;
 class QShortcut;
+class QDockWidget;
 
 namespace tallyrook::ui {
 
@@ -37,6 +38,7 @@ class TabRunJob;
 class HelpViewer;
 class TFmAbout;
 class TFmCounts;
+class TimelineStrip;
 class TFmEnvirnoment;
 class TFmLicense;
 class TFmSetNames;
@@ -89,6 +91,11 @@ class TFmQuernwick : public QMainWindow {
     // tab without a source: that tab keeps only lines the current tab's
     // search (and those it refined) kept too.
     void RefineResult1Click();
+    // The timeline strip over the tabs, shown or hidden (Ctrl+T); shown, it
+    // follows the current tab's result. A bar clicked there opens its lines
+    // in a new tab.
+    void Timeline1Click();
+    void RefineByTime(uint8_t tab, int64_t start, int64_t seconds);
 
     // For tests and the benchmark.
     const ViewState& State() const { return state_; }
@@ -106,6 +113,7 @@ class TFmQuernwick : public QMainWindow {
     TFmEnvirnoment* FmEnvirnoment() const { return fmEnvirnoment_; }
     TFmLicense* FmLicense() const { return fmLicense_.get(); }
     TFmCounts* FmCounts() const { return fmCounts_; }
+    TimelineStrip* Timeline() const { return timelineStrip_; }
     HelpViewer* FmHelp() const { return helpViewer_; }
 
   signals:
@@ -200,12 +208,20 @@ class TFmQuernwick : public QMainWindow {
     // Per tab: the input of the run whose result it shows, for the counts of
     // that result and for refining it; none when it shows none.
     std::array<std::optional<RunInput>, kTabCount> shownRuns_;
-    // Per tab: the search strings of the results it refines (RunInput::Within).
+    // Per tab: the search strings of the results it refines (RunInput::Within)
+    // and the time range it is cut to (RunInput::Times).
     std::array<std::vector<std::string>, kTabCount> within_;
+    std::array<TimeRange, kTabCount> times_;
+    QDockWidget* DockTimeline = nullptr;
+    TimelineStrip* timelineStrip_ = nullptr;
+    QAction* Timeline1 = nullptr;
+    // Counts the timeline of the current tab when the strip is shown.
+    void RefreshTimeline();
     // The next tab without a source after `from` gets its source, columns and
     // preset, `search` within `within`, and runs; false (said) when there is
     // none or a run is under way.
-    bool RunInNextFreeTab(uint8_t from, const QString& search, std::vector<std::string> within);
+    bool RunInNextFreeTab(uint8_t from, const QString& search, std::vector<std::string> within,
+                          TimeRange times);
     // Not on top of the main window, so not its child: owned here.
     std::unique_ptr<TFmLicense> fmLicense_;
 };

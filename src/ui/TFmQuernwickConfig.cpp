@@ -3,6 +3,7 @@
 // Help menus.
 
 #include <QAction>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -15,6 +16,7 @@
 #include "ui/TFmLicense.h"
 #include "ui/TFmQuernwick.h"
 #include "ui/TFmSetNames.h"
+#include "ui/TimelineStrip.h"
 #include "ui/VclColor.h"
 
 namespace tallyrook::ui {
@@ -49,6 +51,19 @@ void TFmQuernwick::BuildDialogs() {
     fmEnvirnoment_ = new TFmEnvirnoment(settings_, this);
     fmCounts_ = new TFmCounts(this);
     connect(fmCounts_, &TFmCounts::valueChosen, this, &TFmQuernwick::RefineByValue);
+    // The timeline strip sits over the tabs, hidden until asked for.
+    DockTimeline = new QDockWidget(tr("Timeline"), this);
+    DockTimeline->setObjectName("DockTimeline");
+    DockTimeline->setFeatures(QDockWidget::DockWidgetClosable);
+    DockTimeline->setAllowedAreas(Qt::TopDockWidgetArea);
+    timelineStrip_ = new TimelineStrip(DockTimeline);
+    DockTimeline->setWidget(timelineStrip_);
+    addDockWidget(Qt::TopDockWidgetArea, DockTimeline);
+    DockTimeline->hide();
+    // Closed by its own button: the menu entry follows.
+    connect(DockTimeline, &QDockWidget::visibilityChanged, this,
+            [this](bool) { Timeline1->setChecked(!DockTimeline->isHidden()); });
+    connect(timelineStrip_, &TimelineStrip::bucketChosen, this, &TFmQuernwick::RefineByTime);
     fmLicense_ = std::make_unique<TFmLicense>();
     connect(fmSetNames_, &TFmSetNames::namesStored, this, &TFmQuernwick::UpdateInterface);
     connect(fmEnvirnoment_, &TFmEnvirnoment::lookChanged, this, &TFmQuernwick::ApplyLook);

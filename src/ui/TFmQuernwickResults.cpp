@@ -1,6 +1,8 @@
 // Commands over a tab's result: the counts view of a column's values, a value
 // chosen there shown in a new tab, and the result refined into a new tab.
 
+#include <QAction>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -10,6 +12,7 @@
 #include "ui/LocalText.h"
 #include "ui/TFmCounts.h"
 #include "ui/TFmQuernwick.h"
+#include "ui/TimelineStrip.h"
 
 namespace tallyrook::ui {
 namespace {
@@ -51,7 +54,7 @@ void TFmQuernwick::RefineByValue(uint8_t from, int column, const QString& value)
     // Terms are cut at their markers, not at spaces: the value's term follows
     // the search string directly.
     RunInNextFreeTab(from, FromUtf8(shownRuns_[from]->SearchString) + "&\"" + value + "\"",
-                     shownRuns_[from]->Within);
+                     shownRuns_[from]->Within, shownRuns_[from]->Times);
 }
 
 void TFmQuernwick::RefineResult1Click() {
@@ -64,13 +67,37 @@ void TFmQuernwick::RefineResult1Click() {
     }
     std::vector<std::string> within = shownRuns_[from]->Within;
     within.push_back(shownRuns_[from]->SearchString);
-    if (!RunInNextFreeTab(from, EdtSearchString->text(), std::move(within))) return;
+    if (!RunInNextFreeTab(from, EdtSearchString->text(), std::move(within),
+                          shownRuns_[from]->Times))
+        return;
     // The tab refined from keeps the search its result came from.
     state_.TabStates[from].SearchString = LocalBytes(FromUtf8(shownRuns_[from]->SearchString));
 }
 
+void TFmQuernwick::Timeline1Click() {
+    const bool show = DockTimeline->isHidden();
+    DockTimeline->setVisible(show);
+    Timeline1->setChecked(show);
+    RefreshTimeline();
+}
+
+void TFmQuernwick::RefreshTimeline() {
+    if (DockTimeline->isHidden()) return;
+    const uint8_t tab = state_.CurrentTab;
+    timelineStrip_->count(tab, shownRuns_[tab] ? &*shownRuns_[tab] : nullptr, settings_.CodePage);
+}
+
+void TFmQuernwick::RefineByTime(uint8_t from, int64_t start, int64_t seconds) {
+    if (from >= kTabCount || !shownRuns_[from]) return;
+    TimeRange times = shownRuns_[from]->Times;
+    times.Since = start;
+    times.Until = start + seconds;
+    RunInNextFreeTab(from, FromUtf8(shownRuns_[from]->SearchString), shownRuns_[from]->Within,
+                     times);
+}
+
 bool TFmQuernwick::RunInNextFreeTab(uint8_t from, const QString& search,
-                                    std::vector<std::string> within) {
+                                    std::vector<std::string> within, TimeRange times) {
     if (job_) {
         dialogs_.Info(
             tr("A search is running. Wait for it to end, or cancel it (Esc), before "
@@ -98,6 +125,7 @@ bool TFmQuernwick::RunInNextFreeTab(uint8_t from, const QString& search,
     to.SortOrder = kNoSort;
     to.SortNumeric = false;
     within_[target] = std::move(within);
+    times_[target] = times;
     utf8Sources_[target] = utf8Sources_[from];
     UseCodePage(static_cast<uint8_t>(target), SourceCodePage(static_cast<uint8_t>(target)));
     PCLogLists->setCurrentIndex(target);  // shows the tab's search string in the box

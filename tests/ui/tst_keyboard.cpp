@@ -130,6 +130,7 @@ class KeyboardTest : public QObject {
                                              "Edit",
                                              "Find (Ctrl+F)",
                                              "Refine Into New Tab (Ctrl+R)",
+                                             "Timeline (Ctrl+T)",
                                              "Copy (Ctrl+C)",
                                              "Cut (Ctrl+X)",
                                              "Paste (Ctrl+V)",

@@ -2,10 +2,12 @@
 // column panel, with a value chosen there shown in a new tab; and the result
 // refined into a new tab.
 
+#include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QContextMenuEvent>
+#include <QDockWidget>
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QMenu>
@@ -17,6 +19,7 @@
 #include "WindowFixture.h"
 #include "ui/ResultView.h"
 #include "ui/TFmCounts.h"
+#include "ui/TimelineStrip.h"
 
 using namespace tallyrook::ui;
 using namespace tallyrook::ui::test;
@@ -170,6 +173,56 @@ class ResultsTest : public QObject {
         f_.window->RefineResult1Click();
         QCOMPARE(f_.dialogs.Infos.size(), 2);
         QVERIFY(!f_.window->Running());
+    }
+
+    // Ctrl+T shows the strip over the tabs: the current tab's kept lines per
+    // bucket. A bar clicked opens that bucket's lines in a new tab, and the
+    // strip follows the current tab. A result without times gets a note.
+    void timelineOfTheResultAndABarInANewTab() {
+        WriteBytes(f_.Path("a.log"),
+                   "2026-03-01 10:00:05\tITEM\tAnn\n2026-03-01 10:00:30\tCOIN\tBob\n"
+                   "2026-03-01 10:02:10\tITEM\tCid\nno time\tITEM\n");
+        f_.window->OpenPaths({f_.Path("a.log")});
+        QVERIFY(f_.Search("ITEM"));
+        TimelineStrip* strip = f_.window->Timeline();
+        QSignalSpy shown(strip, &TimelineStrip::timelineShown);
+        f_.window->Timeline1Click();
+        QVERIFY(shown.wait(20000));
+        QVERIFY(!f_.Find<QDockWidget>("DockTimeline")->isHidden());
+        QVERIFY(f_.Find<QAction>("Timeline1")->isChecked());
+        QCOMPARE(strip->shown().Counts, (std::vector<int64_t>{1, 0, 1}));
+        QCOMPARE(strip->findChild<QLabel*>("LblTimeline")->text(),
+                 QString("Lines per 1 min from 2026-03-01 10:00:00 to 2026-03-01 10:03:00; lines "
+                         "without a time: 1"));
+
+        auto* chart = strip->findChild<QChartView*>("ChartTimeline")->chart();
+        auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
+        QVERIFY(series);
+        QSignalSpy done(f_.window.get(), &TFmQuernwick::runFinished);
+        emit series->barSets()[0]->clicked(2);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(f_.Find<QTabWidget>("PCLogLists")->currentIndex(), 1);
+        QCOMPARE(Lines(f_.window->View(1)), QStringList({"2026-03-01 10:02:10\tITEM\tCid"}));
+        QVERIFY(shown.wait(20000));
+        QCOMPARE(strip->shown().Counts, (std::vector<int64_t>{1}));
+
+        f_.window->Timeline1Click();
+        QVERIFY(f_.Find<QDockWidget>("DockTimeline")->isHidden());
+        QVERIFY(!f_.Find<QAction>("Timeline1")->isChecked());
+    }
+
+    void timelineWithoutTimesShowsANote() {
+        WriteBytes(f_.Path("a.log"), "1\tITEM\n2\tITEM\n");
+        f_.window->OpenPaths({f_.Path("a.log")});
+        QVERIFY(f_.Search("ITEM"));
+        QSignalSpy shown(f_.window->Timeline(), &TimelineStrip::timelineShown);
+        f_.window->Timeline1Click();
+        QVERIFY(shown.wait(20000));
+        QVERIFY(f_.window->Timeline()->shown().Counts.empty());
+        QVERIFY(f_.window->Timeline()
+                    ->findChild<QLabel*>("LblTimeline")
+                    ->text()
+                    .startsWith("No line of this result starts with a time"));
     }
 
     // A tab that shows no result yet has nothing to count.

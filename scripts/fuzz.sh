@@ -10,7 +10,8 @@
 # Targets: request reader settings visible sort compressed (tests/fuzz/fuzz_TARGET.cpp).
 # Each starts from its seed corpus in tests/fuzz/corpus/TARGET/ and keeps what
 # it learns in build-fuzz/corpus/TARGET/; an input that shows a fault lands in
-# build-fuzz/findings/TARGET/ and stops the run (exit status 1).
+# build-fuzz/findings/TARGET/ and stops the run (exit status 1). Inputs that
+# took over 10 s land there too, as slow-unit-*, and are counted apart.
 #
 # The machine is shared with benchmarks: fuzzing runs under nice as one
 # process, in slices of at most a minute, and pauses while the file
@@ -99,10 +100,13 @@ run_target() {
         done_s=$((done_s + $(date +%s) - start))
         [ "$status" -ne 0 ] && break
     done
-    local findings
-    findings=$(find "$found" -type f | wc -l)
-    printf 'fuzz: %-9s %6d s %12d executions %3d findings (corpus %d inputs)%s\n' "$t" "$done_s" \
-        "$runs" "$findings" "$(find "$corpus" -type f | wc -l)" \
+    # libFuzzer also keeps any input that took over 10 s (slow-unit-*): not a
+    # fault, and on a busy machine a matter of load; told apart.
+    local findings slow
+    findings=$(find "$found" -type f ! -name 'slow-unit-*' | wc -l)
+    slow=$(find "$found" -type f -name 'slow-unit-*' | wc -l)
+    printf 'fuzz: %-9s %6d s %12d executions %3d findings, %d slow inputs (corpus %d inputs)%s\n' \
+        "$t" "$done_s" "$runs" "$findings" "$slow" "$(find "$corpus" -type f | wc -l)" \
         "$([ "$status" -ne 0 ] && echo ", stopped on a fault: see $log")"
     if [ "$status" -ne 0 ]; then
         grep -E -A12 'ERROR|DIFFERENCE' "$log.slice" | head -40 >&2 || true

@@ -32,7 +32,8 @@ for cache in memory disk; do
     done
     echo "cache $cache:"
     for key in lines show_to_first_lines_s show_to_ready_s longest_event_gap_ms longest_event_gap_ends_s peak_rss_mb \
-        rss_after_run_mb rss_after_save_mb rss_after_find_mb tab_switch_ms_median tab_switch_ms_worst \
+        rss_after_run_mb rss_after_save_mb rss_after_find_mb counts_s timeline_s refine_to_ready_s refined_lines \
+        tab_switch_ms_median tab_switch_ms_worst \
         preset_change_ms_median preset_change_ms_worst scroll_ms_median scroll_ms_worst page_down_ms_median \
         page_down_ms_worst; do
         printf '  %-26s %s\n' "$key" "$(awk -v k="$key" '$1 == k {print $2}' "$out" | median)"

@@ -28,7 +28,9 @@
 
 #include "ui/Dialogs.h"
 #include "ui/ResultView.h"
+#include "ui/TFmCounts.h"
 #include "ui/TFmQuernwick.h"
+#include "ui/TimelineStrip.h"
 
 using tallyrook::ui::TFmQuernwick;
 
@@ -149,6 +151,42 @@ int main(int argc, char** argv) {
     std::printf("rss_after_save_mb %ld\n", ResidentMb());
     window.CurrentMemo()->find("no such text in the result");
     std::printf("rss_after_find_mb %ld\n", ResidentMb());
+
+    // Investigations over the result: the counts of column 4 (the player),
+    // the timeline, and the result refined by a second term into a new tab.
+    {
+        QElapsedTimer t;
+        QEventLoop wait;
+        auto* counts = window.FmCounts();
+        auto c = QObject::connect(counts, &tallyrook::ui::TFmCounts::countsShown, &wait,
+                                  &QEventLoop::quit);
+        t.start();
+        window.ShowCounts(4);
+        wait.exec();
+        QObject::disconnect(c);
+        std::printf("counts_s %.3f\n", t.nsecsElapsed() / 1e9);
+        counts->close();
+
+        auto l = QObject::connect(window.Timeline(), &tallyrook::ui::TimelineStrip::timelineShown,
+                                  &wait, &QEventLoop::quit);
+        t.restart();
+        window.Timeline1Click();
+        wait.exec();
+        QObject::disconnect(l);
+        std::printf("timeline_s %.3f\n", t.nsecsElapsed() / 1e9);
+        window.Timeline1Click();
+
+        const char* refine = argc > 4 ? argv[4] : "drop";
+        window.findChild<QLineEdit*>("EdtSearchString")->setText(QString::fromLocal8Bit(refine));
+        auto r = QObject::connect(&window, &TFmQuernwick::runFinished, &wait, &QEventLoop::quit);
+        t.restart();
+        window.RefineResult1Click();
+        wait.exec();
+        QObject::disconnect(r);
+        std::printf("refine_to_ready_s %.3f\nrefined_lines %zu\n", t.nsecsElapsed() / 1e9,
+                    window.CurrentMemo()->lineCount() - 1);
+        window.findChild<QTabWidget*>("PCLogLists")->setCurrentIndex(0);
+    }
 
     auto* tabs = window.findChild<QTabWidget*>("PCLogLists");
     PrintSteps("tab_switch", TimeSteps(40, [&](int i) { tabs->setCurrentIndex(i % 2); }));

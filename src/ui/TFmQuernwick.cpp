@@ -127,7 +127,7 @@ void TFmQuernwick::BuildControls() {
         // The Tab key's focus cycle passes the views by; F6 reaches them.
         view->setFocusPolicy(Qt::ClickFocus);
         box->addWidget(view);
-        views_[n] = view;
+        tabs_[n].View = view;
         PCLogLists->addTab(page, QString());
         view->installEventFilter(this);
     }
@@ -417,17 +417,17 @@ void TFmQuernwick::BtnSearchClick() {
 }
 
 CodePage TFmQuernwick::CodePageOf(uint8_t tab) const {
-    return codePages_[tab % kTabCount];
+    return tabs_[tab % kTabCount].Page;
 }
 
 CodePage TFmQuernwick::SourceCodePage(uint8_t tab) const {
-    return utf8Sources_[tab % kTabCount] ? CodePage(CodePageId::Utf8)
-                                         : CodePage(settings_.CodePage);
+    return tabs_[tab % kTabCount].Utf8Source ? CodePage(CodePageId::Utf8)
+                                             : CodePage(settings_.CodePage);
 }
 
 void TFmQuernwick::UseCodePage(uint8_t tab, const CodePage& page) {
-    if (codePages_[tab] == page) return;
-    codePages_[tab] = page;
+    if (tabs_[tab].Page == page) return;
+    tabs_[tab].Page = page;
     if (tab == state_.CurrentTab) Panel->setColumnCodePage(page);
 }
 
@@ -449,7 +449,7 @@ void TFmQuernwick::MarkTerms(uint8_t tab, const std::string& search, bool caseSe
     for (const auto* list : {&request.MayTerms, &request.MustTerms})
         for (const std::string& term : *list)
             terms << utf8.decode(term);
-    views_[tab]->setMarkedTerms(terms, caseSensitive);
+    tabs_[tab].View->setMarkedTerms(terms, caseSensitive);
 }
 
 void TFmQuernwick::StartRun() {
@@ -474,13 +474,13 @@ void TFmQuernwick::StartRun() {
     }
     std::optional<RunInput> input = StartTabRun(state_, tab, search, run);
     if (!input || job_) return;  // another run is under way
-    input->Within = within_[tab];
-    input->Times = times_[tab];
+    input->Within = tabs_[tab].Within;
+    input->Times = tabs_[tab].Times;
     MarkTerms(tab, search, run.CaseSensitive);
     // Busy from now on: a second Show is refused before the run reports.
     ShowStatus(tab, kStatusStarting);
     runErrors_.clear();
-    shownRuns_[tab] = *input;
+    tabs_[tab].ShownRun = *input;
     job_ = std::make_unique<TabRunJob>(tab, std::move(*input), settings_.UseNotepad,
                                        settings_.CodePage);
     ConnectJob(job_.get());
@@ -491,7 +491,7 @@ void TFmQuernwick::StartRun() {
 
 void TFmQuernwick::ConnectJob(TabRunJob* job) {
     const uint8_t tab = job->tab();
-    ResultView* view = views_[tab];
+    ResultView* view = tabs_[tab].View;
     auto current = [this, tab] { return tab == state_.CurrentTab; };
     // The view and the old summary go together.
     connect(job, &TabRunJob::viewCleared, this, [this, view, tab, current] {
@@ -559,8 +559,8 @@ void TFmQuernwick::FinishRun(const RunOutcome& outcome) {
     FinishTabRun(state_, tab, outcome);
     if (!outcome.Completed) {
         // Nothing half done is shown as a result.
-        views_[tab]->clear();
-        shownRuns_[tab].reset();
+        tabs_[tab].View->clear();
+        tabs_[tab].ShownRun.reset();
         state_.TabStates[tab].ResultText =
             outcome.Cancelled ? "Search cancelled." : "Search failed.";
     }
@@ -616,8 +616,8 @@ void TFmQuernwick::OpenSource(uint8_t tab, const std::string& path, int kind) {
     SourceInfo info = kind == kLogFile ? SingleFileSource(path)
                                        : FolderSource(path, kind == kFolderTree, &problems);
     SetTabSource(t, info);
-    within_[tab].clear();  // a new source: no longer a refined result
-    times_[tab] = TimeRange{};
+    tabs_[tab].Within.clear();  // a new source: no longer a refined result
+    tabs_[tab].Times = TimeRange{};
     settings_.LastDir = kind == kLogFile ? FolderOf(path) : path;
     // How this source's bytes are shown: UTF-8 when its first file reads as
     // UTF-8, else the code page of the settings.
@@ -626,7 +626,7 @@ void TFmQuernwick::OpenSource(uint8_t tab, const std::string& path, int kind) {
         Problem ignored;
         ReadSampleLine(t.Files[0], 0, sample, ignored);
     }
-    utf8Sources_[tab] = CodePage::IsValidUtf8(sample);
+    tabs_[tab].Utf8Source = CodePage::IsValidUtf8(sample);
     UseCodePage(tab, SourceCodePage(tab));
     if (!t.Files.empty() && !t.Files[0].empty()) NameColumns(tab, t.Files[0], 0);
     if (tab == state_.CurrentTab) UpdateInterface();
@@ -682,10 +682,10 @@ void TFmQuernwick::CleanTab1Click() {
     const TProgramSettings& tab = state_.ActiveState();
     if (!dialogs_.Confirm("Confirmation", "Clear tab '" + Local(tab.TabCaption) + "'?")) return;
     CleanTab(state_.ActiveState());
-    shownRuns_[state_.CurrentTab].reset();
-    within_[state_.CurrentTab].clear();
-    times_[state_.CurrentTab] = TimeRange{};
-    utf8Sources_[state_.CurrentTab] = false;
+    tabs_[state_.CurrentTab].ShownRun.reset();
+    tabs_[state_.CurrentTab].Within.clear();
+    tabs_[state_.CurrentTab].Times = TimeRange{};
+    tabs_[state_.CurrentTab].Utf8Source = false;
     UseCodePage(state_.CurrentTab, SourceCodePage(state_.CurrentTab));
     CurrentMemo()->clear();
     CurrentMemo()->setMarkedTerms({}, true);

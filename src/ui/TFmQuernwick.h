@@ -19,6 +19,7 @@
 #include "state/PresetCommands.h"
 #include "state/ViewState.h"
 #include "ui/CodePage.h"
+#include "ui/Tab.h"
 
 class QLabel;
 class QLineEdit;
@@ -100,8 +101,8 @@ class TFmQuernwick : public QMainWindow {
     // For tests and the benchmark.
     const ViewState& State() const { return state_; }
     ConfigurableSettings& Settings() { return settings_; }
-    ResultView* View(int tab) const { return views_[tab]; }
-    ResultView* CurrentMemo() const { return views_[state_.CurrentTab % kTabCount]; }
+    ResultView* View(int tab) const { return tabs_[tab].View; }
+    ResultView* CurrentMemo() const { return tabs_[state_.CurrentTab % kTabCount].View; }
     bool Running() const { return job_ != nullptr; }
     // Tests point the settings file, the help text and the temporary files at
     // their own folders instead of the user's.
@@ -178,8 +179,7 @@ class TFmQuernwick : public QMainWindow {
     std::string settingsPath_;
     std::string helpPath_;
     std::string tempDir_;
-    std::array<CodePage, kTabCount> codePages_{};
-    std::array<bool, kTabCount> utf8Sources_{};  // the source's first line is UTF-8
+    std::array<Tab, kTabCount> tabs_;
     std::vector<std::string> viewerFiles_;
     // Where Save Result, Import Config and Export Config last chose a file.
     QString resultDir_, importDir_, exportDir_;
@@ -193,7 +193,6 @@ class TFmQuernwick : public QMainWindow {
     QLabel* Label1 = nullptr;
     QLabel* Label5 = nullptr;
     QTabWidget* PCLogLists = nullptr;
-    std::array<ResultView*, kTabCount> views_{};
     ColumnPanel* Panel = nullptr;
     QProgressBar* Progress = nullptr;
     QPushButton* BtnCancel = nullptr;
@@ -205,13 +204,6 @@ class TFmQuernwick : public QMainWindow {
     TFmSetNames* fmSetNames_ = nullptr;
     TFmEnvirnoment* fmEnvirnoment_ = nullptr;
     TFmCounts* fmCounts_ = nullptr;
-    // Per tab: the input of the run whose result it shows, for the counts of
-    // that result and for refining it; none when it shows none.
-    std::array<std::optional<RunInput>, kTabCount> shownRuns_;
-    // Per tab: the search strings of the results it refines (RunInput::Within)
-    // and the time range it is cut to (RunInput::Times).
-    std::array<std::vector<std::string>, kTabCount> within_;
-    std::array<TimeRange, kTabCount> times_;
     QDockWidget* DockTimeline = nullptr;
     TimelineStrip* timelineStrip_ = nullptr;
     QAction* Timeline1 = nullptr;

@@ -91,9 +91,9 @@ void TFmQuernwick::LoadConfig(const std::string& path) {
 
 void TFmQuernwick::ApplyLook() {
     const QColor background = ColorOf(settings_.Views.BackgroundColor, palette());
-    for (ResultView* view : views_) {
-        view->setFontSize(settings_.Views.FontSize);
-        view->setBackground(background);
+    for (Tab& tab : tabs_) {
+        tab.View->setFontSize(settings_.Views.FontSize);
+        tab.View->setBackground(background);
     }
     for (QLineEdit* edit : {EdtSearchString, EdtFindString}) {
         QPalette p = edit->palette();

@@ -26,7 +26,7 @@ QString FromUtf8(const std::string& text) {
 void TFmQuernwick::ShowCounts(int column) {
     const uint8_t tab = state_.CurrentTab;
     if (column < 0 || column >= kColumnCount) return;
-    if (!shownRuns_[tab]) {
+    if (!tabs_[tab].ShownRun) {
         dialogs_.Info(
             tr("This tab shows no result yet: press Show first, then count the values "
                "of its lines."));
@@ -35,7 +35,7 @@ void TFmQuernwick::ShowCounts(int column) {
     QString heading = tr("Column %1").arg(column);
     const std::string name = ColumnNameText(state_.TabStates[tab], column);
     if (!name.empty()) heading += " (" + CodePageOf(tab).decode(name) + ")";
-    fmCounts_->count(tab, *shownRuns_[tab], column, heading, settings_.CodePage);
+    fmCounts_->count(tab, *tabs_[tab].ShownRun, column, heading, settings_.CodePage);
     fmCounts_->show();
     fmCounts_->raise();
     fmCounts_->activateWindow();
@@ -43,7 +43,7 @@ void TFmQuernwick::ShowCounts(int column) {
 
 void TFmQuernwick::RefineByValue(uint8_t from, int column, const QString& value) {
     (void)column;
-    if (from >= kTabCount || !shownRuns_[from]) return;
+    if (from >= kTabCount || !tabs_[from].ShownRun) return;
     // A term cannot be empty, and a quoted term ends at its next quote.
     if (value.isEmpty() || value.contains('"')) {
         dialogs_.Info(value.isEmpty()
@@ -53,25 +53,25 @@ void TFmQuernwick::RefineByValue(uint8_t from, int column, const QString& value)
     }
     // Terms are cut at their markers, not at spaces: the value's term follows
     // the search string directly.
-    RunInNextFreeTab(from, FromUtf8(shownRuns_[from]->SearchString) + "&\"" + value + "\"",
-                     shownRuns_[from]->Within, shownRuns_[from]->Times);
+    RunInNextFreeTab(from, FromUtf8(tabs_[from].ShownRun->SearchString) + "&\"" + value + "\"",
+                     tabs_[from].ShownRun->Within, tabs_[from].ShownRun->Times);
 }
 
 void TFmQuernwick::RefineResult1Click() {
     const uint8_t from = state_.CurrentTab;
-    if (!shownRuns_[from]) {
+    if (!tabs_[from].ShownRun) {
         dialogs_.Info(
             tr("This tab shows no result yet: press Show first, then type what to look "
                "for among its lines and refine."));
         return;
     }
-    std::vector<std::string> within = shownRuns_[from]->Within;
-    within.push_back(shownRuns_[from]->SearchString);
+    std::vector<std::string> within = tabs_[from].ShownRun->Within;
+    within.push_back(tabs_[from].ShownRun->SearchString);
     if (!RunInNextFreeTab(from, EdtSearchString->text(), std::move(within),
-                          shownRuns_[from]->Times))
+                          tabs_[from].ShownRun->Times))
         return;
     // The tab refined from keeps the search its result came from.
-    state_.TabStates[from].SearchString = LocalBytes(FromUtf8(shownRuns_[from]->SearchString));
+    state_.TabStates[from].SearchString = LocalBytes(FromUtf8(tabs_[from].ShownRun->SearchString));
 }
 
 void TFmQuernwick::Timeline1Click() {
@@ -84,16 +84,17 @@ void TFmQuernwick::Timeline1Click() {
 void TFmQuernwick::RefreshTimeline() {
     if (DockTimeline->isHidden()) return;
     const uint8_t tab = state_.CurrentTab;
-    timelineStrip_->count(tab, shownRuns_[tab] ? &*shownRuns_[tab] : nullptr, settings_.CodePage);
+    timelineStrip_->count(tab, tabs_[tab].ShownRun ? &*tabs_[tab].ShownRun : nullptr,
+                          settings_.CodePage);
 }
 
 void TFmQuernwick::RefineByTime(uint8_t from, int64_t start, int64_t seconds) {
-    if (from >= kTabCount || !shownRuns_[from]) return;
-    TimeRange times = shownRuns_[from]->Times;
+    if (from >= kTabCount || !tabs_[from].ShownRun) return;
+    TimeRange times = tabs_[from].ShownRun->Times;
     times.Since = start;
     times.Until = start + seconds;
-    RunInNextFreeTab(from, FromUtf8(shownRuns_[from]->SearchString), shownRuns_[from]->Within,
-                     times);
+    RunInNextFreeTab(from, FromUtf8(tabs_[from].ShownRun->SearchString),
+                     tabs_[from].ShownRun->Within, times);
 }
 
 bool TFmQuernwick::RunInNextFreeTab(uint8_t from, const QString& search,
@@ -124,9 +125,9 @@ bool TFmQuernwick::RunInNextFreeTab(uint8_t from, const QString& search,
     to.SortColumn = kNoSort;
     to.SortOrder = kNoSort;
     to.SortNumeric = false;
-    within_[target] = std::move(within);
-    times_[target] = times;
-    utf8Sources_[target] = utf8Sources_[from];
+    tabs_[target].Within = std::move(within);
+    tabs_[target].Times = times;
+    tabs_[target].Utf8Source = tabs_[from].Utf8Source;
     UseCodePage(static_cast<uint8_t>(target), SourceCodePage(static_cast<uint8_t>(target)));
     PCLogLists->setCurrentIndex(target);  // shows the tab's search string in the box
     StartRun();

@@ -26,9 +26,9 @@
 #include <random>
 #include <vector>
 
-#include "ui/Dialogs.h"
-#include "ui/ResultView.h"
-#include "ui/TFmCounts.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/view/ResultView.h"
+#include "ui/dialogs/TFmCounts.h"
 #include "ui/TFmQuernwick.h"
 #include "ui/TimelineStrip.h"
 

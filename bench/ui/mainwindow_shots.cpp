@@ -14,13 +14,13 @@
 
 #include <cstdio>
 
-#include "ui/Dialogs.h"
-#include "ui/HelpViewer.h"
-#include "ui/TFmAbout.h"
-#include "ui/TFmEnvirnoment.h"
-#include "ui/TFmLicense.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/dialogs/HelpViewer.h"
+#include "ui/dialogs/TFmAbout.h"
+#include "ui/dialogs/TFmEnvirnoment.h"
+#include "ui/dialogs/TFmLicense.h"
 #include "ui/TFmQuernwick.h"
-#include "ui/TFmSetNames.h"
+#include "ui/dialogs/TFmSetNames.h"
 
 using tallyrook::ui::TFmQuernwick;
 

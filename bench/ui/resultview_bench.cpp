@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "GameLines.h"
-#include "ui/ResultView.h"
+#include "ui/view/ResultView.h"
 
 using tallyrook::ResultLines;
 using tallyrook::ui::CodePage;

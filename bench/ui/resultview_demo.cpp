@@ -30,7 +30,7 @@
 #include "engine/ResultStores.h"
 #include "engine/SearchRun.h"
 #include "sources/FolderListing.h"
-#include "ui/ResultView.h"
+#include "ui/view/ResultView.h"
 
 using tallyrook::ui::ResultView;
 

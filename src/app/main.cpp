@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "engine/TempFiles.h"
-#include "ui/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/TFmQuernwick.h"
 
 namespace {

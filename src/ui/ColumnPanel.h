@@ -14,7 +14,7 @@
 
 #include "state/PresetCommands.h"
 #include "state/ViewState.h"
-#include "ui/CodePage.h"
+#include "ui/common/CodePage.h"
 
 class QCheckBox;
 class QLabel;

@@ -18,7 +18,7 @@
 #include "engine/SearchRun.h"
 #include "state/PresetCommands.h"
 #include "state/ViewState.h"
-#include "ui/CodePage.h"
+#include "ui/common/CodePage.h"
 #include "ui/Tab.h"
 
 class QLabel;

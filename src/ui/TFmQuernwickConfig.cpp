@@ -7,17 +7,17 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
-#include "ui/Dialogs.h"
-#include "ui/LocalText.h"
-#include "ui/ResultView.h"
-#include "ui/TFmAbout.h"
-#include "ui/TFmCounts.h"
-#include "ui/TFmEnvirnoment.h"
-#include "ui/TFmLicense.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/common/LocalText.h"
+#include "ui/view/ResultView.h"
+#include "ui/dialogs/TFmAbout.h"
+#include "ui/dialogs/TFmCounts.h"
+#include "ui/dialogs/TFmEnvirnoment.h"
+#include "ui/dialogs/TFmLicense.h"
 #include "ui/TFmQuernwick.h"
-#include "ui/TFmSetNames.h"
+#include "ui/dialogs/TFmSetNames.h"
 #include "ui/TimelineStrip.h"
-#include "ui/VclColor.h"
+#include "ui/common/VclColor.h"
 
 namespace tallyrook::ui {
 

@@ -8,9 +8,9 @@
 
 #include "state/ProgramSettings.h"
 #include "ui/ColumnPanel.h"
-#include "ui/Dialogs.h"
-#include "ui/LocalText.h"
-#include "ui/TFmCounts.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/common/LocalText.h"
+#include "ui/dialogs/TFmCounts.h"
 #include "ui/TFmQuernwick.h"
 #include "ui/TimelineStrip.h"
 

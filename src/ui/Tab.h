@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/SearchRun.h"
-#include "ui/CodePage.h"
+#include "ui/common/CodePage.h"
 
 namespace tallyrook::ui {
 

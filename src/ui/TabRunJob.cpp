@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "ui/FileLineSource.h"
-#include "ui/LineSource.h"
+#include "ui/view/FileLineSource.h"
+#include "ui/view/LineSource.h"
 
 namespace tallyrook::ui {
 

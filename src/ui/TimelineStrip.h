@@ -10,7 +10,7 @@
 
 #include "engine/SearchRun.h"
 #include "state/TabTimeline.h"
-#include "ui/OneWorker.h"
+#include "ui/common/OneWorker.h"
 
 class QChartView;
 class QLabel;

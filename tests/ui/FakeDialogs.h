@@ -9,7 +9,7 @@
 
 #include <deque>
 
-#include "ui/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 namespace tallyrook::ui::test {
 

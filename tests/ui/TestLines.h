@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/ResultLines.h"
-#include "ui/LineSource.h"
+#include "ui/view/LineSource.h"
 
 namespace tallyrook::ui::test {
 

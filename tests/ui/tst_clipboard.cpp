@@ -14,8 +14,8 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
-#include "ui/ResultView.h"
-#include "ui/TFmEnvirnoment.h"
+#include "ui/view/ResultView.h"
+#include "ui/dialogs/TFmEnvirnoment.h"
 
 using namespace tallyrook::ui;
 using tallyrook::ui::test::WindowFixture;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/CodePage.h"
+#include "ui/common/CodePage.h"
 
 using tallyrook::ui::CodePage;
 

@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 
 #include "FakeDialogs.h"
-#include "ui/Dialogs.h"
+#include "ui/dialogs/Dialogs.h"
 
 using tallyrook::ui::ChooseExistingFile;
 using tallyrook::ui::kAnyFileFilter;

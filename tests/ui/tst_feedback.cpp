@@ -12,8 +12,8 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
-#include "ui/HelpViewer.h"
-#include "ui/ResultView.h"
+#include "ui/dialogs/HelpViewer.h"
+#include "ui/view/ResultView.h"
 
 using namespace tallyrook::ui;
 using tallyrook::ui::test::WindowFixture;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestLines.h"
-#include "ui/ResultView.h"
+#include "ui/view/ResultView.h"
 
 using namespace tallyrook::ui;
 using Lines = std::vector<std::string>;

@@ -10,10 +10,10 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
-#include "ui/TFmAbout.h"
-#include "ui/TFmEnvirnoment.h"
-#include "ui/TFmLicense.h"
-#include "ui/TFmSetNames.h"
+#include "ui/dialogs/TFmAbout.h"
+#include "ui/dialogs/TFmEnvirnoment.h"
+#include "ui/dialogs/TFmLicense.h"
+#include "ui/dialogs/TFmSetNames.h"
 
 using namespace tallyrook::ui;
 using tallyrook::ui::test::ReadBytes;

@@ -19,7 +19,7 @@
 #include <set>
 
 #include "WindowFixture.h"
-#include "ui/ResultView.h"
+#include "ui/view/ResultView.h"
 
 using namespace tallyrook::ui;
 using tallyrook::ui::test::ReadBytes;

@@ -18,7 +18,7 @@
 #include <fstream>
 
 #include "FakeDialogs.h"
-#include "ui/ResultView.h"
+#include "ui/view/ResultView.h"
 #include "ui/TFmQuernwick.h"
 
 using tallyrook::ui::ResultView;

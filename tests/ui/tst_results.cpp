@@ -17,8 +17,8 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
-#include "ui/ResultView.h"
-#include "ui/TFmCounts.h"
+#include "ui/view/ResultView.h"
+#include "ui/dialogs/TFmCounts.h"
 #include "ui/TimelineStrip.h"
 
 using namespace tallyrook::ui;

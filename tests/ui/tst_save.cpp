@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 
 #include "TestLines.h"
-#include "ui/FileLineSource.h"
-#include "ui/ResultView.h"
+#include "ui/view/FileLineSource.h"
+#include "ui/view/ResultView.h"
 
 using namespace tallyrook::ui;
 

@@ -16,10 +16,10 @@
 
 #include "WindowFixture.h"
 #include "config/ConfigValues.h"
-#include "ui/ColorBox.h"
-#include "ui/ResultView.h"
-#include "ui/TFmEnvirnoment.h"
-#include "ui/TFmSetNames.h"
+#include "ui/dialogs/ColorBox.h"
+#include "ui/view/ResultView.h"
+#include "ui/dialogs/TFmEnvirnoment.h"
+#include "ui/dialogs/TFmSetNames.h"
 
 using namespace tallyrook;
 using namespace tallyrook::ui;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestLines.h"
-#include "ui/TextDocument.h"
+#include "ui/view/TextDocument.h"
 
 using namespace tallyrook::ui;
 using Lines = std::vector<std::string>;

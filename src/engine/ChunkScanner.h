@@ -94,14 +94,16 @@ inline constexpr size_t kPieceBytes = size_t{1} << 20;
 enum class ScanStrategy : uint8_t {
     // Any CPU: one pass marks the region's lone CRs and zero bytes, then every
     // line is tested, or only the lines holding an anchor term; the reader
-    // cuts each block at a byte 1A.
+    // cuts each block at a byte 1A. Taken for two anchors or more, or without
+    // AVX2.
     LineByLine,
-    // No anchor: line ends, lone CRs, zero bytes and 1A bytes found 64 bytes
+    // Every line: line ends, lone CRs, zero bytes and 1A bytes found 64 bytes
     // at a time in one pass; only the lines holding one of the last three take
-    // the slow path.
+    // the slow path. Taken for a request without anchor.
     EveryLineAvx2,
-    // One anchor: its search also stops at lone CRs and 1A bytes, and each
-    // line holding it is checked for the bytes needing care on its own.
+    // The lines holding the one anchor: its search also stops at lone CRs and
+    // 1A bytes, and each line it finds is checked for the bytes needing care
+    // on its own. Taken for a request with one anchor.
     GuardedAnchor,
 };
 

@@ -162,16 +162,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    // The sample line that names the columns, read by the same rules.
+    // The sample line that names the columns, read by the same rules; a UTF-8
+    // byte order mark starts the file, not its first field.
     std::string sample;
     Problem error;
     FUZZ_CHECK(ReadSampleLine(file.Path(), sampleN, sample, error) == SampleStatus::Read, input);
-    std::string wantSample = lines.empty() ? std::string() : lines.back();
+    std::vector<std::string> sampleLines = lines;
+    if (!sampleLines.empty() && sampleLines.front().compare(0, 3, "\xEF\xBB\xBF") == 0)
+        sampleLines.front().erase(0, 3);
+    std::string wantSample = sampleLines.empty() ? std::string() : sampleLines.back();
     if (sampleN == 0) {
-        wantSample = lines.empty() ? std::string() : lines.front();
+        wantSample = sampleLines.empty() ? std::string() : sampleLines.front();
     } else {
         int nonEmpty = 0;
-        for (const std::string& l : lines) {
+        for (const std::string& l : sampleLines) {
             if (!l.empty() && ++nonEmpty == sampleN + 1) {
                 wantSample = l;
                 break;

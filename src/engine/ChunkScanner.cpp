@@ -94,8 +94,32 @@ void ChunkOutput::MoveLinesTo(ChunkOutput& piece) {
     BytesRead = 0;
 }
 
-ChunkScanner::ChunkScanner(size_t blockSize)
-    : blockSize_(std::max<size_t>(blockSize, 16)), buffer_(blockSize_ + 64) {}
+namespace {
+// The strategy tests force; -1: none.
+std::atomic<int> forcedStrategy{-1};
+}  // namespace
+
+void ForceScanStrategy(std::optional<ScanStrategy> strategy) {
+    forcedStrategy.store(strategy ? static_cast<int>(*strategy) : -1, std::memory_order_relaxed);
+}
+
+ScanStrategy ChooseScanStrategy([[maybe_unused]] const ScanSettings& settings) {
+#if defined(__x86_64__)
+    if (CpuHasAvx2()) {
+        const LineMatcher* matcher = settings.Matcher;
+        const size_t anchors = matcher && matcher->HasTerms() ? matcher->Anchors().size() : 0;
+        const int forced = forcedStrategy.load(std::memory_order_relaxed);
+        if (forced >= 0 &&
+            (forced != static_cast<int>(ScanStrategy::GuardedAnchor) || anchors == 1))
+            return static_cast<ScanStrategy>(forced);
+        if (anchors == 0) return ScanStrategy::EveryLineAvx2;
+        if (anchors == 1) return ScanStrategy::GuardedAnchor;
+    }
+#endif
+    return ScanStrategy::LineByLine;
+}
+
+ChunkScanner::ChunkScanner(size_t blockSize) : reader_(blockSize) {}
 
 bool ChunkScanner::Scan(ByteSource& source, uint64_t begin, uint64_t end,
                         const ScanSettings& settings, ChunkOutput& out,
@@ -113,176 +137,61 @@ bool ChunkScanner::ScanStretch(ByteSource& source, uint64_t begin, uint64_t end,
                                const ScanSettings& settings, ChunkOutput& out,
                                const std::atomic<bool>* cancel, std::atomic<uint64_t>* progress,
                                const PieceHandler* pieces) {
-    const uint64_t fileSize = source.ListedSize();
     settings_ = &settings;
     out_ = &out;
     out.Clear();
-    inLongLine_ = false;
     endOfFileHit_ = false;
-    // Scans that look at every line find a byte 1A in the same pass as the
-    // line ends; the others look for it in each block as it is read.
-    const bool anchored =
-        settings.Matcher && settings.Matcher->HasTerms() && !settings.Matcher->Anchors().empty();
-#if defined(__x86_64__)
-    everyLineAvx2_ = !anchored && CpuHasAvx2();
-    // One anchor: its search also stops at the bytes needing care.
-    guardedAnchor_ = anchored && settings.Matcher->Anchors().size() == 1 && CpuHasAvx2();
-    anchorDecides_ = guardedAnchor_ && settings.Matcher->AnchorDecides();
-#else
-    everyLineAvx2_ = false;
-    guardedAnchor_ = false;
-#endif
-    const bool lateEnd = everyLineAvx2_ || guardedAnchor_;
-
-    // Reading starts one byte early so that a line starting exactly at `begin` is seen as such.
-    uint64_t readPos = begin ? begin - 1 : 0;
-    uint64_t bufStart = readPos;  // file offset of buffer_[0]
-    bool skipping = begin > 0;
-    size_t carry = 0;
-    char* buf = buffer_.data();
-
+    strategy_ = ChooseScanStrategy(settings);
+    anchorDecides_ = strategy_ == ScanStrategy::GuardedAnchor && settings.Matcher->AnchorDecides();
+    // The AVX2 strategies find a byte 1A in the same pass as the lines; for
+    // the other the reader cuts each block at one.
+    reader_.Start(source, begin, end, settings.SkipByteOrderMark,
+                  strategy_ != ScanStrategy::LineByLine, out);
+    using Step = StretchReader::Step;
     for (;;) {
         if (cancel && cancel->load(std::memory_order_relaxed)) return false;
-        uint64_t at = readPos;
-        const size_t asked = blockSize_ - carry;
-        ssize_t n = source.ReadNext(buf + carry, asked, at);
-        if (n < 0) {
-            out.Error = errno;
-            return false;
-        }
-        bool eof =
-            n == 0 || (static_cast<size_t>(n) < blockSize_ - carry && readPos + n >= fileSize);
-        readPos += n;
-        out.ReadEnd = readPos;
-        out.BytesRead += n;
-        // Stretches after this one start past the file's end now.
-        if (eof && end != UINT64_MAX && readPos < end) out.EndedEarly = true;
-        if (progress) progress->fetch_add(n, std::memory_order_relaxed);
-        bool endMark = false;  // a byte 1A ends the data read
-        if (const char* stop = n && !lateEnd ? FindByte(buf + carry, kEndOfFile, n) : nullptr) {
-            // The file ends here. Whether that ends the file for the stretches
-            // after this one depends on who owns the line holding the byte: a
-            // line starting at or past `end` belongs to the next stretch,
-            // which will see the byte itself.
-            n = stop - (buf + carry);
-            eof = endMark = true;
-            const char* nl = FindLastNewline(buf, stop - buf);
-            out.FileEnded =
-                nl ? bufStart + (nl - buf) + 1 < end : skipping || inLongLine_ || bufStart < end;
-        }
-        const size_t dataLen = carry + n;
-        size_t start = 0;
-        if (bufStart == 0 && !skipping && settings.SkipByteOrderMark && dataLen >= 3 &&
-            std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0)
-            start = 3;
+        const Step step = reader_.Fill(progress);
+        KeepLongLine();
+        if (step == Step::More) continue;
+        if (step != Step::Lines) return step == Step::Done;
 
-        if (skipping) {
-            // The line in progress at `begin` belongs to the stretch before.
-            const char* nl = FindByte(buf, '\n', dataLen);
-            if (lateEnd && FindByte(buf, kEndOfFile, nl ? nl - buf : dataLen)) {
-                out.FileEnded = true;  // inside the line of the stretch before
-                return true;
-            }
-            if (!nl) {
-                if (eof) return true;
-                bufStart += dataLen;
-                carry = 0;
-                // No line starts inside this stretch: the rest of that long
-                // line is the stretch before's to read, not every stretch's.
-                if (end != UINT64_MAX && bufStart >= end) return true;
-                continue;
-            }
-            start = nl - buf + 1;
-            skipping = false;
-        }
-
-        if (inLongLine_) {
-            const char* nl = FindByte(buf + start, '\n', dataLen - start);
-            size_t stop = nl ? nl - buf : dataLen;
-            const char* fileEnd =
-                lateEnd ? FindByte(buf + start, kEndOfFile, stop - start) : nullptr;
-            if (fileEnd) stop = fileEnd - buf;
-            if (!longLineFull_)
-                longLineFull_ = !GatherLineText(buf + start, stop - start, longLine_);
-            if (fileEnd) {
-                FinishLongLine();
-                out.FileEnded = true;
-                return true;
-            }
-            if (!nl && !eof) {
-                bufStart += dataLen;
-                carry = 0;
-                continue;
-            }
-            if (!nl && !endMark && bufStart + dataLen > fileSize)
-                longLine_.clear();  // still being written
-            FinishLongLine();
-            start = nl ? stop + 1 : dataLen;
-        }
-
-        const char* lastNl = FindLastNewline(buf + start, dataLen - start);
-        size_t regionEnd = lastNl ? lastNl - buf + 1 : start;
-        // The last line has no line end of its own. Past the size the file had
-        // when listed, and not ended by a byte 1A, it is a line still being
-        // written, and is left out.
-        if (eof && regionEnd < dataLen &&
-            (bufStart + dataLen <= fileSize || endMark ||
-             (lateEnd && FindByte(buf + regionEnd, kEndOfFile, dataLen - regionEnd)))) {
-            buf[dataLen] = '\n';
-            regionEnd = dataLen + 1;
-        }
-        if (regionEnd > start) {
-            const uint64_t limit =
-                end == UINT64_MAX ? UINT64_MAX : (end > bufStart ? end - bufStart : 0);
-            const size_t startLimit =
-                limit > start
-                    ? static_cast<size_t>(std::min<uint64_t>(limit - start, regionEnd - start))
-                    : 0;
-            if (!ScanLines(buf + start, regionEnd - start, startLimit) || outputFull_) return true;
+        const StretchReader::Region lines = reader_.Lines();
+        if (lines.Len > 0) {
+            if (!ScanLines(lines.Data, lines.Len, lines.StartLimit) || outputFull_) return true;
             if (endOfFileHit_) {
                 out.FileEnded = true;
                 return true;
             }
         }
-        if (eof) return true;
-        if (end != UINT64_MAX && bufStart + regionEnd >= end) return true;
-        if (pieces && out.Kept > 0 &&
-            (static_cast<size_t>(n) < asked || out.LineBytes() >= kPieceBytes) && !(*pieces)(out))
+        if (reader_.LastBlock()) return true;
+        if (pieces && out.Kept > 0 && (reader_.ShortRead() || out.LineBytes() >= kPieceBytes) &&
+            !(*pieces)(out))
             return false;
 
-        const size_t partial = dataLen - regionEnd;
-        // A line still without its end after half a block is gathered piecemeal.
-        if (partial > blockSize_ / 2) {
-            inLongLine_ = true;
-            longLine_.clear();
-            const char* fileEnd =
-                lateEnd ? FindByte(buf + regionEnd, kEndOfFile, partial) : nullptr;
-            longLineFull_ = !GatherLineText(
-                buf + regionEnd, fileEnd ? fileEnd - (buf + regionEnd) : partial, longLine_);
-            if (fileEnd) {
-                FinishLongLine();
-                out.FileEnded = true;
-                return true;
-            }
-            bufStart += dataLen;
-            carry = 0;
-            continue;
-        }
-        std::memmove(buf, buf + regionEnd, partial);
-        bufStart += regionEnd;
-        carry = partial;
+        const bool goesOn = reader_.Roll();
+        KeepLongLine();
+        if (!goesOn) return true;
     }
 }
 
 bool ChunkScanner::ScanLines(const char* base, size_t len, size_t startLimit) {
+    switch (strategy_) {
+#if defined(__x86_64__)
+        case ScanStrategy::EveryLineAvx2:
+            return ScanEveryLineAvx2(base, len, startLimit);
+        case ScanStrategy::GuardedAnchor:
+            return ScanAnchorHits(base, len, startLimit);
+#endif
+        default:
+            return ScanLineByLine(base, len, startLimit);
+    }
+}
+
+bool ChunkScanner::ScanLineByLine(const char* base, size_t len, size_t startLimit) {
     region_ = base;
     regionLen_ = len;
     const LineMatcher* matcher = settings_->Matcher;
     const bool anchored = matcher && matcher->HasTerms() && !matcher->Anchors().empty();
-#if defined(__x86_64__)
-    if (everyLineAvx2_) return ScanEveryLineAvx2(base, len, startLimit);
-    if (guardedAnchor_) return ScanAnchorHits(base, len, startLimit);
-#endif
     const RegionMarks marks = FindRegionMarks(base, len);
     nextNul_ = marks.FirstNul;
     loneCr_ = marks.LoneCr;
@@ -328,8 +237,9 @@ bool ChunkScanner::ScanLines(const char* base, size_t len, size_t startLimit) {
 #if defined(__x86_64__)
 // Every line of the region, found 64 bytes at a time in the same pass that
 // spots the bytes needing care (a lone CR, a zero byte): only the lines that
-// hold one take the slow path. The region lies inside buffer_, which has room
-// past its end for the last loads; bits past the end are masked off.
+// hold one take the slow path. The region lies inside the reader's buffer,
+// which has room past its end for the last loads (StretchReader::kSlack); bits
+// past the end are masked off.
 namespace {
 struct ByteMasks {
     uint64_t Lf, Cr, Zero, FileEnd;
@@ -503,9 +413,9 @@ void ChunkScanner::ScanLine(const char* raw, size_t len, size_t offset) {
     KeepLine(std::string_view(raw, len));
 }
 
-void ChunkScanner::FinishLongLine() {
-    inLongLine_ = false;
-    if (!longLine_.empty()) KeepLine(longLine_);
+void ChunkScanner::KeepLongLine() {
+    const std::string_view text = reader_.TakeLongLine();
+    if (!text.empty()) KeepLine(text);
 }
 
 void ChunkScanner::KeepLine(std::string_view text, bool matched) {

@@ -1,7 +1,8 @@
 #pragma once
-// Scans one stretch of a log file: reads it in large blocks into one reused
-// buffer, finds candidate lines across the whole block, tests them, and
-// appends the visible text of every kept line to the chunk's output.
+// Scans one stretch of a log file: its reader (StretchReader) hands out the
+// whole lines of each large block, the scan finds the candidate lines across
+// the whole region, tests them, and appends the visible text of every kept
+// line to the chunk's output.
 //
 // A stretch [begin, end) owns the lines that start inside it; the line that
 // runs past `end` is finished, the partial line before `begin` is left to the
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "engine/Columns.h"
 #include "engine/LineMatcher.h"
 #include "engine/LineTime.h"
+#include "engine/StretchReader.h"
 #include "sources/ByteSource.h"
 #include "sources/LineRules.h"
 
@@ -86,6 +89,32 @@ using PieceHandler = std::function<bool(ChunkOutput&)>;
 // for now: a live pipe's lines go out at once).
 inline constexpr size_t kPieceBytes = size_t{1} << 20;
 
+// How a scan finds the lines to test, chosen once per scan from the request
+// and the CPU (ChooseScanStrategy).
+enum class ScanStrategy : uint8_t {
+    // Any CPU: one pass marks the region's lone CRs and zero bytes, then every
+    // line is tested, or only the lines holding an anchor term; the reader
+    // cuts each block at a byte 1A. Taken for two anchors or more, or without
+    // AVX2.
+    LineByLine,
+    // Every line: line ends, lone CRs, zero bytes and 1A bytes found 64 bytes
+    // at a time in one pass; only the lines holding one of the last three take
+    // the slow path. Taken for a request without anchor.
+    EveryLineAvx2,
+    // The lines holding the one anchor: its search also stops at lone CRs and
+    // 1A bytes, and each line it finds is checked for the bytes needing care
+    // on its own. Taken for a request with one anchor.
+    GuardedAnchor,
+};
+
+// The strategy a scan with these settings uses on this CPU.
+ScanStrategy ChooseScanStrategy(const ScanSettings& settings);
+// For tests, to reach every strategy on one machine: scans that start after
+// this use `strategy` wherever it can serve (GuardedAnchor needs a request with
+// one anchor, and the AVX2 strategies a CPU with AVX2), else the usual one.
+// nullopt: the usual choice again.
+void ForceScanStrategy(std::optional<ScanStrategy> strategy);
+
 class ChunkScanner {
   public:
     // blockSize: bytes read at a time (tests use tiny blocks to reach every edge).
@@ -108,9 +137,11 @@ class ChunkScanner {
     bool ScanStretch(ByteSource& source, uint64_t begin, uint64_t end, const ScanSettings& settings,
                      ChunkOutput& out, const std::atomic<bool>* cancel,
                      std::atomic<uint64_t>* progress, const PieceHandler* pieces);
-    // Handles complete lines in [base, base + len); lines starting at or past
-    // startLimit are left alone. Returns false once such a line was met.
+    // Handles complete lines in [base, base + len), by the scan's strategy;
+    // lines starting at or past startLimit are left alone. Returns false once
+    // such a line was met.
     bool ScanLines(const char* base, size_t len, size_t startLimit);
+    bool ScanLineByLine(const char* base, size_t len, size_t startLimit);
     void ScanLine(const char* raw, size_t len, size_t offsetInRegion);
 #if defined(__x86_64__)
     bool ScanEveryLineAvx2(const char* base, size_t len, size_t startLimit);
@@ -121,9 +152,10 @@ class ChunkScanner {
 #endif
     // Keeps the text of raw line data read under the line rules, if it matches.
     void KeepGatheredLine(const char* raw, size_t len);
+    // Keeps a long line the reader finished gathering, if any.
+    void KeepLongLine();
     // matched: the line is known to match the request.
     void KeepLine(std::string_view text, bool matched = false);
-    void FinishLongLine();
 
     const ScanSettings* settings_ = nullptr;
     ChunkOutput* out_ = nullptr;
@@ -132,20 +164,14 @@ class ChunkScanner {
     size_t regionLen_ = 0;
     size_t nextNul_ = 0;  // first zero byte at or after the last line looked at
 
-    size_t blockSize_;
-    std::vector<char> buffer_;
+    StretchReader reader_;
     std::vector<char> scratch_;
     std::vector<size_t> anchorHits_;
 
+    ScanStrategy strategy_ = ScanStrategy::LineByLine;
     bool outputFull_ = false;     // a kept line found no room in the output
-    bool everyLineAvx2_ = false;  // lines and 1A bytes found in one pass
-    bool guardedAnchor_ = false;  // anchor hits, lone CRs and 1A bytes found in one pass
     bool anchorDecides_ = false;  // a clean line holding the anchor matches
-    bool endOfFileHit_ = false;   // that pass met a byte 1A
-    // A line too long for the buffer: its first bytes, gathered as it streams past.
-    bool inLongLine_ = false;
-    bool longLineFull_ = false;
-    std::string longLine_;
+    bool endOfFileHit_ = false;   // the scan met a byte 1A
 };
 
 struct RegionMarks {

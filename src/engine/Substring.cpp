@@ -1,6 +1,7 @@
 #include "engine/Substring.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "base/CpuFeatures.h"
@@ -12,6 +13,16 @@
 #endif
 
 namespace tallyrook {
+namespace {
+
+std::atomic<SubstringSearch> forcedSearch{SubstringSearch::Fastest};
+
+}  // namespace
+
+void ForceSubstringSearch(SubstringSearch search) {
+    forcedSearch.store(search, std::memory_order_relaxed);
+}
+
 const ByteFrequencies& DefaultLogFrequencies() {
     static const ByteFrequencies table = [] {
         ByteFrequencies f{};
@@ -217,7 +228,9 @@ const char* SubstringFinder::FindSse2(const char* p, const char* end) const {
 
 const char* SubstringFinder::FindOrGuard(const char* begin, const char* end, bool& atGuard) const {
 #if defined(__x86_64__)
-    if (CpuHasAvx2() && !needle_.empty()) return FindOrGuardAvx2(begin, end, atGuard);
+    if (CpuHasAvx2() && !needle_.empty() &&
+        forcedSearch.load(std::memory_order_relaxed) == SubstringSearch::Fastest)
+        return FindOrGuardAvx2(begin, end, atGuard);
 #endif
     const char* guard = FirstGuardByte(begin, end, end);
     const char* hit = Find(begin, guard ? guard : end);
@@ -231,14 +244,14 @@ const char* SubstringFinder::Find(const char* begin, const char* end) const {
     if (static_cast<size_t>(end - begin) < n) return nullptr;
     if (n == 1 && c1_[0] == c1_[1])
         return static_cast<const char*>(std::memchr(begin, needle_[0], end - begin));
+    [[maybe_unused]] const SubstringSearch search = forcedSearch.load(std::memory_order_relaxed);
 #if defined(__x86_64__)
-    if (CpuHasAvx2()) return FindAvx2(begin, end);
+    if (search == SubstringSearch::Fastest && CpuHasAvx2()) return FindAvx2(begin, end);
 #endif
 #if defined(__SSE2__)
-    return FindSse2(begin, end);
-#else
-    return FindScalar(begin, end);
+    if (search != SubstringSearch::Scalar) return FindSse2(begin, end);
 #endif
+    return FindScalar(begin, end);
 }
 
 }  // namespace tallyrook

@@ -20,6 +20,14 @@ const ByteFrequencies& DefaultLogFrequencies();
 // Counts the bytes of a sample of the text; bytes never seen count as rare.
 ByteFrequencies MeasureFrequencies(std::string_view sample);
 
+// How a finder searches: the fastest way the CPU offers, or, for tests to reach
+// the portable code on any machine, 16 bytes at a time (SSE2, where the CPU
+// has it) or byte by byte.
+enum class SubstringSearch : uint8_t { Fastest, Sse2, Scalar };
+// Every finder searches so from now on; anything but Fastest also takes
+// FindOrGuard's portable path.
+void ForceSubstringSearch(SubstringSearch search);
+
 class SubstringFinder {
   public:
     SubstringFinder() = default;

@@ -1,5 +1,6 @@
 // The scan against a plainly written reference of the same rules, over many
-// random files, block sizes, chunk sizes, thread counts and both caches.
+// random files, block sizes, chunk sizes, thread counts and both caches; every
+// test runs under each scan strategy and substring search (ScanPaths.h).
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "LineRules.h"
+#include "ScanPaths.h"
 #include "TestSupport.h"
 #include "engine/ChunkScanner.h"
 #include "engine/RequestLanguage.h"
@@ -24,6 +26,13 @@ using test::NaiveLines;
 using test::RecordingHost;
 using test::SplitLines;
 using test::TempFolder;
+
+class ScanTest : public ::testing::TestWithParam<test::ScanPath> {
+    test::ForcedScanPath forced_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(AllPaths, ScanTest, ::testing::ValuesIn(test::AllScanPaths()),
+                         [](const auto& info) { return info.param.Name(); });
 
 struct Expected {
     std::vector<std::string> Printed;
@@ -104,7 +113,7 @@ struct RunConfig {
     uint8_t cache;
 };
 
-TEST(ScanTest, MatchesReferenceOnRandomFiles) {
+TEST_P(ScanTest, MatchesReferenceOnRandomFiles) {
     std::mt19937 rng(12345);
     // The last ones hold lists long enough to be searched for all at once.
     const char* searches[] = {"",
@@ -182,7 +191,7 @@ TEST(ScanTest, MatchesReferenceOnRandomFiles) {
     }
 }
 
-TEST(ScanTest, SortedRunsMatchReferenceStableSort) {
+TEST_P(ScanTest, SortedRunsMatchReferenceStableSort) {
     std::mt19937 rng(99);
     for (int round = 0; round < 10; ++round) {
         TempFolder dir;
@@ -221,7 +230,7 @@ TEST(ScanTest, SortedRunsMatchReferenceStableSort) {
     }
 }
 
-TEST(ScanTest, LongLineWithoutEndIsReadOnceNotOncePerChunk) {
+TEST_P(ScanTest, LongLineWithoutEndIsReadOnceNotOncePerChunk) {
     // Every chunk inside a long line used to read on to that line's end, so a
     // file without line ends was read about once per chunk: quadratic.
     TempFolder dir;
@@ -244,7 +253,7 @@ TEST(ScanTest, LongLineWithoutEndIsReadOnceNotOncePerChunk) {
     }
 }
 
-TEST(ScanTest, LastLineWithoutEndPastTheListedSizeIsOneStillBeingWritten) {
+TEST_P(ScanTest, LastLineWithoutEndPastTheListedSizeIsOneStillBeingWritten) {
     // A log grows while it is read: a last line without its line end that
     // runs past the size the file had when listed is half written.
     const std::string longTail(3000, 'y');  // gathered piecemeal with 1 KiB blocks
@@ -290,7 +299,7 @@ TEST(ScanTest, LastLineWithoutEndPastTheListedSizeIsOneStillBeingWritten) {
     }
 }
 
-TEST(ScanTest, StreamGivesTheLinesTheRulesGive) {
+TEST_P(ScanTest, StreamGivesTheLinesTheRulesGive) {
     // A stream (no size, no positioned reads) read through a pipe, so reads
     // come back short and lines cross them, at small blocks: the same lines as
     // the plain reading of the rules, its last line whole without its LF.
@@ -334,7 +343,7 @@ namespace {
 // Lines where the term's bytes stand but its text does not hold it, or holds
 // it only once the bytes needing care are dropped, with one-term requests
 // (where finding the term in a clean line decides the match) and others.
-TEST(ScanTest, TermFoundInTheBytesMatchesOnlyWhatTheLineTextHolds) {
+TEST_P(ScanTest, TermFoundInTheBytesMatchesOnlyWhatTheLineTextHolds) {
     struct Case {
         std::string bytes, search, want;
     };
@@ -370,7 +379,7 @@ TEST(ScanTest, TermFoundInTheBytesMatchesOnlyWhatTheLineTextHolds) {
 namespace tallyrook {
 namespace {
 
-TEST(ScanTest, StreamWhoseTextOutgrowsTheOutputStopsWithItsLinesSoFarKept) {
+TEST_P(ScanTest, StreamWhoseTextOutgrowsTheOutputStopsWithItsLinesSoFarKept) {
     // A stream is scanned whole by one scan; its 32-bit line starts must
     // never wrap. Here the room is 100 bytes: nine 10-byte lines fit.
     TempFolder dir;

@@ -204,6 +204,20 @@ bool ReferenceUnlz4Legacy(const std::string& in, std::string& out, bool& tooBig)
     return true;
 }
 
+// Whether the data, read one byte at a time until its end or its damage,
+// holds a byte 1A.
+bool ReachesEndMark(const std::string& path) {
+    OpenedLogFile opened = OpenLogFile(path, 0);
+    if (!opened.Source) return false;
+    uint64_t pos = 0;
+    for (size_t n = 0; n <= kReferenceLimit; ++n) {
+        char c = 0;
+        if (opened.Source->ReadNext(&c, 1, pos) != 1) return false;
+        if (c == '\x1A') return true;
+    }
+    return false;
+}
+
 std::vector<std::string> KeptLines(const std::string& decoded) {
     std::vector<std::string> kept;
     for (const std::string& l : NaiveLines(decoded))
@@ -323,8 +337,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The damage is named, once, with a decompressor's reason, unless a
         // byte 1A ended the file before it.
         FUZZ_CHECK(host.Errors.size() <= 1, seen);
-        const bool ended =
-            decoded.find('\x1A') != std::string::npos || streamed.find('\x1A') != std::string::npos;
+        // How far a decoder gets before damage depends on the reads it is
+        // asked for (a damaged block may hand out more to smaller reads), so
+        // whether the scan met a byte 1A first is told by the most that comes
+        // out: one byte a read.
+        const bool ended = decoded.find('\x1A') != std::string::npos ||
+                           streamed.find('\x1A') != std::string::npos ||
+                           ReachesEndMark(file.Path());
         FUZZ_CHECK(host.Errors.size() == 1 || ended, seen);
         for (const std::string& e : host.Errors)
             FUZZ_CHECK(e.find("corrupt") != std::string::npos ||

@@ -26,11 +26,11 @@
 #include <random>
 #include <vector>
 
-#include "ui/dialogs/Dialogs.h"
-#include "ui/view/ResultView.h"
-#include "ui/dialogs/TFmCounts.h"
 #include "ui/TFmQuernwick.h"
 #include "ui/TimelineStrip.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/dialogs/TFmCounts.h"
+#include "ui/view/ResultView.h"
 
 using tallyrook::ui::TFmQuernwick;
 

@@ -14,12 +14,12 @@
 
 #include <cstdio>
 
+#include "ui/TFmQuernwick.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/HelpViewer.h"
 #include "ui/dialogs/TFmAbout.h"
 #include "ui/dialogs/TFmEnvirnoment.h"
 #include "ui/dialogs/TFmLicense.h"
-#include "ui/TFmQuernwick.h"
 #include "ui/dialogs/TFmSetNames.h"
 
 using tallyrook::ui::TFmQuernwick;

@@ -7,8 +7,8 @@
 #include <QStringList>
 
 #include "engine/TempFiles.h"
-#include "ui/dialogs/Dialogs.h"
 #include "ui/TFmQuernwick.h"
+#include "ui/dialogs/Dialogs.h"
 
 namespace {
 

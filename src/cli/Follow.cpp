@@ -10,7 +10,7 @@
 namespace tallyrook::cli {
 
 FollowEnd FollowLogs(const RunInput& input, const FollowPlan& plan, TerminalSink& sink,
-                     const volatile std::sig_atomic_t& stop) {
+                     const std::atomic<bool>& stop) {
     FollowEnd end;
     LogFollower follower(plan.Folders, plan.Recursive);
     // A file new in a folder that is the output itself would be read back

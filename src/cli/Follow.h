@@ -3,7 +3,7 @@
 // (and of new files in its folders) are printed as they come.
 
 #include <algorithm>
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,6 +41,6 @@ struct FollowEnd {
 // or fails. The lines go to `sink`, which prints as they come. A reader that
 // goes away is noticed while nothing is printed too (a pipe into head).
 FollowEnd FollowLogs(const RunInput& input, const FollowPlan& plan, TerminalSink& sink,
-                     const volatile std::sig_atomic_t& stop);
+                     const std::atomic<bool>& stop);
 
 }  // namespace tallyrook::cli

@@ -58,10 +58,11 @@ bool HoldClosedStandardStreams() {
 }
 
 // --follow runs until one of these comes; the lines found are printed first.
-volatile std::sig_atomic_t followStop = 0;
+std::atomic<bool> followStop{false};
 std::atomic<bool> followCancel{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 void OnFollowSignal(int) {
-    followStop = 1;
+    followStop.store(true);
     followCancel.store(true);
     StopStreamReads();  // a pipe that waits for its writer must not hold the run
 }

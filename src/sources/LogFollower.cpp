@@ -144,8 +144,8 @@ void LogFollower::AddFile(const std::string& path, uint64_t from) {
     f->SkipLine = last != '\n';
 }
 
-bool LogFollower::Wait(const volatile std::sig_atomic_t& stop, int outputFd) {
-    if (stop) return false;
+bool LogFollower::Wait(const std::atomic<bool>& stop, int outputFd) {
+    if (stop.load()) return false;
     // No events asked of the output: poll tells of a hang-up or an error
     // whatever is asked, and a regular file or a device never reports one.
     pollfd p[2] = {{inotify_, POLLIN, 0}, {outputFd, 0, 0}};

@@ -9,7 +9,7 @@
 
 #include <sys/types.h>
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,10 +52,11 @@ class LogFollower {
     const std::string& Path(size_t file) const;
 
     // Returns when a change may have happened, after about a second, or
-    // when a signal came (`stop` then set by its handler). With `outputFd`,
+    // when `stop` was set (by a signal handler, or by another thread: a
+    // lock-free atomic serves both). With `outputFd`,
     // also when that descriptor reports a hang-up or an error (the reader of
     // a pipe has gone): then returns true.
-    bool Wait(const volatile std::sig_atomic_t& stop, int outputFd = -1);
+    bool Wait(const std::atomic<bool>& stop, int outputFd = -1);
 
     // Looks at every followed file and folder and reports what changed, file
     // by file in order.

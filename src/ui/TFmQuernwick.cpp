@@ -42,17 +42,17 @@
 #include "state/TabSearch.h"
 #include "state/TabSource.h"
 #include "ui/ColumnPanel.h"
+#include "ui/TabRunJob.h"
 #include "ui/common/DesignLayout.h"
+#include "ui/common/LocalText.h"
+#include "ui/common/VclColor.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/HelpViewer.h"
-#include "ui/common/LocalText.h"
-#include "ui/view/ResultView.h"
 #include "ui/dialogs/TFmAbout.h"
 #include "ui/dialogs/TFmEnvirnoment.h"
 #include "ui/dialogs/TFmLicense.h"
 #include "ui/dialogs/TFmSetNames.h"
-#include "ui/TabRunJob.h"
-#include "ui/common/VclColor.h"
+#include "ui/view/ResultView.h"
 
 namespace tallyrook::ui {
 namespace {

@@ -18,8 +18,8 @@
 #include "engine/SearchRun.h"
 #include "state/PresetCommands.h"
 #include "state/ViewState.h"
-#include "ui/common/CodePage.h"
 #include "ui/Tab.h"
+#include "ui/common/CodePage.h"
 
 class QLabel;
 class QLineEdit;

@@ -7,17 +7,17 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
-#include "ui/dialogs/Dialogs.h"
+#include "ui/TFmQuernwick.h"
+#include "ui/TimelineStrip.h"
 #include "ui/common/LocalText.h"
-#include "ui/view/ResultView.h"
+#include "ui/common/VclColor.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/TFmAbout.h"
 #include "ui/dialogs/TFmCounts.h"
 #include "ui/dialogs/TFmEnvirnoment.h"
 #include "ui/dialogs/TFmLicense.h"
-#include "ui/TFmQuernwick.h"
 #include "ui/dialogs/TFmSetNames.h"
-#include "ui/TimelineStrip.h"
-#include "ui/common/VclColor.h"
+#include "ui/view/ResultView.h"
 
 namespace tallyrook::ui {
 

@@ -8,11 +8,11 @@
 
 #include "state/ProgramSettings.h"
 #include "ui/ColumnPanel.h"
-#include "ui/dialogs/Dialogs.h"
-#include "ui/common/LocalText.h"
-#include "ui/dialogs/TFmCounts.h"
 #include "ui/TFmQuernwick.h"
 #include "ui/TimelineStrip.h"
+#include "ui/common/LocalText.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/dialogs/TFmCounts.h"
 
 namespace tallyrook::ui {
 namespace {

@@ -115,8 +115,7 @@ TEST(CompressedLogTest, SameResultsAsThePlainOriginalsThroughTheEngine) {
                     RunInput in = InputFor(dirs[k], names[k], temp);
                     in.SearchString = c.search;
                     in.SortColumn = c.sortColumn;
-                    in.Order =
-                        c.sortColumn == kNoSort ? SortOrder::None : SortOrder::Descending;
+                    in.Order = c.sortColumn == kNoSort ? SortOrder::None : SortOrder::Descending;
                     in.Cache = cache;
                     in.Threads = threads;
                     in.ChunkSize = c.chunk;

@@ -15,6 +15,7 @@
 
 #include "FakeDialogs.h"
 #include "ui/TFmQuernwick.h"
+#include "ui/view/ResultView.h"
 
 namespace tallyrook::ui::test {
 
@@ -26,6 +27,14 @@ inline void WriteBytes(const QString& path, const std::string& bytes) {
 inline std::string ReadBytes(const QString& path) {
     std::ifstream in(path.toStdString(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines a result view shows, without the empty line after the last.
+inline QStringList Lines(const ResultView* view) {
+    QStringList lines;
+    for (size_t i = 0; i + 1 < view->lineCount(); ++i)
+        lines << view->lineText(i);
+    return lines;
 }
 
 struct WindowFixture {

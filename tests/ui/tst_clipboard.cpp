@@ -14,8 +14,8 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
-#include "ui/view/ResultView.h"
 #include "ui/dialogs/TFmEnvirnoment.h"
+#include "ui/view/ResultView.h"
 
 using namespace tallyrook::ui;
 using tallyrook::ui::test::WindowFixture;

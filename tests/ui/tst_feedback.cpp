@@ -16,19 +16,11 @@
 #include "ui/view/ResultView.h"
 
 using namespace tallyrook::ui;
+using tallyrook::ui::test::Lines;
 using tallyrook::ui::test::WindowFixture;
 using tallyrook::ui::test::WriteBytes;
 
-namespace {
-
-QStringList Lines(const ResultView* view) {
-    QStringList lines;
-    for (size_t i = 0; i + 1 < view->lineCount(); ++i)
-        lines << view->lineText(i);
-    return lines;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class FeedbackTest : public QObject {
     Q_OBJECT

@@ -18,31 +18,18 @@
 #include <fstream>
 
 #include "FakeDialogs.h"
-#include "ui/view/ResultView.h"
+#include "WindowFixture.h"
 #include "ui/TFmQuernwick.h"
+#include "ui/view/ResultView.h"
 
 using tallyrook::ui::ResultView;
 using tallyrook::ui::TFmQuernwick;
 using tallyrook::ui::test::FakeDialogs;
+using tallyrook::ui::test::Lines;
+using tallyrook::ui::test::ReadBytes;
+using tallyrook::ui::test::WriteBytes;
 
 namespace {
-
-void WriteBytes(const QString& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path.toStdString()).parent_path());
-    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-QStringList Lines(const ResultView* view) {
-    QStringList lines;
-    for (size_t i = 0; i + 1 < view->lineCount(); ++i)
-        lines << view->lineText(i);
-    return lines;
-}
 
 // "Привет" and "мир" in Windows-1251.
 const std::string kPrivet = "\xCF\xF0\xE8\xE2\xE5\xF2";

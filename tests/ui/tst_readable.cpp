@@ -18,11 +18,11 @@
 #include "TestLines.h"
 #include "WindowFixture.h"
 #include "config/ConfigValues.h"
-#include "ui/dialogs/ColorBox.h"
 #include "ui/ColumnPanel.h"
+#include "ui/dialogs/ColorBox.h"
 #include "ui/dialogs/Dialogs.h"
-#include "ui/view/ResultView.h"
 #include "ui/dialogs/TFmEnvirnoment.h"
+#include "ui/view/ResultView.h"
 
 using namespace tallyrook;
 using namespace tallyrook::ui;

@@ -17,21 +17,14 @@
 #include <QtTest>
 
 #include "WindowFixture.h"
-#include "ui/view/ResultView.h"
-#include "ui/dialogs/TFmCounts.h"
 #include "ui/TimelineStrip.h"
+#include "ui/dialogs/TFmCounts.h"
+#include "ui/view/ResultView.h"
 
 using namespace tallyrook::ui;
 using namespace tallyrook::ui::test;
 
 namespace {
-
-QStringList Lines(const ResultView* view) {
-    QStringList lines;
-    for (size_t i = 0; i + 1 < view->lineCount(); ++i)
-        lines << view->lineText(i);
-    return lines;
-}
 
 // The table's rows as "value=count".
 QStringList Rows(const QTableWidget* grid) {

@@ -17,9 +17,9 @@
 #include "WindowFixture.h"
 #include "config/ConfigValues.h"
 #include "ui/dialogs/ColorBox.h"
-#include "ui/view/ResultView.h"
 #include "ui/dialogs/TFmEnvirnoment.h"
 #include "ui/dialogs/TFmSetNames.h"
+#include "ui/view/ResultView.h"
 
 using namespace tallyrook;
 using namespace tallyrook::ui;

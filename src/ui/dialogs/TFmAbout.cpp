@@ -5,8 +5,8 @@
 #include <QShowEvent>
 #include <QUrl>
 
-#include "ui/dialogs/Credits.h"
 #include "ui/common/DesignLayout.h"
+#include "ui/dialogs/Credits.h"
 #include "ui/dialogs/Dialogs.h"
 
 namespace tallyrook::ui {

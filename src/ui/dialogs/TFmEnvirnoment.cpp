@@ -10,8 +10,8 @@
 #include <QShowEvent>
 
 #include "ui/common/CodePage.h"
-#include "ui/dialogs/ColorBox.h"
 #include "ui/common/DesignLayout.h"
+#include "ui/dialogs/ColorBox.h"
 #include "ui/dialogs/EncodableValidator.h"
 
 namespace tallyrook::ui {

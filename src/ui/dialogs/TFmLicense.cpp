@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "ui/dialogs/Credits.h"
 #include "ui/common/DesignLayout.h"
+#include "ui/dialogs/Credits.h"
 #include "ui/dialogs/LicenseText.h"
 
 namespace tallyrook::ui {

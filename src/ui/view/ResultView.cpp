@@ -13,13 +13,13 @@
 #include <cmath>
 
 #include "engine/ResultLines.h"
-#include "ui/view/LineSource.h"
 #include "ui/common/LocalText.h"
+#include "ui/common/VclColor.h"
+#include "ui/view/LineSource.h"
 #include "ui/view/ResultViewAccessible.h"
 #include "ui/view/SaveLines.h"
 #include "ui/view/TextFinder.h"
 #include "ui/view/TextOffsets.h"
-#include "ui/common/VclColor.h"
 
 namespace tallyrook::ui {
 namespace {

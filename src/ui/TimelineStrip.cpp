@@ -7,7 +7,9 @@
 #include <QChartView>
 #include <QLabel>
 #include <QVBoxLayout>
+
 #include <QValueAxis>
+#include "ui/common/ChartSwap.h"
 
 namespace tallyrook::ui {
 namespace {
@@ -39,7 +41,7 @@ TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent) {
 void TimelineStrip::count(uint8_t tab, const RunInput* input, CodePageId legacy) {
     tab_ = tab;
     timeline_ = TabTimeline{};
-    ChartTimeline->setChart(new QChart());  // the view deletes the old one
+    SwapChart(ChartTimeline, new QChart());
     if (!input) {
         worker_.Stop();
         LblTimeline->setText(tr("This tab shows no result yet."));
@@ -120,7 +122,7 @@ void TimelineStrip::Show(TabTimeline timeline) {
         series->attachAxis(numbers);
         numbers->applyNiceNumbers();
     }
-    ChartTimeline->setChart(chart);
+    SwapChart(ChartTimeline, chart);
     emit timelineShown();
 }
 

@@ -11,7 +11,9 @@
 #include <QMetaObject>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
 #include <QValueAxis>
+#include "ui/common/ChartSwap.h"
 
 namespace tallyrook::ui {
 namespace {
@@ -73,7 +75,7 @@ void TFmCounts::count(uint8_t tab, const RunInput& input, int column, const QStr
     shown_ = false;
     values_.clear();
     GridValues->setRowCount(0);
-    ChartValues->setChart(new QChart());  // the view owns it and deletes the old one
+    SwapChart(ChartValues, new QChart());
     LblCounts->setText(tr("%1: counting..").arg(heading));
     worker_.Start<TabCounts>(
         [input, column, legacy](const std::atomic<bool>* cancel) {
@@ -144,7 +146,7 @@ void TFmCounts::Show(const TabCounts& counts) {
         series->attachAxis(numbers);
         numbers->applyNiceNumbers();
     }
-    ChartValues->setChart(chart);
+    SwapChart(ChartValues, chart);
     emit countsShown();
 }
 

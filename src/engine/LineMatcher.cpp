@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/VisibleText.h"
+
 namespace tallyrook {
 namespace {
 
@@ -41,11 +43,18 @@ const ByteFrequencies& FrequenciesFor(std::string_view sample, ByteFrequencies& 
 }  // namespace
 
 LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
-    : hasTerms_(request.HasTerms()), caseSensitive_(request.CaseSensitive) {
+    : columnValues_(request.ColumnValues),
+      separator_(request.Separator),
+      hasTerms_(request.HasTerms()),
+      caseSensitive_(request.CaseSensitive) {
     ByteFrequencies measured;
     const ByteFrequencies& freq = FrequenciesFor(sample, measured);
     may_ = MakeFinders(request.MayTerms, request.CaseSensitive, freq);
     must_ = MakeFinders(request.MustTerms, request.CaseSensitive, freq);
+    // A line whose column is a value holds the value's bytes: they may anchor
+    // the search as a must term does.
+    for (const ColumnValue& v : columnValues_)
+        if (!v.Value.empty()) must_.emplace_back(v.Value, true, freq);
     exclude_ = MakeFinders(request.ExcludeTerms, request.CaseSensitive, freq);
     if (may_.size() > kMaxSeparateTerms)
         mayAll_ = MultiSubstringFinder(request.MayTerms, request.CaseSensitive);
@@ -76,7 +85,7 @@ LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
     for (const LineMatcher& w : within_)
         if (anchors_.empty()) anchors_ = w.anchors_;
     anchorDecides_ = anchors_.size() == 1 && may_.size() + must_.size() == 1 && exclude_.empty() &&
-                     within_.empty();
+                     within_.empty() && columnValues_.empty();
 }
 
 bool LineMatcher::Matches(std::string_view line) const {
@@ -95,6 +104,8 @@ bool LineMatcher::Matches(std::string_view line) const {
         for (const SubstringFinder& f : exclude_)
             if (f.Occurs(line)) return false;
     }
+    for (const ColumnValue& v : columnValues_)
+        if (ColumnText(line, separator_, v.Column) != v.Value) return false;
     for (const LineMatcher& w : within_)
         if (!w.Matches(line)) return false;
     return true;

@@ -34,6 +34,8 @@ class LineMatcher {
   private:
     std::vector<SubstringFinder> may_, must_, exclude_, anchors_;
     std::vector<LineMatcher> within_;  // SearchRequest::Within
+    std::vector<ColumnValue> columnValues_;
+    char separator_ = '\t';
     // Long lists of may or exclude terms are searched for all at once.
     MultiSubstringFinder mayAll_, excludeAll_;
     bool hasTerms_ = false;

@@ -148,10 +148,19 @@ std::string FormatCivil(CivilSeconds t) {
     const unsigned d = doy - (153 * mp + 2) / 5 + 1;
     const unsigned m = mp < 10 ? mp + 3 : mp - 9;
     y += m <= 2;
-    char out[32];
+    char out[128];  // room for any int64 the compiler cannot rule out
     std::snprintf(out, sizeof out, "%04lld-%02u-%02u %02lld:%02lld:%02lld",
                   static_cast<long long>(y), m, d, static_cast<long long>(secs / 3600),
                   static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
+    return out;
+}
+
+std::string DescribeRange(const TimeRange& range) {
+    if (!range.Active()) return {};
+    std::string out = " | times";
+    if (range.Column != 0) out += " of column " + std::to_string(range.Column);
+    if (range.Since) out += " from " + FormatCivil(*range.Since);
+    if (range.Until) out += " until " + FormatCivil(*range.Until);
     return out;
 }
 

@@ -113,11 +113,16 @@ std::string DescribeTerms(const SearchRequest& request) {
         out += " exclude: ";
         AppendTermList(out, request.ExcludeTerms);
     }
+    for (const ColumnValue& v : request.ColumnValues) {
+        if (out.size() > 5) out += " and";
+        out += " column " + std::to_string(v.Column) + " is: \"" + v.Value + '"';
+    }
     return out;
 }
 
 bool HasOwnTerms(const SearchRequest& request) {
-    return !request.MayTerms.empty() || !request.MustTerms.empty() || !request.ExcludeTerms.empty();
+    return !request.MayTerms.empty() || !request.MustTerms.empty() ||
+           !request.ExcludeTerms.empty() || !request.ColumnValues.empty();
 }
 
 }  // namespace

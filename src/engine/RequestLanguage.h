@@ -15,17 +15,30 @@ enum class TermKind : int { May = 0, Must = 1, Quoted = 2, Exclude = 3 };
 // leaves Pos on the first character not consumed. Word may come back empty.
 void GetSearchWord(std::string_view Text, size_t& Pos, TermKind& Kind, std::string& Word);
 
+// A line holds Value as the whole text of its column Column (a value chosen
+// among the counts of a column).
+struct ColumnValue {
+    int Column = 0;
+    std::string Value;
+};
+
 struct SearchRequest {
     std::vector<std::string> MayTerms;
     std::vector<std::string> MustTerms;
     std::vector<std::string> ExcludeTerms;
+    // A line is kept only when each of these stands in it, byte for byte
+    // whatever the case rule; Separator cuts the line into columns.
+    std::vector<ColumnValue> ColumnValues;
+    char Separator = '\t';
     bool CaseSensitive = true;
     // A line is kept only when it also passes each of these: the requests of
     // the results this one refines, outermost first.
     std::vector<SearchRequest> Within;
 
     bool HasTerms() const {
-        if (!MayTerms.empty() || !MustTerms.empty() || !ExcludeTerms.empty()) return true;
+        if (!MayTerms.empty() || !MustTerms.empty() || !ExcludeTerms.empty() ||
+            !ColumnValues.empty())
+            return true;
         for (const SearchRequest& w : Within)
             if (w.HasTerms()) return true;
         return false;

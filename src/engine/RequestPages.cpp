@@ -5,7 +5,12 @@ namespace tallyrook {
 bool EncodeRequest(const SearchRequest& utf8, CodePageId page, SearchRequest& out) {
     out = SearchRequest{};
     out.CaseSensitive = utf8.CaseSensitive;
+    out.Separator = utf8.Separator;
     std::string bytes;
+    for (const ColumnValue& v : utf8.ColumnValues) {
+        if (!EncodeFromUtf8(page, v.Value, bytes)) return false;
+        out.ColumnValues.push_back({v.Column, bytes});
+    }
     for (const std::string& term : utf8.MustTerms) {
         if (!EncodeFromUtf8(page, term, bytes)) return false;
         out.MustTerms.push_back(bytes);

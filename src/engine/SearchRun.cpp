@@ -277,7 +277,7 @@ RunOutcome Run::Execute() {
     sink_.Stage(RunStage::Preparing);
     const SearchRequest request = RequestOf(in_);
     out_.HasTerms = request.HasTerms();
-    out_.RequestText = DescribeRequest(request);
+    out_.RequestText = DescribeRequest(request) + DescribeRange(in_.Times);
     sink_.Begin({out_.RequestText});
 
     sink_.Stage(RunStage::Processing);
@@ -357,6 +357,8 @@ RunOutcome Run::Execute() {
 
 SearchRequest RequestOf(const RunInput& input) {
     SearchRequest request = ParseRequest(input.SearchString, input.CaseSensitive);
+    request.ColumnValues = input.ColumnValues;
+    request.Separator = input.Separator;
     for (const std::string& within : input.Within)
         request.Within.push_back(ParseRequest(within, input.CaseSensitive));
     return request;

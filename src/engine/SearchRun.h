@@ -24,6 +24,9 @@ struct RunInput {
     // The search strings of the results this run refines, outermost first: a
     // line is kept only when it passes each of them too (SearchRequest::Within).
     std::vector<std::string> Within;
+    // A line is kept only when its columns hold these values (SearchRequest::
+    // ColumnValues); UTF-8 with FilePages, as SearchString is.
+    std::vector<ColumnValue> ColumnValues;
     std::string SourceTitle;
     uint8_t SelectedSet = 0;
     std::string PresetName;  // of the selected preset, for the summary

@@ -474,8 +474,7 @@ void TFmQuernwick::StartRun() {
     }
     std::optional<RunInput> input = StartTabRun(state_, tab, search, run);
     if (!input || job_) return;  // another run is under way
-    input->Within = tabs_[tab].Within;
-    input->Times = tabs_[tab].Times;
+    tabs_[tab].Cut.ApplyTo(*input);
     MarkTerms(tab, search, run.CaseSensitive);
     // Busy from now on: a second Show is refused before the run reports.
     ShowStatus(tab, kStatusStarting);
@@ -616,8 +615,7 @@ void TFmQuernwick::OpenSource(uint8_t tab, const std::string& path, int kind) {
     SourceInfo info = kind == kLogFile ? SingleFileSource(path)
                                        : FolderSource(path, kind == kFolderTree, &problems);
     SetTabSource(t, info);
-    tabs_[tab].Within.clear();  // a new source: no longer a refined result
-    tabs_[tab].Times = TimeRange{};
+    tabs_[tab].Cut = {};  // a new source: no longer a refined result
     settings_.LastDir = kind == kLogFile ? FolderOf(path) : path;
     // How this source's bytes are shown: UTF-8 when its first file reads as
     // UTF-8, else the code page of the settings.
@@ -683,8 +681,7 @@ void TFmQuernwick::CleanTab1Click() {
     if (!dialogs_.Confirm("Confirmation", "Clear tab '" + Local(tab.TabCaption) + "'?")) return;
     CleanTab(state_.ActiveState());
     tabs_[state_.CurrentTab].ShownRun.reset();
-    tabs_[state_.CurrentTab].Within.clear();
-    tabs_[state_.CurrentTab].Times = TimeRange{};
+    tabs_[state_.CurrentTab].Cut = {};
     tabs_[state_.CurrentTab].Utf8Source = false;
     UseCodePage(state_.CurrentTab, SourceCodePage(state_.CurrentTab));
     CurrentMemo()->clear();

@@ -210,10 +210,9 @@ class TFmQuernwick : public QMainWindow {
     // Counts the timeline of the current tab when the strip is shown.
     void RefreshTimeline();
     // The next tab without a source after `from` gets its source, columns and
-    // preset, `search` within `within`, and runs; false (said) when there is
+    // preset, `search` cut to `cut`, and runs; false (said) when there is
     // none or a run is under way.
-    bool RunInNextFreeTab(uint8_t from, const QString& search, std::vector<std::string> within,
-                          TimeRange times);
+    bool RunInNextFreeTab(uint8_t from, const QString& search, ResultCut cut);
     // Not on top of the main window, so not its child: owned here.
     std::unique_ptr<TFmLicense> fmLicense_;
 };

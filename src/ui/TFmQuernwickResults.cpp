@@ -34,7 +34,9 @@ void TFmQuernwick::ShowCounts(int column) {
     }
     QString heading = tr("Column %1").arg(column);
     const std::string name = ColumnNameText(state_.TabStates[tab], column);
-    if (!name.empty()) heading += " (" + CodePageOf(tab).decode(name) + ")";
+    // Names are padded to their field in the sample line.
+    const QString shown = CodePageOf(tab).decode(name).trimmed();
+    if (!shown.isEmpty()) heading += " (" + shown + ")";
     fmCounts_->count(tab, *tabs_[tab].ShownRun, column, heading, settings_.CodePage);
     fmCounts_->show();
     fmCounts_->raise();
@@ -42,7 +44,6 @@ void TFmQuernwick::ShowCounts(int column) {
 }
 
 void TFmQuernwick::RefineByValue(uint8_t from, int column, const QString& value) {
-    (void)column;
     if (from >= kTabCount || !tabs_[from].ShownRun) return;
     // A term cannot be empty, and a quoted term ends at its next quote.
     if (value.isEmpty() || value.contains('"')) {
@@ -51,10 +52,14 @@ void TFmQuernwick::RefineByValue(uint8_t from, int column, const QString& value)
                           : tr("A value that holds a quote (\") cannot be a search term."));
         return;
     }
-    // Terms are cut at their markers, not at spaces: the value's term follows
-    // the search string directly.
+    // The value's term shows in the search box; the lines kept are those whose
+    // column is the value, as counted, not those holding it anywhere.
+    // Terms are cut at their markers, not at spaces: the term follows the
+    // search string directly.
+    ResultCut cut = ResultCut::Of(*tabs_[from].ShownRun);
+    cut.ColumnValues.push_back({column, value.toUtf8().toStdString()});
     RunInNextFreeTab(from, FromUtf8(tabs_[from].ShownRun->SearchString) + "&\"" + value + "\"",
-                     tabs_[from].ShownRun->Within, tabs_[from].ShownRun->Times);
+                     std::move(cut));
 }
 
 void TFmQuernwick::RefineResult1Click() {
@@ -65,11 +70,9 @@ void TFmQuernwick::RefineResult1Click() {
                "for among its lines and refine."));
         return;
     }
-    std::vector<std::string> within = tabs_[from].ShownRun->Within;
-    within.push_back(tabs_[from].ShownRun->SearchString);
-    if (!RunInNextFreeTab(from, EdtSearchString->text(), std::move(within),
-                          tabs_[from].ShownRun->Times))
-        return;
+    ResultCut cut = ResultCut::Of(*tabs_[from].ShownRun);
+    cut.Within.push_back(tabs_[from].ShownRun->SearchString);
+    if (!RunInNextFreeTab(from, EdtSearchString->text(), std::move(cut))) return;
     // The tab refined from keeps the search its result came from.
     state_.TabStates[from].SearchString = LocalBytes(FromUtf8(tabs_[from].ShownRun->SearchString));
 }
@@ -90,15 +93,13 @@ void TFmQuernwick::RefreshTimeline() {
 
 void TFmQuernwick::RefineByTime(uint8_t from, int64_t start, int64_t seconds) {
     if (from >= kTabCount || !tabs_[from].ShownRun) return;
-    TimeRange times = tabs_[from].ShownRun->Times;
-    times.Since = start;
-    times.Until = start + seconds;
-    RunInNextFreeTab(from, FromUtf8(tabs_[from].ShownRun->SearchString),
-                     tabs_[from].ShownRun->Within, times);
+    ResultCut cut = ResultCut::Of(*tabs_[from].ShownRun);
+    cut.Times.Since = start;
+    cut.Times.Until = start + seconds;
+    RunInNextFreeTab(from, FromUtf8(tabs_[from].ShownRun->SearchString), std::move(cut));
 }
 
-bool TFmQuernwick::RunInNextFreeTab(uint8_t from, const QString& search,
-                                    std::vector<std::string> within, TimeRange times) {
+bool TFmQuernwick::RunInNextFreeTab(uint8_t from, const QString& search, ResultCut cut) {
     if (job_) {
         dialogs_.Info(
             tr("A search is running. Wait for it to end, or cancel it (Esc), before "
@@ -125,8 +126,7 @@ bool TFmQuernwick::RunInNextFreeTab(uint8_t from, const QString& search,
     to.SortColumn = kNoSort;
     to.SortOrder = kNoSort;
     to.SortNumeric = false;
-    tabs_[target].Within = std::move(within);
-    tabs_[target].Times = times;
+    tabs_[target].Cut = std::move(cut);
     tabs_[target].Utf8Source = tabs_[from].Utf8Source;
     UseCodePage(static_cast<uint8_t>(target), SourceCodePage(static_cast<uint8_t>(target)));
     PCLogLists->setCurrentIndex(target);  // shows the tab's search string in the box

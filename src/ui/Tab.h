@@ -14,6 +14,22 @@ namespace tallyrook::ui {
 
 class ResultView;
 
+// What a tab's result is cut to beyond its search string: the search strings
+// of the results it refines, the column values chosen in their counts and the
+// time range of a timeline's bar (as RunInput holds them).
+struct ResultCut {
+    std::vector<std::string> Within;
+    std::vector<ColumnValue> ColumnValues;
+    TimeRange Times;
+
+    static ResultCut Of(const RunInput& run) { return {run.Within, run.ColumnValues, run.Times}; }
+    void ApplyTo(RunInput& run) const {
+        run.Within = Within;
+        run.ColumnValues = ColumnValues;
+        run.Times = Times;
+    }
+};
+
 struct Tab {
     ResultView* View = nullptr;  // a page of the tab widget, which owns it
     CodePage Page;               // the code page its lines are shown in
@@ -21,10 +37,7 @@ struct Tab {
     // The input of the run whose result it shows, for the counts and the
     // timeline of that result and for refining it; none when it shows none.
     std::optional<RunInput> ShownRun;
-    // The search strings of the results it refines (RunInput::Within) and the
-    // time range it is cut to (RunInput::Times); a new source ends both.
-    std::vector<std::string> Within;
-    TimeRange Times;
+    ResultCut Cut;  // a new source ends it
 };
 
 }  // namespace tallyrook::ui

@@ -117,6 +117,7 @@ void TimelineStrip::Show(TabTimeline timeline) {
         series->attachAxis(times);
         auto* numbers = new QValueAxis();
         numbers->setLabelFormat("%d");
+        numbers->setTruncateLabels(false);
         numbers->setMin(0);
         chart->addAxis(numbers, Qt::AlignLeft);
         series->attachAxis(numbers);

@@ -262,17 +262,32 @@ TEST(SearchRunTest, OnlyEntriesUpToLastFileIndexAreScanned) {
     EXPECT_EQ(RunOnTab(in, false, host).LinesCounter, 0);
 }
 
+// The lines of `log` whose first column is each of `numbers`, in that order.
+std::string LinesNumbered(const char* log, const std::vector<int>& numbers) {
+    std::string want;
+    for (int n : numbers) {
+        const std::string prefix = std::to_string(n) + "\t";
+        const char* at = std::strstr(log, ("\n" + prefix).c_str());
+        const char* line = n == 1 ? log : at + 1;
+        want += std::string(line, std::strchr(line, '\n') + 1);
+    }
+    return want;
+}
+
+const char kRefineLog[] =
+    "1\tITEM\tAnn\tdrop\n"
+    "2\tCOIN\tAnn\tpick\n"
+    "3\tITEM\tFrost\tpick\n"
+    "4\tITEM\tBob\tpick\n"
+    "5\tCOIN\tFrost\tdrop\n"
+    "6\tITEM\tann\tsell\n"
+    "7\tCOIN\tBob\tFrost Belt\n";
+
 // A refined result: a line is kept when it passes the search string and every
 // request of the results it refines. Joining the strings into one would
 // not do: may terms of two requests would become one list of alternatives.
 TEST(SearchRunTest, RefinedRunKeepsLinesThatPassEveryRequest) {
-    const char log[] =
-        "1\tITEM\tAnn\tdrop\n"
-        "2\tCOIN\tAnn\tpick\n"
-        "3\tITEM\tFrost\tpick\n"
-        "4\tITEM\tBob\tpick\n"
-        "5\tCOIN\tFrost\tdrop\n"
-        "6\tITEM\tann\tsell\n";
+    const char* log = kRefineLog;
     const struct {
         std::vector<std::string> within;
         const char* search;
@@ -310,20 +325,68 @@ TEST(SearchRunTest, RefinedRunKeepsLinesThatPassEveryRequest) {
             in.ChunkSize = 32;  // several chunks
             RecordingHost host;
             const RunOutcome out = RunOnTab(in, false, host);
-            std::string want;
-            for (int n : c.lines) {
-                const std::string prefix = std::to_string(n) + "\t";
-                const char* at = std::strstr(log, ("\n" + prefix).c_str());
-                const char* line = n == 1 ? log : at + 1;
-                want += std::string(line, std::strchr(line, '\n') + 1);
-            }
-            EXPECT_EQ(host.ViewText, want) << c.search << " threads " << threads;
+            EXPECT_EQ(host.ViewText, LinesNumbered(log, c.lines))
+                << c.search << " threads " << threads;
             EXPECT_EQ(out.LinesCounter, static_cast<int64_t>(c.lines.size())) << c.search;
             if (c.request) {
                 EXPECT_EQ(host.Request, c.request);
             }
         }
     }
+}
+
+// A value chosen among a column's counts keeps the lines whose column is the
+// value, byte for byte whatever the case rule, not those holding it elsewhere
+// (line 7 holds "Frost" in column 3); the time range is named after the
+// request.
+TEST(SearchRunTest, ColumnValuesKeepLinesWhoseColumnIsTheValue) {
+    const struct {
+        std::vector<ColumnValue> values;
+        const char* search;
+        bool caseSensitive;
+        std::vector<int> lines;
+        const char* request;
+    } cases[] = {
+        {{{2, "Frost"}}, "", true, {3, 5}, "Searching records where column 2 is: \"Frost\""},
+        {{{2, "Frost"}}, "&Frost", true, {3, 5}, nullptr},
+        {{{2, "Ann"}}, "ann", false, {1, 2}, nullptr},
+        {{{2, "ann"}}, "", false, {6}, nullptr},
+        {{{1, "ITEM"}, {2, "Bob"}},
+         "pick",
+         true,
+         {4},
+         "Searching records where may bee: \"pick\" and column 1 is: \"ITEM\" and column 2 is: "
+         "\"Bob\""},
+        {{{9, "x"}}, "", true, {}, nullptr},
+    };
+    TempFolder dir;
+    const std::string file = dir.Write("a.log", kRefineLog);
+    for (const auto& c : cases) {
+        for (unsigned threads : {1u, 2u}) {
+            RunInput in = InputFor(dir, {file}, c.search);
+            in.ColumnValues = c.values;
+            in.CaseSensitive = c.caseSensitive;
+            in.Cache = CacheType::Memory;
+            in.Threads = threads;
+            in.ChunkSize = 32;
+            RecordingHost host;
+            const RunOutcome out = RunOnTab(in, false, host);
+            EXPECT_EQ(host.ViewText, LinesNumbered(kRefineLog, c.lines))
+                << c.values.front().Value << " threads " << threads;
+            EXPECT_EQ(out.LinesCounter, static_cast<int64_t>(c.lines.size()));
+            if (c.request) {
+                EXPECT_EQ(host.Request, c.request);
+            }
+        }
+    }
+
+    RunInput in = InputFor(dir, {file}, "");
+    in.Times.Since = 0;
+    in.Times.Until = 3600;
+    RecordingHost host;
+    RunOnTab(in, false, host);
+    EXPECT_EQ(host.Request,
+              "Getting all records: | times from 1970-01-01 00:00:00 until 1970-01-01 01:00:00");
 }
 
 }  // namespace

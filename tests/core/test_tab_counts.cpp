@@ -63,6 +63,34 @@ TEST(TabCountsTest, ValuesOfKeptLinesAcrossPagesMostFrequentFirst) {
     EXPECT_EQ(top.Lines, 7);
 }
 
+// Each value counted, chosen as a column value with its must term (as the
+// counts view refines), keeps exactly the lines counted for it: not the lines
+// holding it in another column or at the start of a longer value, and in the
+// bytes of each log's page.
+TEST(TabCountsTest, AChosenValueKeepsTheLinesCountedForIt) {
+    const std::string ivan = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD";  // Иван
+    const std::string ivanCp = "\xC8\xE2\xE0\xED";
+    TempFolder dir;
+    const std::string a =
+        dir.Write("a.log", "1\tITEM\t" + ivanCp + "\n2\tITEM\tBob\tto " + ivanCp + "\n3\tITEM\t" +
+                               ivanCp + " Grozny\n4\titem\t" + ivanCp + "\n");
+    const std::string b = dir.Write("b.log", "5\tITEM\t" + ivan + "\n6\tITEM\tBob\n");
+    RunInput in = InputOf({a, b}, "ITEM");
+    in.CaseSensitive = false;
+    const TabCounts counts = CountOnTab(in, 2, CodePageId::Windows1251, 100);
+    const std::vector<std::pair<std::string, int64_t>> want = {
+        {ivan, 3}, {"Bob", 2}, {ivan + " Grozny", 1}};
+    ASSERT_EQ(Pairs(counts), want);
+    for (const TabCounts::Value& v : counts.Values) {
+        RunInput chosen = in;
+        chosen.SearchString += "&\"" + v.Text + "\"";
+        chosen.ColumnValues.push_back({2, v.Text});
+        const TabCounts again = CountOnTab(chosen, 2, CodePageId::Windows1251, 100);
+        const std::vector<std::pair<std::string, int64_t>> one = {{v.Text, v.Count}};
+        EXPECT_EQ(Pairs(again), one) << v.Text;
+    }
+}
+
 // A file that cannot be read is named and the others are counted; a
 // cancelled count is not complete.
 TEST(TabCountsTest, ProblemsAreNamedAndCancelStops) {

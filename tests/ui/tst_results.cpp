@@ -62,7 +62,8 @@ class ResultsTest : public QObject {
     // The values of the lines the tab's search kept (not of the whole log),
     // most frequent first, in the table and as bars; the lines without the
     // column count as an empty value. Enter on a value shows its lines in the
-    // next tab without a source: the search with the value as a must term.
+    // next tab without a source: the search with the value as a must term,
+    // kept where the column is the value (as many lines as were counted).
     void countsOfTheResultAndAValueInANewTab() {
         WriteBytes(f_.Path("a.log"),
                    "1\tITEM\tAnn\n2\tCOIN\tAnn\n3\tITEM\tBob\n4\tITEM\tAnn\n5\tITEM\n"
@@ -88,15 +89,18 @@ class ResultsTest : public QObject {
         QCOMPARE(set->count(), 4);
         QCOMPARE(set->at(3), 2.0);
 
-        // The value becomes a quoted must term, found anywhere in a line as
-        // every term is.
+        // The value becomes a quoted must term, and "Anna" holds it too: the
+        // column must be the value.
         QSignalSpy done(f_.window.get(), &TFmQuernwick::runFinished);
-        grid->setCurrentCell(1, 0);
+        grid->setCurrentCell(0, 0);
         QTest::keyClick(grid, Qt::Key_Return);
         QVERIFY(done.wait(20000));
         QCOMPARE(f_.Find<QTabWidget>("PCLogLists")->currentIndex(), 1);
-        QCOMPARE(f_.Find<QLineEdit>("EdtSearchString")->text(), QString("ITEM&\"Bob\""));
-        QCOMPARE(Lines(f_.window->View(1)), QStringList({"3\tITEM\tBob"}));
+        QCOMPARE(f_.Find<QLineEdit>("EdtSearchString")->text(), QString("ITEM&\"Ann\""));
+        QCOMPARE(Lines(f_.window->View(1)), QStringList({"1\tITEM\tAnn", "4\tITEM\tAnn"}));
+        QCOMPARE(f_.Find<QLabel>("Label1")->text(),
+                 QString("Searching records where may bee: \"ITEM\" and must bee: \"Ann\" and "
+                         "column 2 is: \"Ann\""));
         QCOMPARE(Lines(f_.window->View(0)).size(), 5);  // the counted tab is left as it was
 
         // The empty value cannot be a term: said, and no tab is taken.

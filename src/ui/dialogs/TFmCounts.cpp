@@ -128,7 +128,7 @@ void TFmCounts::Show(const TabCounts& counts) {
         for (int i = bars - 1; i >= 0; --i) {
             *set << static_cast<qreal>(counts.Values[i].Count);
             // Categories must differ: a value shown twice gets its rank.
-            categories << QStringLiteral("%1. %2").arg(i + 1).arg(Shown(values_[i]).left(40));
+            categories << QStringLiteral("%1. %2").arg(i + 1).arg(Shown(values_[i]).left(32));
         }
         connect(set, &QBarSet::clicked, this,
                 [this, bars](int index) { Choose(bars - 1 - index); });
@@ -137,10 +137,13 @@ void TFmCounts::Show(const TabCounts& counts) {
         chart->addSeries(series);
         auto* names = new QBarCategoryAxis();
         names->append(categories);
+        // Whole names: the chart gives the axis room for them, not "…".
+        names->setTruncateLabels(false);
         chart->addAxis(names, Qt::AlignLeft);
         series->attachAxis(names);
         auto* numbers = new QValueAxis();
         numbers->setLabelFormat("%d");
+        numbers->setTruncateLabels(false);
         numbers->setMin(0);
         chart->addAxis(numbers, Qt::AlignBottom);
         series->attachAxis(numbers);

@@ -39,6 +39,7 @@
 #include "sources/FolderListing.h"
 #include "sources/SampleLine.h"
 #include "state/StatusCaption.h"
+#include "state/TabFollow.h"
 #include "state/TabSearch.h"
 #include "state/TabSource.h"
 #include "ui/ColumnPanel.h"
@@ -94,6 +95,10 @@ void TFmQuernwick::BuildControls() {
     EdtSearchString->setPlaceholderText(tr("Search string: Ann  &ITEM  !drop"));
     BtnSearch = new QPushButton("Show", central);
     BtnSearch->setObjectName("BtnSearch");
+    BtnFollow = new QPushButton(tr("Follow"), central);
+    BtnFollow->setObjectName("BtnFollow");
+    BtnFollow->setCheckable(true);
+    BtnFollow->setToolTip(tr("Append the lines written to the logs from now on (Ctrl+L)"));
     EdtFindString = new QLineEdit(central);
     EdtFindString->setObjectName("EdtFindString");
     EdtFindString->setMaximumWidth(180);
@@ -101,6 +106,7 @@ void TFmQuernwick::BuildControls() {
     BtnFind->setObjectName("BtnFind");
     top->addWidget(EdtSearchString, 1);
     top->addWidget(BtnSearch);
+    top->addWidget(BtnFollow);
     top->addSpacing(12);
     top->addWidget(EdtFindString);
     top->addWidget(BtnFind);
@@ -177,6 +183,8 @@ void TFmQuernwick::BuildControls() {
     connect(BtnSearch, &QPushButton::clicked, this, &TFmQuernwick::BtnSearchClick);
     connect(BtnFind, &QPushButton::clicked, this, &TFmQuernwick::FDFileListFind);
     connect(BtnCancel, &QPushButton::clicked, this, &TFmQuernwick::CancelRun);
+    // The button shows the state; a click asks for the other one.
+    connect(BtnFollow, &QPushButton::clicked, this, [this] { Follow1Click(); });
     connect(EdtSearchString, &QLineEdit::textChanged, this, [this](const QString& text) {
         state_.ActiveState().SearchString = LocalBytes(text);  // EdtSearchStringChange
     });
@@ -236,6 +244,9 @@ void TFmQuernwick::BuildMenus() {
     Timeline1 = add(edit, "Timeline1", "Time&line (Ctrl+T)");
     Timeline1->setCheckable(true);
     connect(Timeline1, &QAction::triggered, this, &TFmQuernwick::Timeline1Click);
+    Follow1 = add(edit, "Follow1", "F&ollow (Ctrl+L)");
+    Follow1->setCheckable(true);
+    connect(Follow1, &QAction::triggered, this, &TFmQuernwick::Follow1Click);
     // The edit commands act on the current result view wherever the focus is.
     connect(add(edit, "Copy1", "&Copy (Ctrl+C)"), &QAction::triggered, this,
             [this] { CurrentMemo()->copy(); });
@@ -301,6 +312,7 @@ void TFmQuernwick::BuildShortcuts() {
                 {QKeySequence(Qt::CTRL | Qt::Key_F), &TFmQuernwick::FindKey},
                 {QKeySequence(Qt::CTRL | Qt::Key_R), &TFmQuernwick::RefineResult1Click},
                 {QKeySequence(Qt::CTRL | Qt::Key_T), &TFmQuernwick::Timeline1Click},
+                {QKeySequence(Qt::CTRL | Qt::Key_L), &TFmQuernwick::Follow1Click},
                 {QKeySequence(Qt::Key_F6), &TFmQuernwick::FocusResult},
                 {QKeySequence(Qt::SHIFT | Qt::Key_F6), &TFmQuernwick::FocusSearchBox}};
     for (const auto& k : keys) {
@@ -367,6 +379,7 @@ void TFmQuernwick::PCLogListsChange(int) {
     GetCurrentMemo();
     UpdateInterface();
     ShowRunControls();
+    ShowFollowState();
     RefreshTimeline();
 }
 
@@ -474,12 +487,14 @@ void TFmQuernwick::StartRun() {
     }
     std::optional<RunInput> input = StartTabRun(state_, tab, search, run);
     if (!input || job_) return;  // another run is under way
+    StopFollow(tab);             // a new result: what followed the old one ends with it
     tabs_[tab].Cut.ApplyTo(*input);
     MarkTerms(tab, search, run.CaseSensitive);
     // Busy from now on: a second Show is refused before the run reports.
     ShowStatus(tab, kStatusStarting);
     runErrors_.clear();
     tabs_[tab].ShownRun = *input;
+    tabs_[tab].FollowFrom = FileSizesNow(input->Files);
     job_ = std::make_unique<TabRunJob>(tab, std::move(*input), settings_.UseNotepad,
                                        settings_.CodePage);
     ConnectJob(job_.get());
@@ -588,10 +603,16 @@ void TFmQuernwick::ShowRunControls() {
     const bool shown = job_ && job_->tab() == state_.CurrentTab;
     Progress->setVisible(shown);
     BtnCancel->setVisible(shown);
-    CancelKey->setEnabled(job_ != nullptr);
+    CancelKey->setEnabled(job_ != nullptr || tabs_[state_.CurrentTab].Follow != nullptr);
 }
 
 void TFmQuernwick::CancelRun() {
+    // Esc in a tab that follows stops that, unless the run is this tab's.
+    const uint8_t tab = state_.CurrentTab;
+    if (tabs_[tab].Follow && !(job_ && job_->tab() == tab)) {
+        StopFollow(tab);
+        return;
+    }
     if (job_) job_->cancel();
 }
 
@@ -614,8 +635,11 @@ void TFmQuernwick::OpenSource(uint8_t tab, const std::string& path, int kind) {
     std::vector<Problem> problems;
     SourceInfo info = kind == kLogFile ? SingleFileSource(path)
                                        : FolderSource(path, kind == kFolderTree, &problems);
+    StopFollow(tab);
     SetTabSource(t, info);
     tabs_[tab].Cut = {};  // a new source: no longer a refined result
+    tabs_[tab].Folder = kind == kLogFile ? std::string() : path;
+    tabs_[tab].Recursive = kind == kFolderTree;
     settings_.LastDir = kind == kLogFile ? FolderOf(path) : path;
     // How this source's bytes are shown: UTF-8 when its first file reads as
     // UTF-8, else the code page of the settings.
@@ -679,6 +703,7 @@ void TFmQuernwick::SaveResult1Click() {
 void TFmQuernwick::CleanTab1Click() {
     const TProgramSettings& tab = state_.ActiveState();
     if (!dialogs_.Confirm("Confirmation", "Clear tab '" + Local(tab.TabCaption) + "'?")) return;
+    StopFollow(state_.CurrentTab);
     CleanTab(state_.ActiveState());
     tabs_[state_.CurrentTab].ShownRun.reset();
     tabs_[state_.CurrentTab].Cut = {};

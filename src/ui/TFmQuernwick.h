@@ -97,6 +97,10 @@ class TFmQuernwick : public QMainWindow {
     // in a new tab.
     void Timeline1Click();
     void RefineByTime(uint8_t tab, int64_t start, int64_t seconds);
+    // Following (TFmQuernwickFollow.cpp): the current tab, after its run,
+    // appends the kept lines of what is written to its logs (Ctrl+L, the
+    // Follow button); again, or Esc, stops it.
+    void Follow1Click();
 
     // For tests and the benchmark.
     const ViewState& State() const { return state_; }
@@ -207,6 +211,12 @@ class TFmQuernwick : public QMainWindow {
     QDockWidget* DockTimeline = nullptr;
     TimelineStrip* timelineStrip_ = nullptr;
     QAction* Timeline1 = nullptr;
+    QPushButton* BtnFollow = nullptr;
+    QAction* Follow1 = nullptr;
+    void StartFollow(uint8_t tab);
+    void StopFollow(uint8_t tab);
+    // The Follow button and menu item as the current tab stands.
+    void ShowFollowState();
     // Counts the timeline of the current tab when the strip is shown.
     void RefreshTimeline();
     // The next tab without a source after `from` gets its source, columns and

@@ -128,6 +128,8 @@ bool TFmQuernwick::RunInNextFreeTab(uint8_t from, const QString& search, ResultC
     to.SortNumeric = false;
     tabs_[target].Cut = std::move(cut);
     tabs_[target].Utf8Source = tabs_[from].Utf8Source;
+    tabs_[target].Folder = tabs_[from].Folder;
+    tabs_[target].Recursive = tabs_[from].Recursive;
     UseCodePage(static_cast<uint8_t>(target), SourceCodePage(static_cast<uint8_t>(target)));
     PCLogLists->setCurrentIndex(target);  // shows the tab's search string in the box
     StartRun();

@@ -3,11 +3,13 @@
 // (state/ProgramSettings.h): its view, how its bytes are shown, the run whose
 // result it shows, and what that result is cut to.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/SearchRun.h"
+#include "ui/TabFollowJob.h"
 #include "ui/common/CodePage.h"
 
 namespace tallyrook::ui {
@@ -38,6 +40,14 @@ struct Tab {
     // timeline of that result and for refining it; none when it shows none.
     std::optional<RunInput> ShownRun;
     ResultCut Cut;  // a new source ends it
+    // The folder it was opened on (its tree when Recursive), where following
+    // meets new files; empty for a single log.
+    std::string Folder;
+    bool Recursive = false;
+    // Where following picks up in each file of ShownRun: the sizes when its
+    // run began, or when following last stopped.
+    std::vector<uint64_t> FollowFrom;
+    std::unique_ptr<TabFollowJob> Follow;  // while it follows its logs
 };
 
 }  // namespace tallyrook::ui

@@ -131,6 +131,7 @@ class KeyboardTest : public QObject {
                                              "Find (Ctrl+F)",
                                              "Refine Into New Tab (Ctrl+R)",
                                              "Timeline (Ctrl+T)",
+                                             "Follow (Ctrl+L)",
                                              "Copy (Ctrl+C)",
                                              "Cut (Ctrl+X)",
                                              "Paste (Ctrl+V)",

@@ -42,4 +42,37 @@ LineSource::Run ResultLinesSource::runAt(size_t index) const {
     return {seg.Bytes.get(), seg.Size, seg.Starts.data(), firstLine_[s], seg.Starts.size()};
 }
 
+JoinedLinesSource::JoinedLinesSource(std::vector<std::shared_ptr<const LineSource>> parts) {
+    for (std::shared_ptr<const LineSource>& part : parts) {
+        if (!part || part->lineCount() == 0) continue;
+        firstLine_.push_back(count_);
+        count_ += part->lineCount();
+        longest_ = std::max(longest_, part->longestLine());
+        parts_.push_back(std::move(part));
+    }
+}
+
+size_t JoinedLinesSource::partAt(size_t index) const {
+    return std::upper_bound(firstLine_.begin(), firstLine_.end(), index) - firstLine_.begin() - 1;
+}
+
+std::string_view JoinedLinesSource::line(size_t index) const {
+    if (index >= count_) return {};
+    const size_t p = partAt(index);
+    return parts_[p]->line(index - firstLine_[p]);
+}
+
+LineSource::Run JoinedLinesSource::runAt(size_t index) const {
+    if (index >= count_) return {};
+    const size_t p = partAt(index);
+    Run run = parts_[p]->runAt(index - firstLine_[p]);
+    run.first += firstLine_[p];
+    return run;
+}
+
+void JoinedLinesSource::releasePages() const {
+    for (const std::shared_ptr<const LineSource>& part : parts_)
+        part->releasePages();
+}
+
 }  // namespace tallyrook::ui

@@ -59,4 +59,26 @@ class ResultLinesSource final : public LineSource {
     size_t longest_ = 0;
 };
 
+// Sources shown one after another: a followed tab's result, then each batch
+// of lines appended to its logs since. Made anew for every batch, which
+// costs a pointer per batch, not a pass over the lines.
+class JoinedLinesSource final : public LineSource {
+  public:
+    explicit JoinedLinesSource(std::vector<std::shared_ptr<const LineSource>> parts);
+
+    size_t lineCount() const override { return count_; }
+    std::string_view line(size_t index) const override;
+    size_t longestLine() const override { return longest_; }
+    Run runAt(size_t index) const override;
+    void releasePages() const override;
+
+  private:
+    size_t partAt(size_t index) const;
+
+    std::vector<std::shared_ptr<const LineSource>> parts_;
+    std::vector<size_t> firstLine_;  // first line of each part
+    size_t count_ = 0;
+    size_t longest_ = 0;
+};
+
 }  // namespace tallyrook::ui

@@ -47,6 +47,12 @@ class ResultView : public QAbstractScrollArea {
     // The run's whole result in place of its lines so far; the view keeps
     // its place and selection (the lines shown come first in the result).
     void finishRunningLines(std::shared_ptr<const LineSource> source);
+    // Lines appended to the logs of a followed tab, after those shown: the
+    // view goes on showing the end when it showed it, else keeps its place.
+    // Edits are refused while following (`setFollowing`).
+    void appendFollowedLines(std::shared_ptr<const ResultLines> lines);
+    void setFollowing(bool on) { following_ = on; }
+    bool following() const { return following_; }
     // Writes the text with CR LF line breaks in its code page, replacing the
     // file atomically; empty on success, else a message naming file and reason.
     QString saveTo(const QString& path);
@@ -181,7 +187,11 @@ class ResultView : public QAbstractScrollArea {
     QColor background_;
     QColor textColor_;
     TextDocument doc_;
-    std::shared_ptr<ResultLines> running_;  // the lines so far of a run under way
+    std::shared_ptr<ResultLines> running_;     // the lines so far of a run under way
+    std::shared_ptr<const LineSource> shown_;  // the source of the text, before any edit
+    // While lines are appended: the shown source, then each batch.
+    std::vector<std::shared_ptr<const LineSource>> followParts_;
+    bool following_ = false;
     Selection sel_;
     qreal keptX_ = -1;  // column the caret keeps through Up and Down
     mutable LineLayouts layouts_;

@@ -1,0 +1,80 @@
+// A tab that follows its logs: after its run, the kept lines of what is
+// written to them are appended to its view as they come.
+
+#include <QAction>
+#include <QPushButton>
+
+#include "state/TabFollow.h"
+#include "ui/TFmQuernwick.h"
+#include "ui/TabRunJob.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/view/ResultView.h"
+
+namespace tallyrook::ui {
+
+void TFmQuernwick::Follow1Click() {
+    const uint8_t tab = state_.CurrentTab;
+    if (tabs_[tab].Follow)
+        StopFollow(tab);
+    else
+        StartFollow(tab);
+}
+
+void TFmQuernwick::StartFollow(uint8_t tab) {
+    Tab& t = tabs_[tab];
+    const auto refuse = [this](const QString& why) {
+        dialogs_.Info(why);
+        ShowFollowState();
+    };
+    if (!t.ShownRun) {
+        refuse(tr("This tab shows no result yet: press Show first, then follow its logs."));
+        return;
+    }
+    if (job_ && job_->tab() == tab) {
+        refuse(
+            tr("The search of this tab is still running: follow its logs when it has "
+               "ended."));
+        return;
+    }
+    if (t.ShownRun->Sorting()) {
+        refuse(
+            tr("A sorted result cannot follow its logs: new lines would break its order. "
+               "Show the result unsorted, then follow."));
+        return;
+    }
+    if (t.View->isModified()) {
+        refuse(
+            tr("The result of this tab has been edited: save it or press Show again, "
+               "then follow its logs."));
+        return;
+    }
+    TabFollowPlan plan;
+    plan.StartSizes = t.FollowFrom;
+    plan.Folder = t.Folder;
+    plan.Recursive = t.Recursive;
+    t.Follow = std::make_unique<TabFollowJob>(*t.ShownRun, std::move(plan), settings_.CodePage);
+    ResultView* view = t.View;
+    connect(t.Follow.get(), &TabFollowJob::linesCame, view, &ResultView::appendFollowedLines);
+    view->setFollowing(true);
+    ShowFollowState();
+    ShowRunControls();
+}
+
+void TFmQuernwick::StopFollow(uint8_t tab) {
+    Tab& t = tabs_[tab];
+    if (!t.Follow) return;
+    t.Follow.reset();  // waits for its thread; lines still on their way are dropped
+    // Following again picks up from here.
+    if (t.ShownRun) t.FollowFrom = FileSizesNow(t.ShownRun->Files);
+    t.View->setFollowing(false);
+    ShowFollowState();
+    ShowRunControls();
+}
+
+void TFmQuernwick::ShowFollowState() {
+    const bool on = tabs_[state_.CurrentTab].Follow != nullptr;
+    BtnFollow->setChecked(on);
+    Follow1->setChecked(on);
+}
+
+}  // namespace tallyrook::ui

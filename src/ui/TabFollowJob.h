@@ -1,0 +1,40 @@
+#pragma once
+// A result tab following its logs, on a thread of its own: the kept lines of
+// what is appended to them come as the job's signal on the window's thread,
+// a batch at a time. Several tabs may follow at once, and beside a run.
+
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "engine/ResultLines.h"
+#include "engine/SearchRun.h"
+#include "state/TabFollow.h"
+
+namespace tallyrook::ui {
+
+class TabFollowJob : public QObject {
+    Q_OBJECT
+
+  public:
+    // input: the tab's run (search string in UTF-8); legacy: the page of
+    // logs that are not UTF-8. Starts at once.
+    TabFollowJob(RunInput input, TabFollowPlan plan, CodePageId legacy, QObject* parent = nullptr);
+    // Stops following and waits for the thread (at most about a second).
+    ~TabFollowJob() override;
+
+    int64_t appended() const { return appended_.load(); }  // lines shown so far
+
+  signals:
+    void linesCame(std::shared_ptr<const ResultLines> lines);
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int64_t> appended_{0};
+    std::thread worker_;
+};
+
+}  // namespace tallyrook::ui

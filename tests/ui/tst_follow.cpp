@@ -1,0 +1,158 @@
+// A tab that follows its logs after its run: the kept lines of what is
+// written to them are appended to its view, through rotation, until the
+// toggle, Esc or a new run stops it.
+
+#include <QAction>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstdio>
+#include <fstream>
+
+#include "WindowFixture.h"
+#include "ui/view/ResultView.h"
+
+using namespace tallyrook::ui;
+using namespace tallyrook::ui::test;
+
+namespace {
+
+void Append(const QString& path, const std::string& bytes) {
+    std::ofstream(path.toStdString(), std::ios::binary | std::ios::app) << bytes;
+}
+
+}  // namespace
+
+class FollowTest : public QObject {
+    Q_OBJECT
+
+    WindowFixture f_;
+
+    // Waits long enough for the follower to have seen a change (it looks at
+    // least once a second) and for its lines to reach the view.
+    void Settle() { QTest::qWait(1500); }
+
+  private slots:
+    void init() { f_.Fresh(); }
+    void cleanup() { f_.window.reset(); }
+
+    // Lines appended after the run come in at the end with the tab's
+    // request and columns, lines that do not match stay out; a rotated log
+    // (renamed, and a new file made under its name) is read from its start;
+    // the toggle stops it, and what is written then is not appended.
+    void appendsRotatesAndStops() {
+        const QString log = f_.Path("a.log");
+        WriteBytes(log, "1\tITEM\tAnn\n2\tCOIN\tBob\n");
+        f_.window->OpenPaths({log});
+        QVERIFY(f_.Search("ITEM"));
+        ResultView* view = f_.window->View(0);
+        QCOMPARE(Lines(view), QStringList({"1\tITEM\tAnn"}));
+
+        auto* button = f_.Find<QPushButton>("BtnFollow");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->isChecked());
+        QVERIFY(f_.Find<QAction>("Follow1")->isChecked());
+        Append(log, "3\tITEM\tCid\n4\tCOIN\tDan\n5\tITEM\tEve");  // the last line not ended yet
+        QTRY_COMPARE_WITH_TIMEOUT(Lines(view), QStringList({"1\tITEM\tAnn", "3\tITEM\tCid"}),
+                                  10000);
+        Append(log, "\n");
+        QTRY_COMPARE_WITH_TIMEOUT(Lines(view).size(), 3, 10000);
+        QCOMPARE(Lines(view).last(), QString("5\tITEM\tEve"));
+
+        // Edits are refused while the tab follows.
+        view->setFocus();
+        QVERIFY(!view->insertText("x"));
+
+        QVERIFY(std::rename(log.toLocal8Bit().constData(),
+                            f_.Path("a.log.1").toLocal8Bit().constData()) == 0);
+        WriteBytes(log, "6\tITEM\tFay\n7\tCOIN\tGus\n");
+        QTRY_COMPARE_WITH_TIMEOUT(Lines(view).size(), 4, 10000);
+        QCOMPARE(Lines(view).last(), QString("6\tITEM\tFay"));
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->isChecked());
+        Append(log, "8\tITEM\tHal\n");
+        Settle();
+        QCOMPARE(Lines(view).size(), 4);
+        QVERIFY(view->insertText("x"));  // editable again
+    }
+
+    // A folder's tab meets new files; the view stays at the end while it was
+    // there. Esc stops following; so does a new run.
+    void folderNewFilesEscAndNewRun() {
+        WriteBytes(f_.Path("logs/a.log"), "1\tITEM\tAnn\n");
+        f_.window->OpenPaths({f_.Path("logs")});
+        QVERIFY(f_.Search("ITEM"));
+        ResultView* view = f_.window->View(0);
+        f_.window->Follow1Click();
+        std::string many;
+        for (int i = 0; i < 300; ++i)
+            many += std::to_string(100 + i) + "\tITEM\tNew\n";
+        WriteBytes(f_.Path("logs/b.log"), many);
+        QTRY_COMPARE_WITH_TIMEOUT(Lines(view).size(), 301, 10000);
+        QScrollBar* bar = view->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // Esc as a user presses it: to the focused control of the shown window.
+        f_.window->show();
+        f_.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f_.window.get()));
+        view->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!f_.Find<QPushButton>("BtnFollow")->isChecked());
+        Append(f_.Path("logs/a.log"), "2\tITEM\tBob\n");
+        Settle();
+        QCOMPARE(Lines(view).size(), 301);
+
+        // Following again picks up where it stopped; a new run ends it.
+        f_.window->Follow1Click();
+        QVERIFY(f_.Find<QPushButton>("BtnFollow")->isChecked());
+        QVERIFY(f_.Search("Bob"));
+        QVERIFY(!f_.Find<QPushButton>("BtnFollow")->isChecked());
+        QCOMPARE(Lines(view), QStringList({"2\tITEM\tBob"}));
+    }
+
+    // Several tabs follow at once, each with its own request.
+    void twoTabsFollowAtOnce() {
+        const QString log = f_.Path("a.log");
+        WriteBytes(log, "1\tITEM\tAnn\n");
+        f_.window->OpenPaths({log});
+        QVERIFY(f_.Search("ITEM"));
+        f_.window->Follow1Click();
+        f_.Find<QTabWidget>("PCLogLists")->setCurrentIndex(1);
+        f_.window->OpenPaths({log});
+        QVERIFY(f_.Search("COIN"));
+        QVERIFY(!f_.Find<QPushButton>("BtnFollow")->isChecked());  // the tab's own state
+        f_.window->Follow1Click();
+        Append(log, "2\tCOIN\tBob\n3\tITEM\tCid\n");
+        QTRY_COMPARE_WITH_TIMEOUT(Lines(f_.window->View(1)), QStringList({"2\tCOIN\tBob"}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Lines(f_.window->View(0)),
+                                  QStringList({"1\tITEM\tAnn", "3\tITEM\tCid"}), 10000);
+    }
+
+    // Following needs a result, shown unsorted: otherwise it is said why, and
+    // the toggle stays off.
+    void refusedWithoutAResultOrWhenSorted() {
+        f_.window->Follow1Click();
+        QCOMPARE(f_.dialogs.Infos.size(), 1);
+        QVERIFY(!f_.Find<QPushButton>("BtnFollow")->isChecked());
+
+        WriteBytes(f_.Path("a.log"), "2\tITEM\n1\tITEM\n");
+        f_.window->OpenPaths({f_.Path("a.log")});
+        QSignalSpy done(f_.window.get(), &TFmQuernwick::runFinished);
+        QTest::mouseClick(f_.Find<QToolButton>("TBDn0"), Qt::LeftButton);  // sorts and runs
+        QVERIFY(done.wait(20000));
+        QCOMPARE(Lines(f_.window->View(0)).size(), 2);
+        f_.window->Follow1Click();
+        QCOMPARE(f_.dialogs.Infos.size(), 2);
+        QVERIFY(f_.dialogs.Infos.last().contains("sorted"));
+        QVERIFY(!f_.Find<QPushButton>("BtnFollow")->isChecked());
+    }
+};
+
+QTEST_MAIN(FollowTest)
+#include "tst_follow.moc"

@@ -636,6 +636,7 @@ void TFmQuernwick::OpenSource(uint8_t tab, const std::string& path, int kind) {
     SourceInfo info = kind == kLogFile ? SingleFileSource(path)
                                        : FolderSource(path, kind == kFolderTree, &problems);
     StopFollow(tab);
+    tabs_[tab].Followed.reset();
     SetTabSource(t, info);
     tabs_[tab].Cut = {};  // a new source: no longer a refined result
     tabs_[tab].Folder = kind == kLogFile ? std::string() : path;
@@ -704,6 +705,7 @@ void TFmQuernwick::CleanTab1Click() {
     const TProgramSettings& tab = state_.ActiveState();
     if (!dialogs_.Confirm("Confirmation", "Clear tab '" + Local(tab.TabCaption) + "'?")) return;
     StopFollow(state_.CurrentTab);
+    tabs_[state_.CurrentTab].Followed.reset();
     CleanTab(state_.ActiveState());
     tabs_[state_.CurrentTab].ShownRun.reset();
     tabs_[state_.CurrentTab].Cut = {};

@@ -48,14 +48,34 @@ void TFmQuernwick::StartFollow(uint8_t tab) {
                "then follow its logs."));
         return;
     }
+    if (!t.Followed) {
+        QString error;
+        t.Followed =
+            settings_.CacheType == 0 ? FollowedInMemory() : FollowedInFile(tempDir_, error);
+        if (!t.Followed) {
+            dialogs_.Error(error);
+            ShowFollowState();
+            return;
+        }
+    }
     TabFollowPlan plan;
     plan.StartSizes = t.FollowFrom;
     plan.Folder = t.Folder;
     plan.Recursive = t.Recursive;
     t.Follow = std::make_unique<TabFollowJob>(*t.ShownRun, std::move(plan), settings_.CodePage);
-    ResultView* view = t.View;
-    connect(t.Follow.get(), &TabFollowJob::linesCame, view, &ResultView::appendFollowedLines);
-    view->setFollowing(true);
+    connect(t.Follow.get(), &TabFollowJob::linesCame, this,
+            [this, tab](std::shared_ptr<const ResultLines> lines) {
+                Tab& t = tabs_[tab];
+                if (!t.Follow) return;
+                const QString error = t.Followed->append(std::move(lines));
+                if (!error.isEmpty()) {
+                    StopFollow(tab);
+                    dialogs_.Error(error);
+                    return;
+                }
+                t.View->showFollowedLines(t.Followed->lines());
+            });
+    t.View->setFollowing(true);
     ShowFollowState();
     ShowRunControls();
 }

@@ -11,6 +11,7 @@
 #include "engine/SearchRun.h"
 #include "ui/TabFollowJob.h"
 #include "ui/common/CodePage.h"
+#include "ui/view/FollowedLines.h"
 
 namespace tallyrook::ui {
 
@@ -48,6 +49,8 @@ struct Tab {
     // run began, or when following last stopped.
     std::vector<uint64_t> FollowFrom;
     std::unique_ptr<TabFollowJob> Follow;  // while it follows its logs
+    // The lines it appended since its run, kept by the cache setting.
+    std::unique_ptr<FollowedLines> Followed;
 };
 
 }  // namespace tallyrook::ui

@@ -13,6 +13,8 @@
 #include <fstream>
 
 #include "WindowFixture.h"
+#include "engine/ResultLines.h"
+#include "ui/view/FollowedLines.h"
 #include "ui/view/ResultView.h"
 
 using namespace tallyrook::ui;
@@ -39,11 +41,63 @@ class FollowTest : public QObject {
     void init() { f_.Fresh(); }
     void cleanup() { f_.window.reset(); }
 
+    // The lines appended, kept in memory or in a file that marks every 64th
+    // line: each line read back as it was, in any order, across the marks
+    // and the batches; a source taken before more came stays as it was.
+    void followedLinesKeepEveryLine_data() {
+        QTest::addColumn<bool>("inFile");
+        QTest::newRow("memory") << false;
+        QTest::newRow("file") << true;
+    }
+    void followedLinesKeepEveryLine() {
+        QFETCH(bool, inFile);
+        QTemporaryDir dir;
+        QString error;
+        std::unique_ptr<FollowedLines> followed =
+            inFile ? FollowedInFile(dir.path().toStdString(), error) : FollowedInMemory();
+        QVERIFY2(followed, qPrintable(error));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 0);  // out of the folder at once
+        std::vector<std::string> want;
+        std::shared_ptr<const tallyrook::ui::LineSource> early;
+        for (size_t batch : {1, 62, 1, 2, 200, 64}) {
+            std::string text;
+            for (size_t i = 0; i < batch; ++i) {
+                std::string line(1, 'L');
+                line += std::to_string(want.size());
+                line.append(want.size() % 7 * 3, 'x');  // lengths vary, one of 200 bytes
+                if (want.size() == 100) line.assign(200, 'w');
+                want.push_back(line);
+                text += line + "\n";
+            }
+            auto lines = std::make_shared<tallyrook::ResultLines>();
+            lines->AppendText(text);
+            QCOMPARE(followed->append(lines), QString());
+            if (want.size() == 63) early = followed->lines();
+        }
+        const std::shared_ptr<const tallyrook::ui::LineSource> all = followed->lines();
+        QCOMPARE(all->lineCount(), want.size());
+        QCOMPARE(all->longestLine(), size_t{200});
+        for (size_t i = want.size(); i-- > 0;)
+            QCOMPARE(std::string(all->line(i)), want[i]);
+        for (size_t i = 0; i < want.size(); i += 13)
+            QCOMPARE(std::string(all->line(i)), want[i]);
+        QCOMPARE(early->lineCount(), size_t{63});
+        QCOMPARE(std::string(early->line(62)), want[62]);
+    }
+
     // Lines appended after the run come in at the end with the tab's
     // request and columns, lines that do not match stay out; a rotated log
     // (renamed, and a new file made under its name) is read from its start;
-    // the toggle stops it, and what is written then is not appended.
+    // the toggle stops it, and what is written then is not appended. The
+    // lines go where the cache setting keeps lines.
+    void appendsRotatesAndStops_data() {
+        QTest::addColumn<int>("cache");
+        QTest::newRow("memory") << 0;
+        QTest::newRow("disk") << 1;
+    }
     void appendsRotatesAndStops() {
+        QFETCH(int, cache);
+        f_.window->Settings().CacheType = static_cast<uint8_t>(cache);
         const QString log = f_.Path("a.log");
         WriteBytes(log, "1\tITEM\tAnn\n2\tCOIN\tBob\n");
         f_.window->OpenPaths({log});

@@ -65,7 +65,8 @@ void ResultView::setResult(std::shared_ptr<const ResultLines> result) {
 
 void ResultView::setSource(std::shared_ptr<const LineSource> source) {
     running_.reset();
-    followParts_.clear();
+    followBase_.reset();
+    followed_ = false;
     shown_ = source;
     const bool wasModified = doc_.modified();
     doc_.reset(std::move(source));
@@ -117,15 +118,18 @@ void ResultView::finishRunningLines(std::shared_ptr<const LineSource> source) {
     emit selectionChanged();
 }
 
-void ResultView::appendFollowedLines(std::shared_ptr<const ResultLines> lines) {
-    if (!lines || lines->LineCount() == 0) return;
+void ResultView::showFollowedLines(std::shared_ptr<const LineSource> followed) {
+    if (!followed) return;
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
     const int top = bar->value();
     const Selection kept = sel_;
-    if (followParts_.empty()) followParts_.push_back(shown_);
-    followParts_.push_back(std::make_shared<ResultLinesSource>(std::move(lines)));
-    shown_ = std::make_shared<JoinedLinesSource>(followParts_);
+    if (!followed_) {
+        followBase_ = shown_;
+        followed_ = true;
+    }
+    shown_ = std::make_shared<JoinedLinesSource>(
+        std::vector<std::shared_ptr<const LineSource>>{followBase_, std::move(followed)});
     doc_.reset(shown_);
     sel_ = {doc_.clamp(kept.anchor), doc_.clamp(kept.caret)};
     layouts_.clear();  // the last line, empty before, has text now

@@ -47,10 +47,10 @@ class ResultView : public QAbstractScrollArea {
     // The run's whole result in place of its lines so far; the view keeps
     // its place and selection (the lines shown come first in the result).
     void finishRunningLines(std::shared_ptr<const LineSource> source);
-    // Lines appended to the logs of a followed tab, after those shown: the
-    // view goes on showing the end when it showed it, else keeps its place.
-    // Edits are refused while following (`setFollowing`).
-    void appendFollowedLines(std::shared_ptr<const ResultLines> lines);
+    // The lines appended to the logs of a followed tab so far (FollowedLines),
+    // after the result: the view goes on showing the end when it showed it,
+    // else keeps its place. Edits are refused while following (`setFollowing`).
+    void showFollowedLines(std::shared_ptr<const LineSource> followed);
     void setFollowing(bool on) { following_ = on; }
     bool following() const { return following_; }
     // Writes the text with CR LF line breaks in its code page, replacing the
@@ -189,8 +189,9 @@ class ResultView : public QAbstractScrollArea {
     TextDocument doc_;
     std::shared_ptr<ResultLines> running_;     // the lines so far of a run under way
     std::shared_ptr<const LineSource> shown_;  // the source of the text, before any edit
-    // While lines are appended: the shown source, then each batch.
-    std::vector<std::shared_ptr<const LineSource>> followParts_;
+    // Once lines are appended: the source they follow.
+    std::shared_ptr<const LineSource> followBase_;
+    bool followed_ = false;
     bool following_ = false;
     Selection sel_;
     qreal keptX_ = -1;  // column the caret keeps through Up and Down

@@ -2,11 +2,13 @@
 // written to them are appended to its view as they come.
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 
 #include "state/TabFollow.h"
 #include "ui/TFmQuernwick.h"
 #include "ui/TabRunJob.h"
+#include "ui/common/LocalText.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/view/ResultView.h"
 
@@ -74,6 +76,7 @@ void TFmQuernwick::StartFollow(uint8_t tab) {
                     return;
                 }
                 t.View->showFollowedLines(t.Followed->lines());
+                if (tab == state_.CurrentTab) ShowFollowState();
             });
     t.View->setFollowing(true);
     ShowFollowState();
@@ -92,9 +95,16 @@ void TFmQuernwick::StopFollow(uint8_t tab) {
 }
 
 void TFmQuernwick::ShowFollowState() {
-    const bool on = tabs_[state_.CurrentTab].Follow != nullptr;
+    const Tab& t = tabs_[state_.CurrentTab];
+    const bool on = t.Follow != nullptr;
     BtnFollow->setChecked(on);
     Follow1->setChecked(on);
+    // The summary counts the lines of the run; those followed since are told after it.
+    QString summary = Local(state_.ActiveState().ResultText);
+    if (t.Followed && t.Followed->lineCount() > 0)
+        summary += tr(" | %1 more lines followed").arg(t.Followed->lineCount());
+    if (on) summary += tr(" | following");
+    if (!(job_ && job_->tab() == state_.CurrentTab)) Label5->setText(summary);
 }
 
 }  // namespace tallyrook::ui

@@ -9,7 +9,10 @@
 #include <QVBoxLayout>
 
 #include <QValueAxis>
+
+#include <algorithm>
 #include "ui/common/ChartSwap.h"
+#include "ui/common/CountAxis.h"
 
 namespace tallyrook::ui {
 namespace {
@@ -115,13 +118,10 @@ void TimelineStrip::Show(TabTimeline timeline) {
         times->setLabelsVisible(false);  // the label above names the span
         chart->addAxis(times, Qt::AlignBottom);
         series->attachAxis(times);
-        auto* numbers = new QValueAxis();
-        numbers->setLabelFormat("%d");
-        numbers->setTruncateLabels(false);
-        numbers->setMin(0);
+        auto* numbers = CountAxis(static_cast<double>(
+            *std::max_element(timeline_.Counts.begin(), timeline_.Counts.end())));
         chart->addAxis(numbers, Qt::AlignLeft);
         series->attachAxis(numbers);
-        numbers->applyNiceNumbers();
     }
     SwapChart(ChartTimeline, chart);
     emit timelineShown();

@@ -3,6 +3,7 @@
 // toggle, Esc or a new run stops it.
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -115,6 +116,8 @@ class FollowTest : public QObject {
         Append(log, "\n");
         QTRY_COMPARE_WITH_TIMEOUT(Lines(view).size(), 3, 10000);
         QCOMPARE(Lines(view).last(), QString("5\tITEM\tEve"));
+        QVERIFY2(f_.Find<QLabel>("Label5")->text().endsWith(" | 2 more lines followed | following"),
+                 qPrintable(f_.Find<QLabel>("Label5")->text()));
 
         // Edits are refused while the tab follows.
         view->setFocus();
@@ -132,6 +135,7 @@ class FollowTest : public QObject {
         Settle();
         QCOMPARE(Lines(view).size(), 4);
         QVERIFY(view->insertText("x"));  // editable again
+        QVERIFY(f_.Find<QLabel>("Label5")->text().endsWith(" | 3 more lines followed"));
     }
 
     // A folder's tab meets new files; the view stays at the end while it was

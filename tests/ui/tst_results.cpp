@@ -14,10 +14,12 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QValueAxis>
 #include <QtTest>
 
 #include "WindowFixture.h"
 #include "ui/TimelineStrip.h"
+#include "ui/common/CountAxis.h"
 #include "ui/dialogs/TFmCounts.h"
 #include "ui/view/ResultView.h"
 
@@ -195,6 +197,10 @@ class ResultsTest : public QObject {
         auto* chart = strip->findChild<QChartView*>("ChartTimeline")->chart();
         auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
         QVERIFY(series);
+        auto* counts = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+        QVERIFY(counts);
+        QCOMPARE(counts->max(), 1.0);  // not 0, 0.2, ... shown as "0, 0, ... 1"
+        QCOMPARE(counts->tickInterval(), 1.0);
         QSignalSpy done(f_.window.get(), &TFmQuernwick::runFinished);
         emit series->barSets()[0]->clicked(2);
         QVERIFY(done.wait(20000));
@@ -206,6 +212,29 @@ class ResultsTest : public QObject {
         f_.window->Timeline1Click();
         QVERIFY(f_.Find<QDockWidget>("DockTimeline")->isHidden());
         QVERIFY(!f_.Find<QAction>("Timeline1")->isChecked());
+    }
+
+    // Count axes are whole numbers from 0 with a round step, at most 6 of them.
+    void countAxisHasWholeRoundSteps_data() {
+        QTest::addColumn<double>("most");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<double>("step");
+        QTest::newRow("none") << 0.0 << 1.0 << 1.0;
+        QTest::newRow("one") << 1.0 << 1.0 << 1.0;
+        QTest::newRow("six") << 6.0 << 6.0 << 1.0;
+        QTest::newRow("seven") << 7.0 << 8.0 << 2.0;
+        QTest::newRow("thirteen") << 13.0 << 15.0 << 5.0;
+        QTest::newRow("millions") << 3444703.0 << 4000000.0 << 1000000.0;
+    }
+    void countAxisHasWholeRoundSteps() {
+        QFETCH(double, most);
+        QFETCH(double, top);
+        QFETCH(double, step);
+        std::unique_ptr<QValueAxis> axis(CountAxis(most));
+        QCOMPARE(axis->min(), 0.0);
+        QCOMPARE(axis->max(), top);
+        QCOMPARE(axis->tickInterval(), step);
+        QCOMPARE(axis->tickType(), QValueAxis::TicksDynamic);
     }
 
     void timelineWithoutTimesShowsANote() {

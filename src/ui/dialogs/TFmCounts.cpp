@@ -14,6 +14,7 @@
 
 #include <QValueAxis>
 #include "ui/common/ChartSwap.h"
+#include "ui/common/CountAxis.h"
 
 namespace tallyrook::ui {
 namespace {
@@ -29,7 +30,7 @@ QString Shown(const QString& value) {
 TFmCounts::TFmCounts(QWidget* parent) : QDialog(parent) {
     setObjectName("TFmCounts");
     setWindowTitle(tr("Counts"));
-    resize(720, 560);
+    resize(760, 760);
     auto* layout = new QVBoxLayout(this);
     LblCounts = new QLabel(this);
     LblCounts->setObjectName("LblCounts");
@@ -40,7 +41,8 @@ TFmCounts::TFmCounts(QWidget* parent) : QDialog(parent) {
     ChartValues = new QChartView(this);
     ChartValues->setObjectName("ChartValues");
     ChartValues->setRenderHint(QPainter::Antialiasing);
-    ChartValues->setMinimumHeight(260);
+    // Room for a label beside each of the top bars.
+    ChartValues->setMinimumHeight(440);
     layout->addWidget(ChartValues, 3);
 
     GridValues = new QTableWidget(0, 2, this);
@@ -121,6 +123,7 @@ void TFmCounts::Show(const TabCounts& counts) {
     // The top values as bars, the most frequent at the top.
     auto* chart = new QChart();
     chart->legend()->hide();
+    chart->setMargins(QMargins(4, 4, 4, 4));
     const int bars = std::min<int>(kBars, static_cast<int>(counts.Values.size()));
     if (bars > 0) {
         auto* set = new QBarSet(tr("Lines"));
@@ -139,15 +142,14 @@ void TFmCounts::Show(const TabCounts& counts) {
         names->append(categories);
         // Whole names: the chart gives the axis room for them, not "…".
         names->setTruncateLabels(false);
+        QFont small = names->labelsFont();
+        if (small.pointSizeF() > 8) small.setPointSizeF(small.pointSizeF() - 1);
+        names->setLabelsFont(small);
         chart->addAxis(names, Qt::AlignLeft);
         series->attachAxis(names);
-        auto* numbers = new QValueAxis();
-        numbers->setLabelFormat("%d");
-        numbers->setTruncateLabels(false);
-        numbers->setMin(0);
+        auto* numbers = CountAxis(static_cast<double>(counts.Values.front().Count));
         chart->addAxis(numbers, Qt::AlignBottom);
         series->attachAxis(numbers);
-        numbers->applyNiceNumbers();
     }
     SwapChart(ChartValues, chart);
     emit countsShown();

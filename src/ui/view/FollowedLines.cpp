@@ -22,15 +22,18 @@ namespace {
 class InMemory final : public FollowedLines {
   public:
     QString append(std::shared_ptr<const ResultLines> lines) override {
+        count_ += lines->LineCount();
         parts_.push_back(std::make_shared<ResultLinesSource>(std::move(lines)));
         return {};
     }
+    size_t lineCount() const override { return count_; }
     std::shared_ptr<const LineSource> lines() const override {
         return std::make_shared<JoinedLinesSource>(parts_);
     }
 
   private:
     std::vector<std::shared_ptr<const LineSource>> parts_;
+    size_t count_ = 0;
 };
 
 // One line start is kept for this many lines; the others are found by
@@ -136,6 +139,7 @@ class InFile final : public FollowedLines {
     std::shared_ptr<const LineSource> lines() const override {
         return std::make_shared<FileLines>(file_);
     }
+    size_t lineCount() const override { return file_->count; }
 
   private:
     std::shared_ptr<LinesFile> file_;

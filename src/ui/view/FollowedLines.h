@@ -25,6 +25,7 @@ class FollowedLines {
     // Every line kept so far, to show after the result. Read on the window's
     // thread only; a later append leaves it as it was.
     virtual std::shared_ptr<const LineSource> lines() const = 0;
+    virtual size_t lineCount() const = 0;
 };
 
 std::unique_ptr<FollowedLines> FollowedInMemory();

@@ -30,18 +30,20 @@ class MemorySource final : public ByteSource {
 
 namespace {
 
-ScanSettings SettingsOf(const RunInput& input) {
+ScanSettings SettingsOf(const RunInput& input, const TimeFilter& times) {
     ScanSettings settings;
     settings.Separator = input.Separator;
     settings.Columns = input.Columns;
-    if (input.Times.Active()) settings.Times = &input.Times;
+    if (input.Times.Active()) settings.Times = &times;
     return settings;
 }
 
 }  // namespace
 
 AppendedLines::AppendedLines(const RunInput& input)
-    : pages_(!input.FilePages.empty()), scans_(RequestOf(input), SettingsOf(input)) {}
+    : times_(input.Times),
+      pages_(!input.FilePages.empty()),
+      scans_(RequestOf(input), SettingsOf(input, times_)) {}
 
 AppendedLines::~AppendedLines() = default;
 

@@ -27,6 +27,7 @@ class AppendedLines {
     void Scan(std::string_view lines, CodePageId page, ChunkOutput& out);
 
   private:
+    TimeFilter times_;
     bool pages_;
     PageScans scans_;
     ChunkScanner scanner_;

@@ -421,10 +421,8 @@ void ChunkScanner::KeepLongLine() {
 void ChunkScanner::KeepLine(std::string_view text, bool matched) {
     const LineMatcher* matcher = settings_->Matcher;
     if (!matched && matcher && matcher->HasTerms() && !matcher->Matches(text)) return;
-    if (const TimeRange* times = settings_->Times) {
-        const std::optional<CivilSeconds> t =
-            LineTime(ColumnText(text, settings_->Separator, times->Column));
-        if (!t || !times->Contains(*t)) return;
+    if (const TimeFilter* times = settings_->Times) {
+        if (!times->Keeps(ColumnText(text, settings_->Separator, times->Column()))) return;
     }
 
     ChunkOutput& out = *out_;

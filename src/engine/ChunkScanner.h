@@ -44,7 +44,7 @@ struct ScanSettings {
     int ValueColumn = -1;
     // Null or inactive: no time filter. Else a line is kept only when its time
     // (LineTime of the range's column) lies in the range.
-    const TimeRange* Times = nullptr;
+    const TimeFilter* Times = nullptr;
     // A UTF-8 byte order mark at the file's start is left out of its first line.
     bool SkipByteOrderMark = false;
     // Most bytes of visible text (and of keys) one scan may hold: line starts

@@ -1,6 +1,7 @@
 #include "engine/LineTime.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace tallyrook {
@@ -153,6 +154,38 @@ std::string FormatCivil(CivilSeconds t) {
                   static_cast<long long>(y), m, d, static_cast<long long>(secs / 3600),
                   static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
     return out;
+}
+
+namespace {
+
+// Text bytes before the time `end` in byte order, the date-time separator
+// (' ' or 'T') left out.
+bool BytesBefore(std::string_view text, const std::string& end) {
+    const int date = std::memcmp(text.data(), end.data(), 10);
+    if (date != 0) return date < 0;
+    return std::memcmp(text.data() + 11, end.data() + 11, 8) < 0;
+}
+
+std::string FourDigitYearText(CivilSeconds t) {
+    std::string text = FormatCivil(t);
+    return text.size() == 19 ? text : std::string();
+}
+
+}  // namespace
+
+TimeFilter::TimeFilter(const TimeRange& range) : range_(range) {
+    // A valid time before the second before Since is before Since, a leap
+    // second (:60) included, which is the next minute's first second.
+    if (range_.Since) low_ = FourDigitYearText(*range_.Since - 1);
+    if (range_.Until) high_ = FourDigitYearText(*range_.Until);
+}
+
+bool TimeFilter::Keeps(std::string_view text) const {
+    if (text.size() < 19) return false;
+    if (!low_.empty() && BytesBefore(text, low_)) return false;
+    if (!high_.empty() && !BytesBefore(text, high_)) return false;
+    const std::optional<CivilSeconds> t = LineTime(text);
+    return t && range_.Contains(*t);
 }
 
 std::string DescribeRange(const TimeRange& range) {

@@ -49,6 +49,24 @@ struct TimeRange {
     }
 };
 
+// A range's test on a line's text (its time column's text): the bytes of its
+// time are first compared with those of the range's ends, which turns most
+// lines of a narrow range away without reading the time (for this
+// fixed-width form, byte order is time order); the others are read.
+class TimeFilter {
+  public:
+    explicit TimeFilter(const TimeRange& range);
+    int Column() const { return range_.Column; }
+    // What LineTime and TimeRange::Contains say of text, only faster.
+    bool Keeps(std::string_view text) const;
+
+  private:
+    TimeRange range_;
+    // "YYYY-MM-DD HH:MM:SS" of a second before Since, and of Until; empty
+    // when that end is not set or its year has not four digits.
+    std::string low_, high_;
+};
+
 // " | times from A until B" (either end alone when only it is set; column N
 // when not column 0), or nothing for an inactive range: the range in words,
 // after the request's description.

@@ -307,7 +307,8 @@ RunOutcome Run::Execute() {
         settings.SortColumn = 255;  // no line has it: empty keys
     settings.FoldKeys = !in_.NumericSort;
     settings.ValueColumn = in_.CountOnly ? -1 : in_.CountColumn;
-    if (in_.Times.Active()) settings.Times = &in_.Times;
+    const TimeFilter times(in_.Times);
+    if (in_.Times.Active()) settings.Times = &times;
     ApplyPages(request, sample, settings);
 
     ScanPipeline pipeline(files_, settings, Threads(),

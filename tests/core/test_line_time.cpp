@@ -118,3 +118,53 @@ TEST(LineTimeTest, BucketsStartAtMidnightAndFollowTheirSize) {
     EXPECT_EQ(BucketStart(Reference(1969, 12, 31, 23, 59, 59), 3600),
               Reference(1969, 12, 31, 23, 0, 0));
 }
+
+// The range filter turns lines away by their bytes before reading the time:
+// whatever the text, it keeps exactly the lines whose time the range holds.
+// Texts near the ends (a second either side, leap seconds, 'T'), invalid and
+// short ones, and one-sided ranges.
+TEST(LineTimeTest, FilterKeepsWhatTheRangeHolds) {
+    const CivilSeconds base = Reference(2026, 3, 14, 6, 0, 0);
+    std::mt19937 rng(11);
+    const auto text = [&](CivilSeconds t, int variant) {
+        std::string s = FormatCivil(t);
+        switch (variant) {
+            case 0:
+                break;
+            case 1:
+                s[10] = 'T';
+                break;
+            case 2:  // the leap second before t's minute ends
+                s = FormatCivil(t - t % 60 - 1);
+                s[17] = '6';
+                s[18] = '0';
+                break;
+            case 3:
+                s[14] = '7';  // minute 7x: no time
+                break;
+            case 4:
+                s.resize(16);  // no seconds: no time
+                break;
+            case 5:
+                s[rng() % 19] = static_cast<char>('0' + rng() % 75);
+                break;
+        }
+        return s + "\tS01\tITEM";
+    };
+    const std::vector<TimeRange> ranges = {{base, base + 3600, 0},
+                                           {base, std::nullopt, 0},
+                                           {std::nullopt, base + 60, 0},
+                                           {base + 59, base + 61, 0},
+                                           {base - 86400 * 400, base + 86400 * 40, 0}};
+    for (const TimeRange& range : ranges) {
+        const TimeFilter filter(range);
+        for (int i = 0; i < 20000; ++i) {
+            const CivilSeconds t =
+                base + static_cast<CivilSeconds>(rng() % 7400) - 3700 +
+                (i % 7 == 0 ? 86400 * static_cast<CivilSeconds>(rng() % 500) : 0);
+            const std::string line = text(t, i % 6);
+            const std::optional<CivilSeconds> time = LineTime(line);
+            ASSERT_EQ(filter.Keeps(line), time && range.Contains(*time)) << line;
+        }
+    }
+}

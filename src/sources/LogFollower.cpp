@@ -24,6 +24,7 @@ constexpr size_t kReadSize = size_t{1} << 20;
 // line cannot make this grow.
 constexpr size_t kHeldLimit = size_t{64} << 10;
 constexpr int kPollMs = 1000;
+constexpr int kSliceMs = 100;
 // The first bytes of a file are kept and compared at every look: a file cut
 // and written again (perhaps longer than what was read) has other first bytes
 // and is read again from its start, where reading on from the old offset
@@ -149,7 +150,12 @@ bool LogFollower::Wait(const std::atomic<bool>& stop, int outputFd) {
     // No events asked of the output: poll tells of a hang-up or an error
     // whatever is asked, and a regular file or a device never reports one.
     pollfd p[2] = {{inotify_, POLLIN, 0}, {outputFd, 0, 0}};
-    if (::poll(p, 2, kPollMs) <= 0) return false;
+    // In short slices, so that a stop set by another thread (which wakes no
+    // poll, unlike a signal) is seen within a tenth of a second.
+    int ready = 0;
+    for (int waited = 0; waited < kPollMs && ready == 0 && !stop.load(); waited += kSliceMs)
+        ready = ::poll(p, 2, kSliceMs);
+    if (ready <= 0) return false;
     if (p[0].revents & POLLIN) {
         // What changed is looked at by Check; the events only wake.
         char events[4096];

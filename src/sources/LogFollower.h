@@ -53,7 +53,8 @@ class LogFollower {
 
     // Returns when a change may have happened, after about a second, or
     // when `stop` was set (by a signal handler, or by another thread: a
-    // lock-free atomic serves both). With `outputFd`,
+    // lock-free atomic serves both; another thread's is seen within a tenth
+    // of a second). With `outputFd`,
     // also when that descriptor reports a hang-up or an error (the reader of
     // a pipe has gone): then returns true.
     bool Wait(const std::atomic<bool>& stop, int outputFd = -1);

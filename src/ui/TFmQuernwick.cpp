@@ -80,7 +80,11 @@ TFmQuernwick::TFmQuernwick(Dialogs& dialogs, QWidget* parent)
     // The temporary folder is found (and made) when a run first needs it.
 }
 
-TFmQuernwick::~TFmQuernwick() = default;
+TFmQuernwick::~TFmQuernwick() {
+    // Every following tab stops at once; each job then waits for its own.
+    for (Tab& t : tabs_)
+        if (t.Follow) t.Follow->requestStop();
+}
 
 void TFmQuernwick::BuildControls() {
     auto* central = new QWidget(this);

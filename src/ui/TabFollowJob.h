@@ -23,8 +23,10 @@ class TabFollowJob : public QObject {
     // input: the tab's run (search string in UTF-8); legacy: the page of
     // logs that are not UTF-8. Starts at once.
     TabFollowJob(RunInput input, TabFollowPlan plan, CodePageId legacy, QObject* parent = nullptr);
-    // Stops following and waits for the thread (at most about a second).
+    // Stops following and waits for the thread (a tenth of a second at most).
     ~TabFollowJob() override;
+    // Asks the thread to stop without waiting: several jobs stop at once.
+    void requestStop() { stop_.store(true); }
 
     int64_t appended() const { return appended_.load(); }  // lines shown so far
 

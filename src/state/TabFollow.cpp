@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/FollowLogs.h"
@@ -54,6 +55,9 @@ std::vector<uint64_t> FileSizesNow(const std::vector<std::string>& files) {
 int64_t FollowOnTab(RunInput input, const TabFollowPlan& plan, CodePageId legacy,
                     const std::function<bool(std::shared_ptr<const ResultLines>)>& show,
                     const std::atomic<bool>& stop) {
+    // The files the run searched: those listed up to LastFileIndex.
+    input.Files.resize(std::min<size_t>(input.Files.size(),
+                                        static_cast<size_t>(std::max(input.LastFileIndex + 1, 0))));
     // The pages as the run told them: the lines come in the page the run
     // kept its lines in.
     const CodePageId shown = TellFilePages(input, legacy);
@@ -61,7 +65,9 @@ int64_t FollowOnTab(RunInput input, const TabFollowPlan& plan, CodePageId legacy
     if (shown == CodePageId::Utf8) utf8.emplace(input.FilePages, legacy);
     FollowPlan follow;
     follow.StartSizes = plan.StartSizes;
-    follow.Streams.assign(input.Files.size(), false);
+    // An empty entry names no file: it is passed over, as a stream is.
+    for (const std::string& file : input.Files)
+        follow.Streams.push_back(file.empty());
     if (!plan.Folder.empty()) follow.Folders.push_back(plan.Folder);
     follow.Recursive = plan.Recursive;
     follow.PageOf = [legacy](const std::string& path) { return CodePageOfFile(path, legacy); };

@@ -54,7 +54,10 @@ TEST(TabFollowTest, AppendedLinesComeInTheTabsPageUntilStopped) {
     TempFolder dir;
     const std::string a = dir.Write("a.log", "1\tITEM\t" + ivan + "\n");
     const std::string b = dir.Write("b.log", "2\tITEM\t" + ivanCp + "\n");
-    const RunInput in = InputOf({a, b}, "ITEM");
+    // A file listed past LastFileIndex was not searched: it is not followed.
+    const std::string unlisted = dir.Write("sub/z.log", "0\tITEM\n");
+    RunInput in = InputOf({a, "", b, unlisted}, "ITEM");
+    in.LastFileIndex = 2;
     TabFollowPlan plan;
     plan.StartSizes = FileSizesNow(in.Files);
     plan.Folder = dir.Path();
@@ -75,6 +78,7 @@ TEST(TabFollowTest, AppendedLinesComeInTheTabsPageUntilStopped) {
     });
     Append(b, "3\tITEM\t" + ivanCp + "\n4\tCOIN\t" + ivanCp + "\n");
     Append(a, "5\tITEM\tBob\n");
+    Append(unlisted, "7\tITEM\n");
     dir.Write("c.log", "6\tITEM\t" + ivanCp + "\n");  // new in the folder: its page is told too
     const bool came = got.WaitFor(3);
     stop.store(true);

@@ -15,9 +15,15 @@ void SetTabSource(TProgramSettings& tab, const SourceInfo& info) {
 ColNamesResult GetColNames(TProgramSettings& tab, const std::string& path, int32_t n,
                            char separator, Problem& problem) {
     if (separator == 0) return ColNamesResult::Unchanged;
-    tab.ColumnNames = {};
     std::string sample;
-    switch (ReadSampleLine(path, n, sample, problem)) {
+    return ColNamesFromSample(tab, ReadSampleLine(path, n, sample, problem), sample, separator);
+}
+
+ColNamesResult ColNamesFromSample(TProgramSettings& tab, SampleStatus status,
+                                  const std::string& sample, char separator) {
+    if (separator == 0) return ColNamesResult::Unchanged;
+    tab.ColumnNames = {};
+    switch (status) {
         case SampleStatus::Missing:
             return ColNamesResult::Cleared;
         case SampleStatus::Failed:

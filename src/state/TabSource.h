@@ -7,6 +7,7 @@
 
 #include "base/Problem.h"
 #include "sources/FolderListing.h"
+#include "sources/SampleLine.h"
 #include "state/ProgramSettings.h"
 
 namespace tallyrook {
@@ -25,5 +26,10 @@ enum class ColNamesResult {
 // else its (n+1)-th non-empty line).
 ColNamesResult GetColNames(TProgramSettings& tab, const std::string& path, int32_t n,
                            char separator, Problem& problem);
+// The same from a sample line read already: `status` is what ReadSampleLine
+// said of it, so that a source's first line is read once for its code page
+// and its names.
+ColNamesResult ColNamesFromSample(TProgramSettings& tab, SampleStatus status,
+                                  const std::string& sample, char separator);
 
 }  // namespace tallyrook

@@ -620,20 +620,6 @@ void TFmQuernwick::CancelRun() {
     if (job_) job_->cancel();
 }
 
-void TFmQuernwick::NameColumns(uint8_t tab, const std::string& path, int32_t n) {
-    Problem problem;
-    switch (GetColNames(state_.TabStates[tab], path, n, settings_.Separator, problem)) {
-        case ColNamesResult::Named:
-            UpdateInterface();
-            break;
-        case ColNamesResult::Failed:
-            dialogs_.Error(Local(Describe(problem)));
-            break;
-        default:
-            break;
-    }
-}
-
 void TFmQuernwick::OpenSource(uint8_t tab, const std::string& path, int kind) {
     TProgramSettings& t = state_.TabStates[tab];
     std::vector<Problem> problems;
@@ -646,16 +632,19 @@ void TFmQuernwick::OpenSource(uint8_t tab, const std::string& path, int kind) {
     tabs_[tab].Folder = kind == kLogFile ? std::string() : path;
     tabs_[tab].Recursive = kind == kFolderTree;
     settings_.LastDir = kind == kLogFile ? FolderOf(path) : path;
-    // How this source's bytes are shown: UTF-8 when its first file reads as
-    // UTF-8, else the code page of the settings.
+    // The first file's first line, read once: how this source's bytes are
+    // shown (UTF-8 when it reads as UTF-8, else the code page of the
+    // settings) and the names of its columns.
+    const bool hasFile = !t.Files.empty() && !t.Files[0].empty();
     std::string sample;
-    if (!t.Files.empty() && !t.Files[0].empty()) {
-        Problem ignored;
-        ReadSampleLine(t.Files[0], 0, sample, ignored);
-    }
+    Problem problem;
+    const SampleStatus status =
+        hasFile ? ReadSampleLine(t.Files[0], 0, sample, problem) : SampleStatus::Missing;
     tabs_[tab].Utf8Source = CodePage::IsValidUtf8(sample);
     UseCodePage(tab, SourceCodePage(tab));
-    if (!t.Files.empty() && !t.Files[0].empty()) NameColumns(tab, t.Files[0], 0);
+    if (hasFile &&
+        ColNamesFromSample(t, status, sample, settings_.Separator) == ColNamesResult::Failed)
+        dialogs_.Error(Local(Describe(problem)));
     if (tab == state_.CurrentTab) UpdateInterface();
     ShowStatus(tab, kStatusReady);
 }

@@ -154,7 +154,6 @@ class TFmQuernwick : public QMainWindow {
     void ConnectJob(TabRunJob* job);
     void FinishRun(const RunOutcome& outcome);
     void OpenSource(uint8_t tab, const std::string& path, int kind);
-    void NameColumns(uint8_t tab, const std::string& path, int32_t n);
     // The code page of the tab's column names, which are bytes of a log line
     // (the result itself is UTF-8 whatever the logs' pages).
     CodePage CodePageOf(uint8_t tab) const;

@@ -9,7 +9,10 @@ namespace {
 
 class TerminalOutput final : public FollowOutput {
   public:
-    explicit TerminalOutput(TerminalSink& sink) : sink_(sink) {}
+    // Standard output is watched for its reader going away while the logs
+    // are quiet, unless it is not open at all (a write then fails).
+    explicit TerminalOutput(TerminalSink& sink)
+        : sink_(sink), watched_(::fcntl(STDOUT_FILENO, F_GETFL) != -1 ? STDOUT_FILENO : -1) {}
 
     bool Lines(const LineBatch& batch) override {
         sink_.Lines(batch);
@@ -17,15 +20,12 @@ class TerminalOutput final : public FollowOutput {
     }
     void SetFilePage(size_t file, CodePageId page) override { sink_.SetFilePage(file, page); }
     bool Flush() override { return sink_.Flush() && Open(); }
-    // Standard output is watched for its reader going away while the logs
-    // are quiet, unless it is not open at all (a write then fails).
-    int WatchedFd() const override {
-        return ::fcntl(STDOUT_FILENO, F_GETFL) != -1 ? STDOUT_FILENO : -1;
-    }
+    int WatchedFd() const override { return watched_; }
 
   private:
     bool Open() const { return !sink_.OutputClosed() && !sink_.OutputFailed(); }
     TerminalSink& sink_;
+    int watched_;
 };
 
 }  // namespace

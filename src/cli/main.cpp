@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -121,11 +120,9 @@ void PrepareFollow(const CliOptions& options, const SearchSettings& settings,
     CatchFollowSignals();
     input.Cancel = &followCancel;
     // Where each file is followed from: what the search is sure to read.
-    for (const std::string& file : input.Files) {
-        struct stat st;
-        follow.StartSizes.push_back(::stat(file.c_str(), &st) == 0 ? st.st_size : 0);
+    follow.StartSizes = FileSizesNow(input.Files);
+    for (const std::string& file : input.Files)
         follow.Streams.push_back(IsNamedStream(file));
-    }
     follow.Recursive = options.Recursive;
     if (options.Encoding) {
         const CodePageId legacy = settings.CodePage;

@@ -42,8 +42,8 @@ struct ScanSettings {
     // column). Columns and SortColumn are not used then, nor are the widest
     // line's separators counted.
     int ValueColumn = -1;
-    // Null or inactive: no time filter. Else a line is kept only when its time
-    // (LineTime of the range's column) lies in the range.
+    // Null: no time filter. Else a line is kept only when its time (in the
+    // filter's column) lies in the filter's range.
     const TimeFilter* Times = nullptr;
     // A UTF-8 byte order mark at the file's start is left out of its first line.
     bool SkipByteOrderMark = false;

@@ -1,9 +1,21 @@
 #include "engine/FollowLogs.h"
 
+#include <sys/stat.h>
+
 #include "engine/AppendedLines.h"
 #include "sources/LogFollower.h"
 
 namespace tallyrook {
+
+std::vector<uint64_t> FileSizesNow(const std::vector<std::string>& files) {
+    std::vector<uint64_t> sizes;
+    sizes.reserve(files.size());
+    for (const std::string& file : files) {
+        struct stat st;
+        sizes.push_back(::stat(file.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0);
+    }
+    return sizes;
+}
 
 FollowEnd FollowLogs(const RunInput& input, const FollowPlan& plan, FollowOutput& output,
                      const std::atomic<bool>& stop) {

@@ -60,6 +60,10 @@ class FollowOutput {
     virtual int WatchedFd() const { return -1; }
 };
 
+// Each file's size now (0 when it cannot be told): where following picks up
+// after a search that began now.
+std::vector<uint64_t> FileSizesNow(const std::vector<std::string>& files);
+
 struct FollowEnd {
     int64_t Kept = 0;           // lines kept while following, with or without visible text
     bool OutputClosed = false;  // WatchedFd hung up

@@ -114,7 +114,7 @@ std::string DescribeTerms(const SearchRequest& request) {
         AppendTermList(out, request.ExcludeTerms);
     }
     for (const ColumnValue& v : request.ColumnValues) {
-        if (out.size() > 5) out += " and";
+        if (out != "where") out += " and";
         out += " column " + std::to_string(v.Column) + " is: \"" + v.Value + '"';
     }
     return out;

@@ -1,7 +1,5 @@
 #include "state/TabFollow.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -41,16 +39,6 @@ class TabOutput final : public FollowOutput {
 };
 
 }  // namespace
-
-std::vector<uint64_t> FileSizesNow(const std::vector<std::string>& files) {
-    std::vector<uint64_t> sizes;
-    sizes.reserve(files.size());
-    for (const std::string& file : files) {
-        struct stat st;
-        sizes.push_back(::stat(file.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0);
-    }
-    return sizes;
-}
 
 int64_t FollowOnTab(RunInput input, const TabFollowPlan& plan, CodePageId legacy,
                     const std::function<bool(std::shared_ptr<const ResultLines>)>& show,

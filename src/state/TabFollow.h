@@ -22,9 +22,6 @@ struct TabFollowPlan {
     bool Recursive = false;            // the folder's whole tree
 };
 
-// Each file's size now (0 when it cannot be told): where following picks up.
-std::vector<uint64_t> FileSizesNow(const std::vector<std::string>& files);
-
 // Follows the files of `input` (the tab's run: search string in UTF-8) until
 // `stop` is set or `show` returns false. `show` gets each batch of kept lines
 // with visible text, about once a second at most, on the calling thread;

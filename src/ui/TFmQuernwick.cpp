@@ -33,13 +33,13 @@
 
 #include "base/FileIO.h"
 #include "config/AppPaths.h"
+#include "engine/FollowLogs.h"
 #include "engine/RequestLanguage.h"
 #include "engine/StatusText.h"
 #include "engine/TempFiles.h"
 #include "sources/FolderListing.h"
 #include "sources/SampleLine.h"
 #include "state/StatusCaption.h"
-#include "state/TabFollow.h"
 #include "state/TabSearch.h"
 #include "state/TabSource.h"
 #include "ui/ColumnPanel.h"
@@ -491,7 +491,7 @@ void TFmQuernwick::StartRun() {
     }
     std::optional<RunInput> input = StartTabRun(state_, tab, search, run);
     if (!input || job_) return;  // another run is under way
-    StopFollow(tab);             // a new result: what followed the old one ends with it
+    EndFollow(tab);              // a new result: what followed the old one ends with it
     tabs_[tab].Cut.ApplyTo(*input);
     MarkTerms(tab, search, run.CaseSensitive);
     // Busy from now on: a second Show is refused before the run reports.
@@ -625,8 +625,7 @@ void TFmQuernwick::OpenSource(uint8_t tab, const std::string& path, int kind) {
     std::vector<Problem> problems;
     SourceInfo info = kind == kLogFile ? SingleFileSource(path)
                                        : FolderSource(path, kind == kFolderTree, &problems);
-    StopFollow(tab);
-    tabs_[tab].Followed.reset();
+    EndFollow(tab);
     SetTabSource(t, info);
     tabs_[tab].Cut = {};  // a new source: no longer a refined result
     tabs_[tab].Folder = kind == kLogFile ? std::string() : path;
@@ -697,8 +696,7 @@ void TFmQuernwick::SaveResult1Click() {
 void TFmQuernwick::CleanTab1Click() {
     const TProgramSettings& tab = state_.ActiveState();
     if (!dialogs_.Confirm("Confirmation", "Clear tab '" + Local(tab.TabCaption) + "'?")) return;
-    StopFollow(state_.CurrentTab);
-    tabs_[state_.CurrentTab].Followed.reset();
+    EndFollow(state_.CurrentTab);
     CleanTab(state_.ActiveState());
     tabs_[state_.CurrentTab].ShownRun.reset();
     tabs_[state_.CurrentTab].Cut = {};

@@ -214,6 +214,9 @@ class TFmQuernwick : public QMainWindow {
     QAction* Follow1 = nullptr;
     void StartFollow(uint8_t tab);
     void StopFollow(uint8_t tab);
+    // The tab's result is replaced or cleared: following stops, and the lines
+    // it appended go with the result they followed.
+    void EndFollow(uint8_t tab);
     // The Follow button and menu item as the current tab stands.
     void ShowFollowState();
     // Counts the timeline of the current tab when the strip is shown.

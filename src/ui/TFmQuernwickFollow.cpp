@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "state/TabFollow.h"
+#include "engine/FollowLogs.h"
 #include "ui/TFmQuernwick.h"
 #include "ui/TabRunJob.h"
 #include "ui/common/LocalText.h"
@@ -92,6 +92,11 @@ void TFmQuernwick::StopFollow(uint8_t tab) {
     t.View->setFollowing(false);
     ShowFollowState();
     ShowRunControls();
+}
+
+void TFmQuernwick::EndFollow(uint8_t tab) {
+    StopFollow(tab);
+    tabs_[tab].Followed.reset();
 }
 
 void TFmQuernwick::ShowFollowState() {

@@ -8,7 +8,6 @@ TabFollowJob::TabFollowJob(RunInput input, TabFollowPlan plan, CodePageId legacy
     : QObject(parent) {
     worker_ = std::thread([this, input = std::move(input), plan = std::move(plan), legacy] {
         const auto show = [this](std::shared_ptr<const ResultLines> lines) {
-            appended_.fetch_add(static_cast<int64_t>(lines->LineCount()));
             // Queued on the job: dropped when the job is gone before it runs.
             QMetaObject::invokeMethod(
                 this, [this, lines] { emit linesCame(lines); }, Qt::QueuedConnection);

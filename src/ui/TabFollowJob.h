@@ -28,14 +28,11 @@ class TabFollowJob : public QObject {
     // Asks the thread to stop without waiting: several jobs stop at once.
     void requestStop() { stop_.store(true); }
 
-    int64_t appended() const { return appended_.load(); }  // lines shown so far
-
   signals:
     void linesCame(std::shared_ptr<const ResultLines> lines);
 
   private:
     std::atomic<bool> stop_{false};
-    std::atomic<int64_t> appended_{0};
     std::thread worker_;
 };
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "engine/FollowLogs.h"
 #include "state/TabFollow.h"
 
 namespace tallyrook {

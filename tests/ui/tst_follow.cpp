@@ -172,6 +172,14 @@ class FollowTest : public QObject {
         QVERIFY(f_.Search("Bob"));
         QVERIFY(!f_.Find<QPushButton>("BtnFollow")->isChecked());
         QCOMPARE(Lines(view), QStringList({"2\tITEM\tBob"}));
+
+        // Following the new result appends to it alone: what was appended to
+        // the old one went with it.
+        f_.window->Follow1Click();
+        Append(f_.Path("logs/a.log"), "3\tITEM\tBob\n");
+        QTRY_COMPARE_WITH_TIMEOUT(Lines(view), QStringList({"2\tITEM\tBob", "3\tITEM\tBob"}),
+                                  10000);
+        QVERIFY(f_.Find<QLabel>("Label5")->text().endsWith(" | 1 more lines followed | following"));
     }
 
     // Several tabs follow at once, each with its own request.

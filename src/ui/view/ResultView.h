@@ -52,7 +52,6 @@ class ResultView : public QAbstractScrollArea {
     // else keeps its place. Edits are refused while following (`setFollowing`).
     void showFollowedLines(std::shared_ptr<const LineSource> followed);
     void setFollowing(bool on) { following_ = on; }
-    bool following() const { return following_; }
     // Writes the text with CR LF line breaks in its code page, replacing the
     // file atomically; empty on success, else a message naming file and reason.
     QString saveTo(const QString& path);

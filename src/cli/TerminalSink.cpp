@@ -31,18 +31,12 @@ void PrintError(const std::string& text) {
 TerminalSink::TerminalSink(bool countOnly, bool stream, CacheType cache, const std::string& tempDir)
     : countOnly_(countOnly), stream_(stream) {
     if (countOnly || stream) return;
-    if (cache == CacheType::Memory) {
-        memory_ = std::make_unique<MemoryStore>();
-        store_ = memory_.get();
-    } else {
-        disk_ = std::make_unique<TempFileStore>(tempDir);
-        store_ = disk_.get();
-    }
+    held_ = MakeResultStore(cache, tempDir);
+    store_ = held_.get();
 }
 
 void TerminalSink::CountValues(int column, char separator, size_t top) {
-    memory_.reset();
-    disk_.reset();
+    held_.reset();
     counts_ = std::make_unique<ColumnCountSink>();
     store_ = counts_.get();
     countColumn_ = column;
@@ -51,8 +45,7 @@ void TerminalSink::CountValues(int column, char separator, size_t top) {
 }
 
 void TerminalSink::CountTimeline(int64_t seconds) {
-    memory_.reset();
-    disk_.reset();
+    held_.reset();
     timeline_ = std::make_unique<TimelineSink>(seconds);
     store_ = timeline_.get();
 }
@@ -65,8 +58,7 @@ void TerminalSink::StreamFromNowOn() {
     store_ = nullptr;
     counts_.reset();
     timeline_.reset();
-    memory_.reset();
-    disk_.reset();
+    held_.reset();
     stream_ = true;
     countOnly_ = false;
 }
@@ -153,28 +145,20 @@ void TerminalSink::PrintHeld() {
         PrintCounts();
     } else if (timeline_) {
         PrintTimeline();
-    } else if (memory_) {
-        memory_->Result().ForEachRun([&](const char* text, size_t size, const uint32_t*, size_t) {
-            return Write(text, size);
-        });
-    } else if (disk_) {
-        PrintFile(disk_->File());
-    }
-}
+    } else if (held_) {
+        // The held lines are written as they are read back (a file's CR LF
+        // ends come as LF).
+        class Printer final : public RunSink {
+          public:
+            explicit Printer(TerminalSink& out) : out_(out) {}
+            bool Lines(const LineBatch& batch) override {
+                return out_.Write(batch.Text, batch.Size);
+            }
 
-void TerminalSink::PrintFile(const TempFile& file) {
-    // Read back through the descriptor it was written with, never by name.
-    // The file ends its lines with CR LF; the terminal gets LF.
-    std::vector<char> in(size_t{1} << 20);
-    for (off_t at = 0;;) {
-        const ssize_t n = PreadRetrying(file.Fd, in.data(), in.size(), static_cast<uint64_t>(at));
-        if (n < 0) {
-            Report({ProblemKind::Read, file.Path, errno});
-            return;
-        }
-        if (n == 0) return;
-        at += n;
-        if (!Write(in.data(), RemoveCarriageReturns(in.data(), static_cast<size_t>(n)))) return;
+          private:
+            TerminalSink& out_;
+        } printer(*this);
+        if (held_->SendAll(printer) == Sent::ReadFailed) Report(*held_->Failure());
     }
 }
 

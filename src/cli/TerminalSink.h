@@ -66,14 +66,12 @@ class TerminalSink : public RunSink {
     bool Write(const char* data, size_t size);
     bool FlushPending();
     void PrintHeld();
-    void PrintFile(const TempFile& file);
     void PrintCounts();
     void PrintTimeline();
 
     bool countOnly_;
     bool stream_;
-    std::unique_ptr<MemoryStore> memory_;
-    std::unique_ptr<TempFileStore> disk_;
+    std::unique_ptr<ResultStore> held_;  // lines printed after the summary
     std::unique_ptr<ColumnCountSink> counts_;
     std::unique_ptr<TimelineSink> timeline_;
     int countColumn_ = -1;

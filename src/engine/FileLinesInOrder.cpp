@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/Ascii.h"
 #include "base/FileIO.h"
 #include "base/HugeArray.h"
 
@@ -304,6 +305,58 @@ GatherResult GatherFileLinesInOrder(int fd, const uint32_t* order, size_t n, siz
         if (!visit(text.data(), window.Bytes, window.Starts.data(), window.Starts.size()))
             return GatherResult::Stopped;
         window.First += window.Starts.size();
+    }
+    return GatherResult::Done;
+}
+
+GatherResult ReadFileLines(int fd, size_t windowBytes, const LineRunVisit& visit, int& err) {
+    const size_t window = std::max<size_t>(windowBytes, 2);
+    std::vector<char> buf(window + 1);  // and one byte for a last '\n'
+    std::vector<uint32_t> starts;
+    size_t held = 0;  // bytes at the front of buf not yet handed out: part of a line
+    uint64_t offset = 0;
+    for (bool eof = false; !eof;) {
+        if (held == buf.size() - 1) {
+            // A line longer than the buffer: it grows to hold the line whole.
+            if (buf.size() > std::numeric_limits<uint32_t>::max()) {
+                err = EFBIG;
+                return GatherResult::ReadError;
+            }
+            buf.resize(2 * buf.size());
+        }
+        const ssize_t got = PreadRetrying(fd, buf.data() + held, buf.size() - 1 - held, offset);
+        if (got < 0) {
+            err = errno;
+            return GatherResult::ReadError;
+        }
+        eof = got == 0;
+        offset += static_cast<uint64_t>(got);
+        // Result files hold no CR inside a line: every CR is part of a line end.
+        size_t size = held + RemoveCarriageReturns(buf.data() + held, static_cast<size_t>(got));
+        if (eof && size > 0 && buf[size - 1] != '\n') buf[size++] = '\n';
+        const char* last = static_cast<const char*>(memrchr(buf.data(), '\n', size));
+        const size_t whole = last ? last - buf.data() + 1 : 0;
+        // Runs of at most `window` bytes, or one longer line: after a long
+        // line the buffer is bigger than a run may be.
+        size_t run = 0;
+        starts.clear();
+        for (size_t pos = 0; pos < whole;) {
+            const size_t end =
+                static_cast<const char*>(std::memchr(buf.data() + pos, '\n', whole - pos)) -
+                buf.data() + 1;
+            if (!starts.empty() && end - run > window) {
+                if (!visit(buf.data() + run, pos - run, starts.data(), starts.size()))
+                    return GatherResult::Stopped;
+                starts.clear();
+                run = pos;
+            }
+            starts.push_back(static_cast<uint32_t>(pos - run));
+            pos = end;
+        }
+        if (!starts.empty() && !visit(buf.data() + run, whole - run, starts.data(), starts.size()))
+            return GatherResult::Stopped;
+        held = size - whole;
+        std::memmove(buf.data(), buf.data() + whole, held);
     }
     return GatherResult::Done;
 }

@@ -43,4 +43,9 @@ using LineRunVisit =
 GatherResult GatherFileLinesInOrder(int fd, const uint32_t* order, size_t n, size_t windowBytes,
                                     const LineRunVisit& visit, int& err);
 
+// Reads fd from its start with pread and hands its lines to visit in file
+// order, in runs of whole lines of at most windowBytes bytes (or one line that
+// is longer). Memory is the window, or the longest line.
+GatherResult ReadFileLines(int fd, size_t windowBytes, const LineRunVisit& visit, int& err);
+
 }  // namespace tallyrook

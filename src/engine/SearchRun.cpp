@@ -10,7 +10,6 @@
 #include "base/BlockArena.h"
 #include "base/HugeArray.h"
 #include "engine/ColumnNames.h"
-#include "engine/FileLinesInOrder.h"
 #include "engine/LineMatcher.h"
 #include "engine/PageScans.h"
 #include "engine/RequestLanguage.h"
@@ -49,15 +48,12 @@ class Run {
     unsigned Threads() const {
         return std::max(1u, in_.Threads ? in_.Threads : std::thread::hardware_concurrency());
     }
-    // Sends the lines of the disk cache's file in `order`; false after a read
-    // failure (reported), else `ok` says whether the sink took them all.
-    bool SendFromFile(const HugeArray<uint32_t>& order, bool& ok);
     RunOutcome Fail();
 
     const RunInput& in_;
     RunSink& sink_;
-    RunSink* target_ = &sink_;            // where the scan's lines go
-    std::unique_ptr<RunSink> collector_;  // a sorted run's lines before they are ordered
+    RunSink* target_ = &sink_;                // where the scan's lines go
+    std::unique_ptr<ResultStore> collector_;  // a sorted run's lines before they are ordered
     RunOutcome out_;
     bool cancelled_ = false;
     bool failed_ = false;
@@ -205,60 +201,31 @@ bool Run::Merge(const ChunkDone& done) {
 
 bool Run::SortAndEmit() {
     sink_.Stage(RunStage::Sorting);
-    const bool descending = in_.Order == SortOrder::Descending;
-    std::shared_ptr<ResultLines> held;  // null: the lines are in the disk cache's file
-    if (auto* memory = dynamic_cast<MemoryStore*>(collector_.get())) {
-        held = memory->Take();
-        collector_.reset();
-    }
+    // The store goes (with its temporary file) once its lines are sent.
+    const std::unique_ptr<ResultStore> store = std::move(collector_);
     if (!sink_.StartLines()) {
         SinkStopped(sink_);
         return false;
     }
-    bool ok;
-    if (!held) {
-        if (!SendFromFile(sortKeys_.TakeOrder(descending, Threads()), ok)) return false;
-    } else if (held->LineCount() != sortKeys_.Count()) {
+    Sent sent = Sent::NotTheseLines;
+    if (store->LineCount() == sortKeys_.Count())
+        sent = store->SendInOrder(
+            sortKeys_.TakeOrder(in_.Order == SortOrder::Descending, Threads()), sink_);
+    if (sent == Sent::NotTheseLines) {
+        // Not the lines the keys were taken from: they go out as they came.
         sortKeys_ = SortKeys();
         Report({ProblemKind::SortChanged, std::string(), 0});
-        ok = SendLines(*held, sink_);
-    } else {
-        // The sorted result is an order over the lines already held.
-        held->SetOrder(sortKeys_.TakeOrder(descending, Threads()));
-        ok = sink_.SortedLines(held);
+        sent = store->SendAll(sink_);
     }
-    if (!ok || !sink_.EndLines()) {
+    if (sent == Sent::ReadFailed) {
+        Report(*store->Failure());
+        return false;
+    }
+    if (sent != Sent::Done || !sink_.EndLines()) {
         SinkStopped(sink_);
         return false;
     }
     return true;
-}
-
-bool Run::SendFromFile(const HugeArray<uint32_t>& order, bool& ok) {
-    // The lines stay in the temporary file and are read from it in order, a
-    // window at a time, through the descriptor they were written with.
-    const TempFile& file = static_cast<TempFileStore&>(*collector_).File();
-    constexpr size_t kWindowBytes = size_t{64} << 20;
-    int err = 0;
-    GatherResult got = GatherFileLinesInOrder(
-        file.Fd, order.data(), order.size(), kWindowBytes,
-        [this](const char* text, size_t size, const uint32_t* starts, size_t count) {
-            return sink_.Lines(LineBatch{text, size, starts, count});
-        },
-        err);
-    if (got == GatherResult::LineCountDiffers) {
-        // Not the lines the keys were taken from: they go out as they are.
-        Report({ProblemKind::SortChanged, std::string(), 0});
-        ResultLines lines;
-        if (!ResultLines::LoadFd(file.Fd, lines, err))
-            got = GatherResult::ReadError;
-        else
-            got = SendLines(lines, sink_) ? GatherResult::Done : GatherResult::Stopped;
-    }
-    if (got == GatherResult::ReadError) Report({ProblemKind::Read, file.Path, err});
-    ok = got == GatherResult::Done;
-    collector_.reset();  // the temporary file is not needed any more
-    return got != GatherResult::ReadError;
 }
 
 RunOutcome Run::Fail() {
@@ -282,10 +249,7 @@ RunOutcome Run::Execute() {
 
     sink_.Stage(RunStage::Processing);
     if (sorting) {
-        if (in_.Cache == CacheType::Memory)
-            collector_ = std::make_unique<MemoryStore>();
-        else
-            collector_ = std::make_unique<TempFileStore>(in_.TempDir);
+        collector_ = MakeResultStore(in_.Cache, in_.TempDir);
         target_ = collector_.get();
         sortKeys_ = SortKeys(in_.NumericSort);
     }

@@ -24,11 +24,8 @@ class TabPresenter : public RunSink {
           useNotepad_(useNotepad),
           view_(view),
           utf8_(std::move(utf8)),
-          linePage_(linePage) {
-        if (in.Cache == CacheType::Memory)
-            memory_ = std::make_unique<MemoryStore>();
-        else
-            disk_ = std::make_unique<TempFileStore>(in.TempDir);
+          linePage_(linePage),
+          store_(MakeResultStore(in.Cache, in.TempDir)) {
         // A sorted run shows its lines only once they are ordered.
         if (!useNotepad && !in.Sorting() && in.CountColumn < 0 && !in.CountOnly)
             preview_ = std::make_unique<MemoryStore>();
@@ -41,21 +38,19 @@ class TabPresenter : public RunSink {
         if (linePage_) view_.UseLinePage(*linePage_);
     }
     void Begin(const RunBegin& begin) override { view_.ShowRequestLabel(begin.RequestText); }
-    bool StartLines() override { return Store().StartLines(); }
+    bool StartLines() override { return store_->StartLines(); }
     bool Lines(const LineBatch& batch) override {
         const LineBatch& lines = utf8_ ? utf8_->Convert(batch) : batch;
         if (preview_) Preview(lines);
-        return Store().Lines(lines);
+        return store_->Lines(lines);
     }
     bool SortedLines(const std::shared_ptr<ResultLines>& lines) override {
         // Kept as they are when no line needs turning, else turned a batch at a time.
         if (utf8_ && !AllUtf8(*lines)) return SendLines(*lines, *this);
-        return Store().SortedLines(lines);
+        return store_->SortedLines(lines);
     }
-    bool EndLines() override { return Store().EndLines(); }
-    const Problem* Failure() const override {
-        return memory_ ? memory_->Failure() : disk_->Failure();
-    }
+    bool EndLines() override { return store_->EndLines(); }
+    const Problem* Failure() const override { return store_->Failure(); }
     void Report(const Problem& problem) override {
         if (StopsTheRun(problem))
             view_.ShowInfo(DescribeAsInfo(problem));
@@ -114,30 +109,27 @@ class TabPresenter : public RunSink {
         return true;
     }
 
-    RunSink& Store() { return memory_ ? static_cast<RunSink&>(*memory_) : *disk_; }
-
     void Print() {
         if (!useNotepad_) {
-            if (disk_)
-                view_.LoadViewFromFile(disk_->File());
+            if (const TempFile* file = store_->File())
+                view_.LoadViewFromFile(*file);
             else
-                view_.LoadViewFromResult(memory_->Take());
+                view_.LoadViewFromResult(store_->Take());
             return;
         }
-        if (disk_) {
-            disk_->Keep();
-            view_.OpenInTextViewer(disk_->File().Path);
-            return;
+        if (!store_->File()) {
+            // The text viewer reads a file: the lines held in memory are written to one.
+            std::unique_ptr<ResultStore> file = MakeResultStore(CacheType::Disk, in_.TempDir);
+            const bool ok =
+                file->StartLines() && store_->SendAll(*file) == Sent::Done && file->EndLines();
+            if (!ok) {
+                Report(*file->Failure());
+                return;
+            }
+            store_ = std::move(file);
         }
-        // The text viewer reads a file: the lines held in memory are written to one.
-        TempFileStore file(in_.TempDir);
-        bool ok = file.StartLines() && SendLines(memory_->Result(), file) && file.EndLines();
-        if (!ok) {
-            Report(*file.Failure());
-            return;
-        }
-        file.Keep();
-        view_.OpenInTextViewer(file.File().Path);
+        store_->Keep();
+        view_.OpenInTextViewer(store_->File()->Path);
     }
 
     const RunInput& in_;
@@ -145,8 +137,7 @@ class TabPresenter : public RunSink {
     TabView& view_;
     std::unique_ptr<Utf8Lines> utf8_;
     std::optional<CodePageId> linePage_;
-    std::unique_ptr<MemoryStore> memory_;
-    std::unique_ptr<TempFileStore> disk_;
+    std::unique_ptr<ResultStore> store_;
     // Lines not yet shown while the run goes on; null when none are shown.
     std::unique_ptr<MemoryStore> preview_;  // the lines not yet shown
     uint64_t previewed_ = 0;

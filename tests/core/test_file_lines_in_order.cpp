@@ -104,6 +104,23 @@ size_t LineCount(int fd) {
     return lines.LineCount();
 }
 
+// Appends each run to `got`, checking it holds whole lines within `window`
+// bytes (or one longer line), each start just after the line before.
+LineRunVisit Collect(std::string& got, size_t& lines, size_t window) {
+    return [&got, &lines, window](const char* text, size_t size, const uint32_t* starts,
+                                  size_t count) {
+        EXPECT_GT(count, 0u);
+        EXPECT_TRUE(size <= window || count == 1) << size;
+        EXPECT_EQ(text[size - 1], '\n');
+        for (size_t k = 0; k < count; ++k)
+            EXPECT_TRUE(k == 0 ? starts[k] == 0 : text[starts[k] - 1] == '\n');
+        EXPECT_EQ(std::count(text, text + size, '\n'), static_cast<ptrdiff_t>(count));
+        got.append(text, size);
+        lines += count;
+        return true;
+    };
+}
+
 TEST(FileLinesInOrderTest, GivesTheLinesOfTheLoadedFileInEveryOrderAndWindow) {
     test::TempFolder folder;
     for (const GatherCase& c : Cases()) {
@@ -122,25 +139,24 @@ TEST(FileLinesInOrderTest, GivesTheLinesOfTheLoadedFileInEveryOrderAndWindow) {
                 size_t lines = 0;
                 int err = 0;
                 const GatherResult result = GatherFileLinesInOrder(
-                    fd, order.data(), n, window,
-                    [&](const char* text, size_t size, const uint32_t* starts, size_t count) {
-                        // Whole lines, each start just after the line before.
-                        EXPECT_GT(count, 0u);
-                        EXPECT_TRUE(size <= window || count == 1) << size;
-                        EXPECT_EQ(text[size - 1], '\n');
-                        for (size_t k = 0; k < count; ++k)
-                            EXPECT_TRUE(k == 0 ? starts[k] == 0 : text[starts[k] - 1] == '\n');
-                        EXPECT_EQ(std::count(text, text + size, '\n'),
-                                  static_cast<ptrdiff_t>(count));
-                        got.append(text, size);
-                        lines += count;
-                        return true;
-                    },
-                    err);
+                    fd, order.data(), n, window, Collect(got, lines, window), err);
                 ASSERT_EQ(result, GatherResult::Done) << err;
                 EXPECT_EQ(lines, n);
                 ASSERT_EQ(got, want);
             }
+        }
+        // In file order, with no order to follow.
+        const std::string inFileOrder = Reference(fd, {});
+        for (size_t window : c.Windows) {
+            SCOPED_TRACE("in file order, window " + std::to_string(window));
+            std::string got;
+            size_t lines = 0;
+            int err = 0;
+            const size_t runs = std::max<size_t>(window, 2);  // a run holds two bytes at least
+            ASSERT_EQ(ReadFileLines(fd, window, Collect(got, lines, runs), err), GatherResult::Done)
+                << err;
+            EXPECT_EQ(lines, n);
+            ASSERT_EQ(got, inFileOrder);
         }
         EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 3);
         ::close(fd);
@@ -195,6 +211,13 @@ TEST(FileLinesInOrderTest, RefusesWhatDoesNotFitAndStopsWhenAsked) {
     EXPECT_EQ(GatherFileLinesInOrder(fd, order.data(), 5000, 1000, count, err),
               GatherResult::Stopped);
     EXPECT_EQ(visits, 2);
+    visits = 0;
+    EXPECT_EQ(ReadFileLines(fd, 1000, count, err), GatherResult::Stopped);
+    EXPECT_EQ(visits, 2);
+    visits = 0;
+    EXPECT_EQ(ReadFileLines(-1, 1000, count, err), GatherResult::ReadError);
+    EXPECT_EQ(err, EBADF);
+    EXPECT_EQ(visits, 0);
 
     // A file cut short or rewritten after the first window was read: the
     // lines no longer are where they were found.

@@ -500,76 +500,10 @@ void TFmQuernwick::StartRun() {
     tabs_[tab].ShownRun = *input;
     tabs_[tab].FollowFrom = FileSizesNow(input->Files);
     job_ = std::make_unique<TabRunJob>(tab, std::move(*input), settings_.UseNotepad,
-                                       settings_.CodePage);
-    ConnectJob(job_.get());
+                                       settings_.CodePage, RunTarget(tab));
     Progress->setValue(0);
     ShowRunControls();
     job_->start();
-}
-
-void TFmQuernwick::ConnectJob(TabRunJob* job) {
-    const uint8_t tab = job->tab();
-    ResultView* view = tabs_[tab].View;
-    auto current = [this, tab] { return tab == state_.CurrentTab; };
-    // The view and the old summary go together.
-    connect(job, &TabRunJob::viewCleared, this, [this, view, tab, current] {
-        state_.TabStates[tab].ResultText.clear();
-        if (current()) Label5->clear();
-        view->clear();
-    });
-    connect(job, &TabRunJob::requestShown, this, [this, tab, current](const std::string& text) {
-        state_.TabStates[tab].RequestText = text;
-        if (current()) Label1->setText(QString::fromStdString(text));
-    });
-    connect(job, &TabRunJob::summaryShown, this, [this, tab, current](const std::string& text) {
-        state_.TabStates[tab].ResultText = text;
-        if (current()) Label5->setText(Local(text));
-    });
-    connect(job, &TabRunJob::linePageChosen, view,
-            [view](CodePageId page) { view->setCodePage(CodePage(page)); });
-    // The first lines show while the scan goes on; the whole result takes
-    // their place, the view keeping where the user scrolled to.
-    connect(job, &TabRunJob::linesSoFar, view,
-            [view](std::shared_ptr<const ResultLines> lines) { view->appendRunningLines(*lines); });
-    connect(job, &TabRunJob::resultReady, view, [view](std::shared_ptr<const LineSource> lines) {
-        if (view->showsRunningLines())
-            view->finishRunningLines(std::move(lines));
-        else
-            view->setSource(std::move(lines));
-    });
-    connect(job, &TabRunJob::viewerFileReady, this, [this, view](const std::string& path) {
-        viewerFiles_.push_back(path);
-        if (dialogs_.OpenFileWithDesktop(Local(path))) return;
-        // Nothing opens it: the tab shows the result after all.
-        const QString error = view->loadFile(Local(path));
-        if (error.isEmpty())
-            dialogs_.Info(tr("No program is set up to open text files, so the result is "
-                             "shown in its tab instead (\"Use Notepad\" is on). It is also in %1")
-                              .arg(Local(path)));
-        else
-            dialogs_.Error(error);
-    });
-    connect(job, &TabRunJob::searchBoxColored, this, [this](bool found) {
-        QPalette p = EdtSearchString->palette();
-        SetBoxColor(p, found ? ColorOf(settings_.Views.BackgroundColor, palette())
-                             : palette().color(QPalette::Dark));
-        EdtSearchString->setPalette(p);
-    });
-    connect(job, &TabRunJob::infoShown, this,
-            [this](const std::string& text) { dialogs_.Info(Local(text)); });
-    connect(job, &TabRunJob::errorReported, this,
-            [this](const std::string& text) { runErrors_.push_back(text); });
-    connect(job, &TabRunJob::statusChanged, this,
-            [this, tab](const std::string& status) { ShowStatus(tab, status); });
-    connect(job, &TabRunJob::columnsChanged, this,
-            [this, tab, current](int32_t, const ColumnNameArray& names) {
-                UseCodePage(tab, NamesCodePage(names));
-                if (current()) Panel->Refresh();
-            });
-    connect(job, &TabRunJob::progressed, this, [this](uint64_t done, uint64_t total) {
-        Progress->setValue(total ? static_cast<int>(done * 1000 / total) : 0);
-    });
-    connect(job, &TabRunJob::finished, this, &TFmQuernwick::FinishRun);
 }
 
 void TFmQuernwick::FinishRun(const RunOutcome& outcome) {

@@ -36,6 +36,7 @@ class ColumnPanel;
 class Dialogs;
 class ResultView;
 class TabRunJob;
+class TabRunTarget;
 class HelpViewer;
 class TFmAbout;
 class TFmCounts;
@@ -151,7 +152,9 @@ class TFmQuernwick : public QMainWindow {
     void GoToFindBox();
     bool HandleShortcut(int key, Qt::KeyboardModifiers mods, bool form, bool searchBox);
     void StartRun();
-    void ConnectJob(TabRunJob* job);
+    // What a run of `tab` shows reaches the window through this.
+    class RunShown;
+    std::unique_ptr<TabRunTarget> RunTarget(uint8_t tab);
     void FinishRun(const RunOutcome& outcome);
     void OpenSource(uint8_t tab, const std::string& path, int kind);
     // The code page of the tab's column names, which are bytes of a log line

@@ -9,26 +9,26 @@
 
 namespace tallyrook::ui {
 
-// The tab's view as the run sees it, on the worker thread: every call is
-// handed to the window's thread as a queued call on the job, which drops it
-// when the job is gone.
+// The tab's view as the run sees it, on the worker thread: every call goes
+// to the target on the window's thread as a queued call on the job, which
+// drops it when the job is gone.
 class TabRunJob::View final : public TabView {
   public:
     explicit View(TabRunJob* job) : job_(job) {}
 
     void ClearView() override {
-        Post([job = job_] { emit job->viewCleared(); });
+        Post([](TabRunTarget& t) { t.ClearView(); });
     }
     void ShowRequestLabel(const std::string& text) override {
-        Post([job = job_, text] { emit job->requestShown(text); });
+        Post([text](TabRunTarget& t) { t.ShowRequestLabel(text); });
     }
     void ShowSummaryLabel(const std::string& text) override {
-        Post([job = job_, text] { emit job->summaryShown(text); });
+        Post([text](TabRunTarget& t) { t.ShowSummaryLabel(text); });
     }
     void LoadViewFromResult(std::shared_ptr<const ResultLines> result) override {
         std::shared_ptr<const LineSource> lines =
             std::make_shared<ResultLinesSource>(std::move(result));
-        Post([job = job_, lines] { emit job->resultReady(lines); });
+        Post([lines](TabRunTarget& t) { t.ShowResult(lines); });
     }
     void LoadViewFromFile(const TempFile& file) override {
         // Indexed here, off the window's thread; the mapping outlives the file.
@@ -38,45 +38,50 @@ class TabRunJob::View final : public TabView {
             ReportError(Describe({ProblemKind::Read, file.Path, err}));
             return;
         }
-        Post([job = job_, lines] { emit job->resultReady(lines); });
+        Post([lines](TabRunTarget& t) { t.ShowResult(lines); });
     }
     void ShowLinesSoFar(std::shared_ptr<const ResultLines> lines) override {
-        Post([job = job_, lines] { emit job->linesSoFar(lines); });
+        Post([lines](TabRunTarget& t) { t.ShowLinesSoFar(lines); });
     }
     void OpenInTextViewer(const std::string& path) override {
-        Post([job = job_, path] { emit job->viewerFileReady(path); });
+        Post([path](TabRunTarget& t) { t.OpenInTextViewer(path); });
     }
     void SetSearchBoxColor(SearchBoxColor color) override {
-        const bool found = color == SearchBoxColor::Found;
-        Post([job = job_, found] { emit job->searchBoxColored(found); });
+        Post([color](TabRunTarget& t) { t.SetSearchBoxColor(color); });
     }
     void ShowInfo(const std::string& text) override {
-        Post([job = job_, text] { emit job->infoShown(text); });
+        Post([text](TabRunTarget& t) { t.ShowInfo(text); });
     }
     void ReportError(const std::string& text) override {
-        Post([job = job_, text] { emit job->errorReported(text); });
+        Post([text](TabRunTarget& t) { t.ReportError(text); });
     }
     void ChangeStatus(const std::string& status) override {
-        Post([job = job_, status] { emit job->statusChanged(status); });
+        Post([status](TabRunTarget& t) { t.ChangeStatus(status); });
     }
     void ColumnsChanged(int32_t maxColumn, const ColumnNameArray& names) override {
-        Post([job = job_, maxColumn, names] { emit job->columnsChanged(maxColumn, names); });
+        Post([maxColumn, names](TabRunTarget& t) { t.ColumnsChanged(maxColumn, names); });
     }
     void UseLinePage(CodePageId page) override {
-        Post([job = job_, page] { emit job->linePageChosen(page); });
+        Post([page](TabRunTarget& t) { t.UseLinePage(page); });
     }
     void Progress(uint64_t done, uint64_t total) override {
         // A few times a second is all a progress bar needs.
         const auto now = std::chrono::steady_clock::now();
         if (done < total && now - lastProgress_ < std::chrono::milliseconds(100)) return;
         lastProgress_ = now;
-        Post([job = job_, done, total] { emit job->progressed(done, total); });
+        Post([done, total](TabRunTarget& t) { t.Progress(done, total); });
+    }
+    void Finish(const RunOutcome& outcome) {
+        Post([outcome](TabRunTarget& t) { t.Finish(outcome); });
     }
 
   private:
-    template <typename F>
-    void Post(F&& call) {
-        QMetaObject::invokeMethod(job_, std::forward<F>(call), Qt::QueuedConnection);
+    template <typename Call>
+    void Post(Call&& call) {
+        QMetaObject::invokeMethod(
+            job_,
+            [target = job_->target_.get(), call = std::forward<Call>(call)] { call(*target); },
+            Qt::QueuedConnection);
     }
 
     TabRunJob* job_;
@@ -84,12 +89,13 @@ class TabRunJob::View final : public TabView {
 };
 
 TabRunJob::TabRunJob(uint8_t tab, RunInput input, bool useNotepad, CodePageId legacy,
-                     QObject* parent)
+                     std::unique_ptr<TabRunTarget> target, QObject* parent)
     : QObject(parent),
       tab_(tab),
       input_(std::move(input)),
       useNotepad_(useNotepad),
-      legacy_(legacy) {
+      legacy_(legacy),
+      target_(std::move(target)) {
     input_.Cancel = &cancel_;
 }
 
@@ -101,9 +107,7 @@ TabRunJob::~TabRunJob() {
 void TabRunJob::start() {
     worker_ = std::thread([this] {
         View view(this);
-        const RunOutcome outcome = RunOnTabInUtf8(input_, legacy_, useNotepad_, view);
-        QMetaObject::invokeMethod(
-            this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
+        view.Finish(RunOnTabInUtf8(input_, legacy_, useNotepad_, view));
     });
 }
 

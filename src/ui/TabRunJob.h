@@ -1,11 +1,11 @@
 #pragma once
-// One search run of one result tab, on a worker thread. The run reports what
-// the tab shows through the job's signals, which arrive on the window's
+// One search run of one result tab, on a worker thread. The run shows what
+// it has through the tab's TabRunTarget, whose calls arrive on the window's
 // thread, in order, bound to the tab the run started on. Lines reach the view
 // as a whole result at the end, and before that, for a run in scan order, as
-// the lines found so far a few times a second; never one by one. Each file is searched and read
-// in its own code page, the lines in UTF-8 or in the one page of all the logs
-// (state/TabRun.h: RunOnTabInUtf8).
+// the lines found so far a few times a second; never one by one. Each file is
+// searched and read in its own code page, the lines in UTF-8 or in the one
+// page of all the logs (state/TabRun.h: RunOnTabInUtf8).
 
 #include <QObject>
 
@@ -22,38 +22,44 @@ namespace tallyrook::ui {
 
 class LineSource;
 
-class TabRunJob : public QObject {
-    Q_OBJECT
+// What a tab's run shows, called on the window's thread: the window's side
+// of the run's TabView, with the result already made readable for the view
+// (a file indexed off the window's thread).
+class TabRunTarget {
+  public:
+    virtual ~TabRunTarget() = default;
 
+    virtual void ClearView() = 0;
+    virtual void ShowRequestLabel(const std::string& text) = 0;
+    virtual void ShowSummaryLabel(const std::string& text) = 0;
+    // The page the result's lines are in, before they come.
+    virtual void UseLinePage(CodePageId page) = 0;
+    // Lines found since the last of these, while the scan goes on.
+    virtual void ShowLinesSoFar(std::shared_ptr<const ResultLines> lines) = 0;
+    virtual void ShowResult(std::shared_ptr<const LineSource> lines) = 0;
+    virtual void OpenInTextViewer(const std::string& path) = 0;
+    virtual void SetSearchBoxColor(SearchBoxColor color) = 0;
+    virtual void ShowInfo(const std::string& text) = 0;
+    virtual void ReportError(const std::string& text) = 0;
+    virtual void ChangeStatus(const std::string& status) = 0;
+    virtual void ColumnsChanged(int32_t maxColumn, const ColumnNameArray& names) = 0;
+    virtual void Progress(uint64_t done, uint64_t total) = 0;
+    // The last call of the run. The job may be deleted (deleteLater) in it.
+    virtual void Finish(const RunOutcome& outcome) = 0;
+};
+
+class TabRunJob : public QObject {
   public:
     // legacy: the page of logs that are not UTF-8; input.SearchString is UTF-8.
     TabRunJob(uint8_t tab, RunInput input, bool useNotepad, CodePageId legacy,
-              QObject* parent = nullptr);
+              std::unique_ptr<TabRunTarget> target, QObject* parent = nullptr);
     // Stops a run still under way and waits for it: its temporary file is
-    // removed before the job is gone.
+    // removed before the job is gone, and calls not yet delivered are dropped.
     ~TabRunJob() override;
 
     void start();
     void cancel() { cancel_.store(true); }
     uint8_t tab() const { return tab_; }
-
-  signals:
-    void viewCleared();
-    void requestShown(const std::string& text);
-    void summaryShown(const std::string& text);
-    // The page the result's lines are in, before they come.
-    void linePageChosen(CodePageId page);
-    void resultReady(std::shared_ptr<const LineSource> lines);
-    // Lines found since the last of these, while the scan goes on.
-    void linesSoFar(std::shared_ptr<const ResultLines> lines);
-    void viewerFileReady(const std::string& path);
-    void searchBoxColored(bool found);
-    void infoShown(const std::string& text);
-    void errorReported(const std::string& text);
-    void statusChanged(const std::string& status);
-    void columnsChanged(int32_t maxColumn, const ColumnNameArray& names);
-    void progressed(uint64_t done, uint64_t total);
-    void finished(const RunOutcome& outcome);
 
   private:
     class View;
@@ -62,6 +68,7 @@ class TabRunJob : public QObject {
     RunInput input_;
     bool useNotepad_;
     CodePageId legacy_;
+    std::unique_ptr<TabRunTarget> target_;
     std::atomic<bool> cancel_{false};
     std::thread worker_;
 };

@@ -344,6 +344,58 @@ void RadixSort(Entry* entries, size_t n, const Order& o, unsigned threads) {
     SortBufferedRanges(entries, buffered, o, threads);
 }
 
+// A kept key's bytes after the shared prefix, and its number.
+struct RestKey {
+    const char* Text;
+    uint32_t Size;
+    uint32_t Index;
+};
+
+std::string_view TextOf(const RestKey& k, size_t from) {
+    return from < k.Size ? std::string_view(k.Text + from, k.Size - from) : std::string_view();
+}
+
+// Sorts keys whose first `depth` bytes agree by the bytes after them, in
+// ascending byte order: a three-way radix quicksort on eight bytes at a time,
+// so bytes many keys share (paths, names of one kind) are read once per
+// level instead of once per comparison. Past `budget` levels of partitions
+// (pivots that split badly) the rest is left to a comparison sort.
+void SortRests(RestKey* a, size_t n, size_t depth, size_t budget) {
+    while (n > 1) {
+        if (n <= kSmallRange || budget == 0) {
+            std::sort(a, a + n, [depth](const RestKey& x, const RestKey& y) {
+                return TextOf(x, depth) < TextOf(y, depth);
+            });
+            return;
+        }
+        const auto chunk = [depth](const RestKey& k) { return PrefixOf(TextOf(k, depth)); };
+        // The median of three as the pivot.
+        uint64_t p0 = chunk(a[0]), p1 = chunk(a[n / 2]), p2 = chunk(a[n - 1]);
+        if (p0 > p1) std::swap(p0, p1);
+        if (p1 > p2) std::swap(p1, p2);
+        if (p0 > p1) std::swap(p0, p1);
+        const uint64_t pivot = p1;
+        size_t lt = 0, i = 0, gt = n;
+        while (i < gt) {
+            const uint64_t c = chunk(a[i]);
+            if (c < pivot)
+                std::swap(a[lt++], a[i++]);
+            else if (c > pivot)
+                std::swap(a[i], a[--gt]);
+            else
+                ++i;
+        }
+        SortRests(a, lt, depth, budget - 1);
+        SortRests(a + gt, n - gt, depth, budget - 1);
+        // Keys hold no zero byte: a zero in the eight bytes is past the end
+        // of every key equal to the pivot there, so those keys are equal.
+        if ((pivot & 0xFF) == 0) return;
+        a += lt;
+        n = gt - lt;
+        depth += 8;
+    }
+}
+
 // Ranges of one prefix shorter than this are ordered by comparing their keys.
 constexpr size_t kRankRange = 256;
 // At most so many kept keys are ranked in one range (a table of a few MiB).
@@ -391,19 +443,23 @@ bool OrderByKeyRanks(Entry* e, size_t n, const Order& o, Entry* buffer, unsigned
             e[i].Prefix = table[at] - 1;
         }
     }
-    const auto keyEntry = [&](uint32_t k) { return Entry{prefix, 0, keys[k]}; };
-    std::vector<uint32_t> byKey(keys.size());
-    for (size_t k = 0; k < byKey.size(); ++k)
-        byKey[k] = static_cast<uint32_t>(k);
-    std::sort(byKey.begin(), byKey.end(),
-              [&](uint32_t a, uint32_t b) { return CompareKeys(o, keyEntry(a), keyEntry(b)) < 0; });
-    // Equal keys kept apart share a rank.
+    // The keys are ranked by their bytes after the shared prefix, ascending;
+    // equal keys kept apart share a rank.
+    std::vector<RestKey> byKey(keys.size());
+    for (size_t k = 0; k < byKey.size(); ++k) {
+        const std::string_view rest = Rest(o, Entry{prefix, 0, keys[k]});
+        byKey[k] = {rest.data(), static_cast<uint32_t>(rest.size()), static_cast<uint32_t>(k)};
+    }
+    SortRests(byKey.data(), byKey.size(), 0, 2 * std::bit_width(byKey.size()) + 8);
     std::vector<uint32_t> rank(keys.size());
     uint32_t r = 0;
     for (size_t k = 0; k < byKey.size(); ++k) {
-        if (k > 0 && CompareKeys(o, keyEntry(byKey[k - 1]), keyEntry(byKey[k])) != 0) ++r;
-        rank[byKey[k]] = r;
+        if (k > 0 && TextOf(byKey[k - 1], 0) != TextOf(byKey[k], 0)) ++r;
+        rank[byKey[k].Index] = r;
     }
+    if (o.Descending)
+        for (uint32_t& v : rank)
+            v = r - v;
     for (size_t i = 0; i < n; ++i)
         e[i].Prefix = rank[e[i].Prefix];
     const Order byRank{false, Ties::None, nullptr, 0};

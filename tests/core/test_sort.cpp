@@ -203,20 +203,26 @@ TEST(SortTest, ManyNamesOfOneBeginningSortInKeyOrder) {
     struct Case {
         const char* Name;
         size_t Lines;
-        size_t Names;  // 0: every line a name of its own
+        size_t Names;   // 0: every line a name of its own
+        size_t Shared;  // bytes every name shares after "char:Darkmoon"
     };
     const std::vector<Case> cases = {
-        {"a few hundred names over many lines", 20000, 300},
-        {"too few lines to rank", 200, 30},
-        {"most lines a name of their own", 20000, 0},
-        {"over a million lines of one prefix", 1100000, 700},
+        {"a few hundred names over many lines", 20000, 300, 0},
+        {"too few lines to rank", 200, 30, 0},
+        {"most lines a name of their own", 20000, 0, 0},
+        {"over a million lines of one prefix", 1100000, 700, 0},
+        {"many names sharing a long beginning", 200000, 60000, 190},
+        {"names sharing a beginning of a few eight-byte steps", 50000, 9000, 21},
     };
     for (const Case& c : cases) {
         std::mt19937 rng(11);
         std::vector<std::string> keys(c.Lines);
         for (size_t i = 0; i < keys.size(); ++i) {
             const size_t name = c.Names ? rng() % c.Names : i;
-            keys[i] = "char:Darkmoon" + std::string(1, "aAbB"[name % 4]) + std::to_string(name);
+            // Every third name shares only part of the long beginning.
+            const size_t shared = name % 3 ? c.Shared : c.Shared / 2;
+            keys[i] = "char:Darkmoon" + std::string(shared, 'x') +
+                      std::string(1, "aAbB"[name % 4]) + std::to_string(name);
             if (rng() % 100 == 0) keys[i] = keys[i].substr(0, 5 + rng() % 8);
         }
         keys[keys.size() / 2] = "Zed";

@@ -69,11 +69,11 @@ void TerminalSink::Begin(const RunBegin& begin) {
     WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
-bool TerminalSink::StartLines() {
+SinkAnswer TerminalSink::StartLines() {
     return store_ ? store_->StartLines() : true;
 }
 
-bool TerminalSink::Lines(const LineBatch& given) {
+SinkAnswer TerminalSink::Lines(const LineBatch& given) {
     // Turned before they are kept, so held lines and counted values are
     // UTF-8 too, and equal values of files in different pages count as one.
     const LineBatch& batch = utf8_ ? utf8_->Convert(given, store_ != nullptr) : given;
@@ -83,17 +83,17 @@ bool TerminalSink::Lines(const LineBatch& given) {
     return pending_.size() < kWriteAt || FlushPending();
 }
 
-bool TerminalSink::SortedLines(const std::shared_ptr<ResultLines>& lines) {
+SinkAnswer TerminalSink::SortedLines(const std::shared_ptr<ResultLines>& lines) {
     // Lines printed in UTF-8 are turned as they come through Lines.
     if (store_ && !utf8_) return store_->SortedLines(lines);
     return RunSink::SortedLines(lines);
 }
 
-bool TerminalSink::EndLines() {
+SinkAnswer TerminalSink::EndLines() {
     return store_ ? store_->EndLines() : FlushPending();
 }
 
-bool TerminalSink::Progress(uint64_t, uint64_t) {
+SinkAnswer TerminalSink::Progress(uint64_t, uint64_t) {
     const auto now = std::chrono::steady_clock::now();
     if (store_ || now - lastWrite_ < kWriteEvery) return true;
     return FlushPending();
@@ -151,14 +151,15 @@ void TerminalSink::PrintHeld() {
         class Printer final : public RunSink {
           public:
             explicit Printer(TerminalSink& out) : out_(out) {}
-            bool Lines(const LineBatch& batch) override {
+            SinkAnswer Lines(const LineBatch& batch) override {
                 return out_.Write(batch.Text, batch.Size);
             }
 
           private:
             TerminalSink& out_;
         } printer(*this);
-        if (held_->SendAll(printer) == Sent::ReadFailed) Report(*held_->Failure());
+        const SinkAnswer printed = held_->SendAll(printer);
+        if (const Problem* problem = printed.Failure()) Report(*problem);
     }
 }
 

@@ -49,14 +49,13 @@ class TerminalSink : public RunSink {
     bool Flush() { return FlushPending(); }
 
     void Begin(const RunBegin& begin) override;
-    bool StartLines() override;
-    bool Lines(const LineBatch& batch) override;
-    bool SortedLines(const std::shared_ptr<ResultLines>& lines) override;
-    bool EndLines() override;
+    SinkAnswer StartLines() override;
+    SinkAnswer Lines(const LineBatch& batch) override;
+    SinkAnswer SortedLines(const std::shared_ptr<ResultLines>& lines) override;
+    SinkAnswer EndLines() override;
     void Report(const Problem& problem) override;
-    bool Progress(uint64_t done, uint64_t total) override;
+    SinkAnswer Progress(uint64_t done, uint64_t total) override;
     void Finish(const RunOutcome& outcome) override;
-    const Problem* Failure() const override { return store_ ? store_->Failure() : nullptr; }
 
     bool OutputClosed() const { return outputClosed_; }
     bool OutputFailed() const { return outputFailed_; }

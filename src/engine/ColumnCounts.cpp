@@ -12,7 +12,7 @@ constexpr size_t kBlockSize = size_t{64} << 10;
 
 }  // namespace
 
-bool ColumnCountSink::Lines(const LineBatch& batch) {
+SinkAnswer ColumnCountSink::Lines(const LineBatch& batch) {
     for (size_t i = 0; i < batch.Count; ++i) {
         const std::string_view line = batch.Line(i);
         Add(line.substr(0, line.size() - 1));  // without the LF

@@ -20,7 +20,7 @@ class ColumnCountSink : public RunSink {
         int64_t Count = 0;
     };
 
-    bool Lines(const LineBatch& batch) override;
+    SinkAnswer Lines(const LineBatch& batch) override;
     void Add(std::string_view value);
 
     // Most frequent first, equal counts in the order their values first came;

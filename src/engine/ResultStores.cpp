@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/FileLinesInOrder.h"
-
 namespace tallyrook {
 namespace {
 
@@ -15,9 +13,11 @@ constexpr size_t kReadBackBytes = size_t{1} << 20;
 // A sorted file's lines are gathered into windows of this many bytes.
 constexpr size_t kOrderWindowBytes = size_t{64} << 20;
 
-LineRunVisit To(RunSink& sink) {
-    return [&sink](const char* text, size_t size, const uint32_t* starts, size_t count) {
-        return sink.Lines(LineBatch{text, size, starts, count});
+// Hands runs of lines to the sink, keeping its last answer.
+LineRunVisit To(RunSink& sink, SinkAnswer& said) {
+    return [&sink, &said](const char* text, size_t size, const uint32_t* starts, size_t count) {
+        said = sink.Lines(LineBatch{text, size, starts, count});
+        return static_cast<bool>(said);
     };
 }
 
@@ -28,7 +28,7 @@ std::unique_ptr<ResultStore> MakeResultStore(CacheType cache, const std::string&
     return std::make_unique<TempFileStore>(tempDir);
 }
 
-bool MemoryStore::Lines(const LineBatch& batch) {
+SinkAnswer MemoryStore::Lines(const LineBatch& batch) {
     ResultLines::Segment seg;
     seg.Size = batch.Size;
     seg.Bytes = arena_.Take(batch.Size);
@@ -39,7 +39,7 @@ bool MemoryStore::Lines(const LineBatch& batch) {
     return true;
 }
 
-bool MemoryStore::SortedLines(const std::shared_ptr<ResultLines>& lines) {
+SinkAnswer MemoryStore::SortedLines(const std::shared_ptr<ResultLines>& lines) {
     if (result_->LineCount() != 0) return RunSink::SortedLines(lines);
     result_ = lines;
     lines_ = lines->LineCount();
@@ -53,16 +53,16 @@ std::shared_ptr<ResultLines> MemoryStore::Take() {
     return taken;
 }
 
-Sent MemoryStore::SendAll(RunSink& sink) {
-    return SendLines(*result_, sink) ? Sent::Done : Sent::Stopped;
+SinkAnswer MemoryStore::SendAll(RunSink& sink) {
+    return SendLines(*result_, sink);
 }
 
-Sent MemoryStore::SendInOrder(HugeArray<uint32_t> order, RunSink& sink) {
-    if (order.size() != result_->LineCount()) return Sent::NotTheseLines;
+SinkAnswer MemoryStore::SendInOrder(HugeArray<uint32_t> order, RunSink& sink) {
+    if (order.size() != lines_) return SendAll(sink);
     // The ordered result is an order over the lines already held: no copy.
     std::shared_ptr<ResultLines> lines = Take();
     lines->SetOrder(std::move(order));
-    return sink.SortedLines(lines) ? Sent::Done : Sent::Stopped;
+    return sink.SortedLines(lines);
 }
 
 TempFileStore::~TempFileStore() {
@@ -70,29 +70,27 @@ TempFileStore::~TempFileStore() {
     if (!kept_) RemoveTempFile(file_);
 }
 
-bool TempFileStore::StartLines() {
+SinkAnswer TempFileStore::StartLines() {
     if (file_.Fd >= 0) return true;
     Problem problem;
-    if (!CreateTempResultFile(dir_, file_, problem)) {
-        failure_ = problem;
-        return false;
-    }
+    if (!CreateTempResultFile(dir_, file_, problem)) return SinkAnswer::Failed(problem);
     writer_.Reset(file_.Fd);
     return true;
 }
 
-bool TempFileStore::WriteFailed() {
-    failure_ = Problem{ProblemKind::TempWrite, file_.Path, writer_.Error()};
-    return false;
+SinkAnswer TempFileStore::WriteFailed() const {
+    return SinkAnswer::Failed({ProblemKind::TempWrite, file_.Path, writer_.Error()});
 }
 
-bool TempFileStore::Lines(const LineBatch& batch) {
+SinkAnswer TempFileStore::Lines(const LineBatch& batch) {
     lines_ += batch.Count;
-    return writer_.PutCrLfLines(batch.Text, batch.Size) || WriteFailed();
+    if (!writer_.PutCrLfLines(batch.Text, batch.Size)) return WriteFailed();
+    return true;
 }
 
-bool TempFileStore::EndLines() {
-    return writer_.Flush() || WriteFailed();
+SinkAnswer TempFileStore::EndLines() {
+    if (!writer_.Flush()) return WriteFailed();
+    return true;
 }
 
 void TempFileStore::Keep() {
@@ -102,42 +100,39 @@ void TempFileStore::Keep() {
     file_.Fd = -1;
 }
 
-Sent TempFileStore::ReadFailed(int err) {
-    failure_ = Problem{ProblemKind::Read, file_.Path, err};
-    return Sent::ReadFailed;
-}
-
-Sent TempFileStore::SendAll(RunSink& sink) {
-    if (file_.Fd < 0) return Sent::Done;  // no line came: no file was made
-    int err = 0;
-    switch (ReadFileLines(file_.Fd, kReadBackBytes, To(sink), err)) {
+SinkAnswer TempFileStore::ReadBack(GatherResult got, int err, const SinkAnswer& said) const {
+    switch (got) {
         case GatherResult::Done:
-            return Sent::Done;
+        case GatherResult::Stopped:
+            return said;
+        case GatherResult::LineCountDiffers:
+            // Not the lines written: the file was changed while it was read.
+            err = EIO;
+            break;
         case GatherResult::ReadError:
-            return ReadFailed(err);
-        default:
-            return Sent::Stopped;
+            break;
     }
+    return SinkAnswer::Failed({ProblemKind::Read, file_.Path, err});
 }
 
-Sent TempFileStore::SendInOrder(HugeArray<uint32_t> order, RunSink& sink) {
-    if (order.size() != lines_) return Sent::NotTheseLines;
-    if (file_.Fd < 0) return Sent::Done;
+SinkAnswer TempFileStore::SendAll(RunSink& sink) {
+    if (file_.Fd < 0) return true;  // no line came: no file was made
+    int err = 0;
+    SinkAnswer said = true;
+    const GatherResult got = ReadFileLines(file_.Fd, kReadBackBytes, To(sink, said), err);
+    return ReadBack(got, err, said);
+}
+
+SinkAnswer TempFileStore::SendInOrder(HugeArray<uint32_t> order, RunSink& sink) {
+    if (order.size() != lines_) return SendAll(sink);
+    if (file_.Fd < 0) return true;
     // The lines stay in the file and are read from it in order, a window at
     // a time, through the descriptor they were written with.
     int err = 0;
-    switch (GatherFileLinesInOrder(file_.Fd, order.data(), order.size(), kOrderWindowBytes,
-                                   To(sink), err)) {
-        case GatherResult::Done:
-            return Sent::Done;
-        case GatherResult::Stopped:
-            return Sent::Stopped;
-        case GatherResult::ReadError:
-            return ReadFailed(err);
-        case GatherResult::LineCountDiffers:
-            return Sent::NotTheseLines;
-    }
-    return Sent::Done;
+    SinkAnswer said = true;
+    const GatherResult got = GatherFileLinesInOrder(file_.Fd, order.data(), order.size(),
+                                                    kOrderWindowBytes, To(sink, said), err);
+    return ReadBack(got, err, said);
 }
 
 }  // namespace tallyrook

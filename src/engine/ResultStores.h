@@ -11,18 +11,11 @@
 #include "base/FileIO.h"
 #include "base/HugeArray.h"
 #include "engine/Columns.h"
+#include "engine/FileLinesInOrder.h"
 #include "engine/RunSink.h"
 #include "engine/TempFiles.h"
 
 namespace tallyrook {
-
-// What handing a store's lines to a sink came to.
-enum class Sent {
-    Done,
-    Stopped,        // the sink said no: its Failure says why, or its reader left
-    ReadFailed,     // the store's Failure says why
-    NotTheseLines,  // the order is not over the lines held
-};
 
 // Lines are added as a sink's (StartLines, Lines, EndLines) and read back
 // whole, as they came or in an order over them.
@@ -30,7 +23,6 @@ class ResultStore : public RunSink {
   public:
     // The lines added so far.
     size_t LineCount() const { return lines_; }
-    const Problem* Failure() const override { return failure_ ? &*failure_ : nullptr; }
 
     // The lines when they are held in memory, handed over (the store is
     // empty afterwards); null when they are in a file.
@@ -41,17 +33,19 @@ class ResultStore : public RunSink {
     // descriptor is closed.
     virtual void Keep() {}
 
-    // Hands every line to the sink's Lines, in the order they came. Lines
-    // read back from a file end in '\n' (CR LF ends lose their CR).
-    virtual Sent SendAll(RunSink& sink) = 0;
-    // Hands the lines to the sink in `order`: order[p] is the number, from
-    // 0 as they came, of the line at position p. A memory store gives them
-    // as one ordered result (SortedLines) and is empty afterwards.
-    virtual Sent SendInOrder(HugeArray<uint32_t> order, RunSink& sink) = 0;
+    // Hands every line to the sink's Lines, in the order they came, and
+    // gives the sink's last answer, or the store's failure to read them back.
+    // Lines read back from a file end in '\n' (CR LF ends lose their CR).
+    virtual SinkAnswer SendAll(RunSink& sink) = 0;
+    // The same in `order`: order[p] is the number, from 0 as they came, of
+    // the line at position p, each line once. An order over another count of
+    // lines sends them as they came; a file that no longer holds the lines
+    // fails as one changed while it was read. A memory store gives them as
+    // one ordered result (SortedLines) and is empty afterwards.
+    virtual SinkAnswer SendInOrder(HugeArray<uint32_t> order, RunSink& sink) = 0;
 
   protected:
     size_t lines_ = 0;
-    std::optional<Problem> failure_;
 };
 
 // A memory store for CacheType::Memory, else a file store in `tempDir`.
@@ -60,14 +54,14 @@ std::unique_ptr<ResultStore> MakeResultStore(CacheType cache, const std::string&
 // Keeps the lines in memory, as few large segments.
 class MemoryStore final : public ResultStore {
   public:
-    bool Lines(const LineBatch& batch) override;
+    SinkAnswer Lines(const LineBatch& batch) override;
     // Keeps a sorted result as it is when nothing came before it.
-    bool SortedLines(const std::shared_ptr<ResultLines>& lines) override;
+    SinkAnswer SortedLines(const std::shared_ptr<ResultLines>& lines) override;
 
     const ResultLines& Result() const { return *result_; }
     std::shared_ptr<ResultLines> Take() override;
-    Sent SendAll(RunSink& sink) override;
-    Sent SendInOrder(HugeArray<uint32_t> order, RunSink& sink) override;
+    SinkAnswer SendAll(RunSink& sink) override;
+    SinkAnswer SendInOrder(HugeArray<uint32_t> order, RunSink& sink) override;
 
   private:
     std::shared_ptr<ResultLines> result_ = std::make_shared<ResultLines>();
@@ -84,20 +78,20 @@ class TempFileStore final : public ResultStore {
     TempFileStore(const TempFileStore&) = delete;
     TempFileStore& operator=(const TempFileStore&) = delete;
 
-    bool StartLines() override;
-    bool Lines(const LineBatch& batch) override;
-    bool EndLines() override;
+    SinkAnswer StartLines() override;
+    SinkAnswer Lines(const LineBatch& batch) override;
+    SinkAnswer EndLines() override;
 
     // The file, open for reading and writing; it is read back through
     // File()->Fd, never by name.
     const TempFile* File() const override { return &file_; }
     void Keep() override;
-    Sent SendAll(RunSink& sink) override;
-    Sent SendInOrder(HugeArray<uint32_t> order, RunSink& sink) override;
+    SinkAnswer SendAll(RunSink& sink) override;
+    SinkAnswer SendInOrder(HugeArray<uint32_t> order, RunSink& sink) override;
 
   private:
-    bool WriteFailed();
-    Sent ReadFailed(int err);
+    SinkAnswer WriteFailed() const;
+    SinkAnswer ReadBack(GatherResult got, int err, const SinkAnswer& said) const;
 
     std::string dir_;
     TempFile file_;

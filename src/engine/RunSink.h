@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,36 +44,53 @@ struct LineBatch {
     }
 };
 
+// A sink's answer to what it was given: go on; stop, because whoever reads
+// the output is gone (the run ends quietly); or failed, with the problem that
+// stops the run. true and false are the first two.
+class SinkAnswer {
+  public:
+    SinkAnswer(bool goOn) : goOn_(goOn) {}  // NOLINT(google-explicit-constructor)
+    static SinkAnswer Failed(Problem problem) {
+        SinkAnswer answer(false);
+        answer.failure_ = std::move(problem);
+        return answer;
+    }
+    explicit operator bool() const { return goOn_; }
+    // Why the sink failed; null when it goes on or its reader left.
+    const Problem* Failure() const { return failure_ ? &*failure_ : nullptr; }
+
+  private:
+    bool goOn_;
+    std::optional<Problem> failure_;
+};
+
 class RunSink {
   public:
     virtual ~RunSink() = default;
 
     virtual void Stage(RunStage) {}
     virtual void Begin(const RunBegin&) {}
-    // Called once before the first batch of lines; false when the sink cannot
-    // take lines (Failure says why) and the run stops.
-    virtual bool StartLines() { return true; }
-    // A batch of kept lines; false stops the run: Failure says why, or the
-    // reader is gone (an output closed) and the run just ends.
-    virtual bool Lines(const LineBatch& batch) = 0;
+    // Called once before the first batch of lines; the run stops unless it
+    // goes on.
+    virtual SinkAnswer StartLines() { return true; }
+    // A batch of kept lines.
+    virtual SinkAnswer Lines(const LineBatch& batch) = 0;
     // A sorted run's lines, all at once, in reading order (an order over the
     // lines the run kept). A sink that keeps lines may keep this result
     // itself; by default the lines come as batches through Lines.
-    virtual bool SortedLines(const std::shared_ptr<ResultLines>& lines);
-    // After the last batch; false when the lines could not all be kept.
-    virtual bool EndLines() { return true; }
+    virtual SinkAnswer SortedLines(const std::shared_ptr<ResultLines>& lines);
+    // After the last batch; failed when the lines could not all be kept.
+    virtual SinkAnswer EndLines() { return true; }
     // A problem that did not stop the run (a file skipped) or that did.
     virtual void Report(const Problem&) {}
     // Bytes read of the total, at least every tenth of a second while the
-    // scan runs; false stops the run as Lines does.
-    virtual bool Progress(uint64_t /*done*/, uint64_t /*total*/) { return true; }
+    // scan runs.
+    virtual SinkAnswer Progress(uint64_t /*done*/, uint64_t /*total*/) { return true; }
     virtual void Finish(const RunOutcome&) {}
-
-    virtual const Problem* Failure() const { return nullptr; }
 };
 
 // Hands every line of `lines`, in reading order, to the sink's Lines in
-// batches; false as soon as the sink says no.
-bool SendLines(const ResultLines& lines, RunSink& sink);
+// batches, until the sink answers other than go on; gives its last answer.
+SinkAnswer SendLines(const ResultLines& lines, RunSink& sink);
 
 }  // namespace tallyrook

@@ -42,8 +42,15 @@ class Run {
         out_.HadErrors = true;
         sink_.Report(p);
     }
-    // After a sink said no: its failure is the run's, else its reader left.
-    void SinkStopped(const RunSink& sink);
+    // After a sink said other than go on: its failure is the run's, else
+    // its reader left.
+    void SinkStopped(const SinkAnswer& said);
+    // True when the sink said go on; else SinkStopped.
+    bool GoesOn(const SinkAnswer& said) {
+        if (said) return true;
+        SinkStopped(said);
+        return false;
+    }
     bool SortAndEmit();
     unsigned Threads() const {
         return std::max(1u, in_.Threads ? in_.Threads : std::thread::hardware_concurrency());
@@ -129,8 +136,8 @@ std::string Run::ReadSample() const {
     return {};
 }
 
-void Run::SinkStopped(const RunSink& sink) {
-    if (const Problem* p = sink.Failure()) {
+void Run::SinkStopped(const SinkAnswer& said) {
+    if (const Problem* p = said.Failure()) {
         Report(*p);
         failed_ = true;
     } else {
@@ -143,9 +150,7 @@ bool Run::Tick() {
         cancelled_ = true;
         return false;
     }
-    if (sink_.Progress(pipeline_->BytesRead(), pipeline_->TotalBytes())) return true;
-    SinkStopped(sink_);
-    return false;
+    return GoesOn(sink_.Progress(pipeline_->BytesRead(), pipeline_->TotalBytes()));
 }
 
 bool Run::Merge(const ChunkDone& done) {
@@ -179,10 +184,7 @@ bool Run::Merge(const ChunkDone& done) {
     if (!chunk.Text.empty()) {
         const LineBatch batch{chunk.Text.data(), chunk.Text.size(), chunk.Starts.data(),
                               chunk.Starts.size(), fileIndex_[done.File]};
-        if (!target_->Lines(batch)) {
-            SinkStopped(*target_);
-            return false;
-        }
+        if (!GoesOn(target_->Lines(batch))) return false;
         if (collector_)
             sortKeys_.AddAll(chunk.Keys.data(), chunk.Keys.size(), chunk.KeyStarts.data(),
                              chunk.KeyStarts.size());
@@ -203,29 +205,18 @@ bool Run::SortAndEmit() {
     sink_.Stage(RunStage::Sorting);
     // The store goes (with its temporary file) once its lines are sent.
     const std::unique_ptr<ResultStore> store = std::move(collector_);
-    if (!sink_.StartLines()) {
-        SinkStopped(sink_);
-        return false;
-    }
-    Sent sent = Sent::NotTheseLines;
-    if (store->LineCount() == sortKeys_.Count())
-        sent = store->SendInOrder(
-            sortKeys_.TakeOrder(in_.Order == SortOrder::Descending, Threads()), sink_);
-    if (sent == Sent::NotTheseLines) {
+    if (!GoesOn(sink_.StartLines())) return false;
+    if (store->LineCount() == sortKeys_.Count()) {
+        if (!GoesOn(store->SendInOrder(
+                sortKeys_.TakeOrder(in_.Order == SortOrder::Descending, Threads()), sink_)))
+            return false;
+    } else {
         // Not the lines the keys were taken from: they go out as they came.
         sortKeys_ = SortKeys();
         Report({ProblemKind::SortChanged, std::string(), 0});
-        sent = store->SendAll(sink_);
+        if (!GoesOn(store->SendAll(sink_))) return false;
     }
-    if (sent == Sent::ReadFailed) {
-        Report(*store->Failure());
-        return false;
-    }
-    if (sent != Sent::Done || !sink_.EndLines()) {
-        SinkStopped(sink_);
-        return false;
-    }
-    return true;
+    return GoesOn(sink_.EndLines());
 }
 
 RunOutcome Run::Fail() {
@@ -253,10 +244,7 @@ RunOutcome Run::Execute() {
         target_ = collector_.get();
         sortKeys_ = SortKeys(in_.NumericSort);
     }
-    if (!in_.CountOnly && !target_->StartLines()) {
-        SinkStopped(*target_);
-        return Fail();
-    }
+    if (!in_.CountOnly && !GoesOn(target_->StartLines())) return Fail();
 
     PlanFiles();
     const std::string sample = ReadSample();
@@ -281,10 +269,7 @@ RunOutcome Run::Execute() {
     pipeline_ = &pipeline;
     bool scanned =
         pipeline.Run([this](const ChunkDone& d) { return Merge(d); }, [this] { return Tick(); });
-    if (scanned && !in_.CountOnly && !target_->EndLines()) {
-        SinkStopped(*target_);
-        scanned = false;
-    }
+    if (scanned && !in_.CountOnly && !GoesOn(target_->EndLines())) scanned = false;
     out_.BytesRead = pipeline.BytesRead();
     sink_.Progress(pipeline.BytesRead(), pipeline.TotalBytes());
     pipeline_ = nullptr;

@@ -2,7 +2,7 @@
 
 namespace tallyrook {
 
-bool TimelineSink::Lines(const LineBatch& batch) {
+SinkAnswer TimelineSink::Lines(const LineBatch& batch) {
     for (size_t i = 0; i < batch.Count; ++i) {
         const std::string_view line = batch.Line(i);
         Add(line.substr(0, line.size() - 1));  // without the LF

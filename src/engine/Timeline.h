@@ -23,7 +23,7 @@ class TimelineSink : public RunSink {
 
     explicit TimelineSink(int64_t bucketSeconds) : size_(bucketSeconds) {}
 
-    bool Lines(const LineBatch& batch) override;
+    SinkAnswer Lines(const LineBatch& batch) override;
     void Add(std::string_view value);
 
     // Each bucket from the first that holds a line to the last, ascending,

@@ -13,7 +13,9 @@ class CountPresenter final : public RunSink {
     CountPresenter(std::vector<CodePageId> pages, CodePageId legacy)
         : utf8_(std::move(pages), legacy) {}
 
-    bool Lines(const LineBatch& batch) override { return counts_.Lines(utf8_.Convert(batch)); }
+    SinkAnswer Lines(const LineBatch& batch) override {
+        return counts_.Lines(utf8_.Convert(batch));
+    }
     void Report(const Problem& problem) override { problems_.push_back(Describe(problem)); }
 
     ColumnCountSink& Counts() { return counts_; }

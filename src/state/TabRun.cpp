@@ -38,26 +38,25 @@ class TabPresenter : public RunSink {
         if (linePage_) view_.UseLinePage(*linePage_);
     }
     void Begin(const RunBegin& begin) override { view_.ShowRequestLabel(begin.RequestText); }
-    bool StartLines() override { return store_->StartLines(); }
-    bool Lines(const LineBatch& batch) override {
+    SinkAnswer StartLines() override { return store_->StartLines(); }
+    SinkAnswer Lines(const LineBatch& batch) override {
         const LineBatch& lines = utf8_ ? utf8_->Convert(batch) : batch;
         if (preview_) Preview(lines);
         return store_->Lines(lines);
     }
-    bool SortedLines(const std::shared_ptr<ResultLines>& lines) override {
+    SinkAnswer SortedLines(const std::shared_ptr<ResultLines>& lines) override {
         // Kept as they are when no line needs turning, else turned a batch at a time.
         if (utf8_ && !AllUtf8(*lines)) return SendLines(*lines, *this);
         return store_->SortedLines(lines);
     }
-    bool EndLines() override { return store_->EndLines(); }
-    const Problem* Failure() const override { return store_->Failure(); }
+    SinkAnswer EndLines() override { return store_->EndLines(); }
     void Report(const Problem& problem) override {
         if (StopsTheRun(problem))
             view_.ShowInfo(DescribeAsInfo(problem));
         else
             view_.ReportError(Describe(problem));
     }
-    bool Progress(uint64_t done, uint64_t total) override {
+    SinkAnswer Progress(uint64_t done, uint64_t total) override {
         view_.Progress(done, total);
         if (preview_ && preview_->Result().LineCount() > 0 &&
             Clock::now() - lastPreview_ >= kPreviewEvery)
@@ -120,10 +119,11 @@ class TabPresenter : public RunSink {
         if (!store_->File()) {
             // The text viewer reads a file: the lines held in memory are written to one.
             std::unique_ptr<ResultStore> file = MakeResultStore(CacheType::Disk, in_.TempDir);
-            const bool ok =
-                file->StartLines() && store_->SendAll(*file) == Sent::Done && file->EndLines();
-            if (!ok) {
-                Report(*file->Failure());
+            SinkAnswer written = file->StartLines();
+            if (written) written = store_->SendAll(*file);
+            if (written) written = file->EndLines();
+            if (!written) {
+                if (const Problem* problem = written.Failure()) Report(*problem);
                 return;
             }
             store_ = std::move(file);

@@ -11,7 +11,7 @@ namespace {
 class TimelinePresenter final : public RunSink {
   public:
     // Minutes first: the bucket is chosen once the span is known.
-    bool Lines(const LineBatch& batch) override { return minutes_.Lines(batch); }
+    SinkAnswer Lines(const LineBatch& batch) override { return minutes_.Lines(batch); }
     void Report(const Problem& problem) override { problems_.push_back(Describe(problem)); }
 
     TimelineSink minutes_{60};

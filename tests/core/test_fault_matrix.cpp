@@ -189,7 +189,7 @@ class ChangingHost : public RunSink {
     std::function<void()> Change;
     std::string Streamed;
     std::vector<std::string> Errors;
-    bool Lines(const LineBatch& batch) override {
+    SinkAnswer Lines(const LineBatch& batch) override {
         if (Change) std::exchange(Change, nullptr)();
         Streamed.append(batch.Text, batch.Size);
         return true;

@@ -1,6 +1,9 @@
 // The two result stores behind one interface: lines added in batches come
-// back whole, as they came or in an order over them, and an order over other
-// lines is told apart instead of giving wrong lines.
+// back whole, as they came or in an order over them; an order over other
+// lines gives them as they came, never wrong lines; a sink's answer and a
+// store's failure come back as the answer.
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,13 +19,13 @@ namespace {
 // Takes the lines it is given, as they are sent, as one text.
 class TextSink final : public RunSink {
   public:
-    bool Lines(const LineBatch& batch) override {
+    SinkAnswer Lines(const LineBatch& batch) override {
         for (size_t i = 0; i < batch.Count; ++i)
             Text += batch.Line(i);
         Batches++;
         return Batches < StopAfter;
     }
-    bool SortedLines(const std::shared_ptr<ResultLines>& lines) override {
+    SinkAnswer SortedLines(const std::shared_ptr<ResultLines>& lines) override {
         Sorted = true;
         return RunSink::SortedLines(lines);
     }
@@ -69,35 +72,37 @@ TEST_P(ResultStoreTest, SendsItsLinesAsTheyCameOrInAnOrder) {
         EXPECT_EQ(store->LineCount(), 5u);
         EXPECT_EQ(store->File() != nullptr, GetParam() == CacheType::Disk);
         TextSink sink;
-        ASSERT_EQ(store->SendAll(sink), Sent::Done);
+        ASSERT_TRUE(store->SendAll(sink));
         EXPECT_EQ(sink.Text, all);
         // Sent again: the lines are still held.
         TextSink again;
-        ASSERT_EQ(store->SendAll(again), Sent::Done);
+        ASSERT_TRUE(store->SendAll(again));
         EXPECT_EQ(again.Text, all);
 
         TextSink ordered;
-        ASSERT_EQ(store->SendInOrder(OrderOf({4, 0, 3, 1, 2}), ordered), Sent::Done);
+        ASSERT_TRUE(store->SendInOrder(OrderOf({4, 0, 3, 1, 2}), ordered));
         EXPECT_EQ(ordered.Text, "line4\nline0\nline3\nline1\nline2\n");
         // A memory store hands its lines over as one ordered result.
         EXPECT_EQ(ordered.Sorted, GetParam() == CacheType::Memory);
     }
     {
-        // An order over more or fewer lines than are held is refused whole.
-        std::unique_ptr<ResultStore> store = Filled();
-        TextSink sink;
-        EXPECT_EQ(store->SendInOrder(OrderOf({1, 0}), sink), Sent::NotTheseLines);
-        EXPECT_EQ(store->SendInOrder(OrderOf({0, 1, 2, 3, 4, 5}), sink), Sent::NotTheseLines);
-        EXPECT_EQ(sink.Text, "");
-        ASSERT_EQ(store->SendAll(sink), Sent::Done);
-        EXPECT_EQ(sink.Text, all);
+        // An order over more or fewer lines than are held is not followed.
+        for (const std::vector<uint32_t>& order :
+             {std::vector<uint32_t>{1, 0}, std::vector<uint32_t>{5, 4, 3, 2, 1, 0}}) {
+            std::unique_ptr<ResultStore> store = Filled();
+            TextSink sink;
+            ASSERT_TRUE(store->SendInOrder(OrderOf(order), sink));
+            EXPECT_EQ(sink.Text, all);
+        }
     }
     {
-        // A sink that says no stops the sending.
+        // A sink that says no stops the sending, and its answer comes back.
         std::unique_ptr<ResultStore> store = Filled();
         TextSink sink;
         sink.StopAfter = 1;
-        EXPECT_EQ(store->SendAll(sink), Sent::Stopped);
+        const SinkAnswer said = store->SendAll(sink);
+        EXPECT_FALSE(said);
+        EXPECT_EQ(said.Failure(), nullptr);
         EXPECT_EQ(sink.Batches, 1u);
     }
 }
@@ -107,8 +112,8 @@ TEST_P(ResultStoreTest, AnEmptyStoreSendsNothing) {
     ASSERT_TRUE(store->StartLines());
     ASSERT_TRUE(store->EndLines());
     TextSink sink;
-    EXPECT_EQ(store->SendAll(sink), Sent::Done);
-    EXPECT_EQ(store->SendInOrder(OrderOf({}), sink), Sent::Done);
+    EXPECT_TRUE(store->SendAll(sink));
+    EXPECT_TRUE(store->SendInOrder(OrderOf({}), sink));
     EXPECT_EQ(sink.Text, "");
     EXPECT_EQ(store->LineCount(), 0u);
 }
@@ -119,12 +124,28 @@ INSTANTIATE_TEST_SUITE_P(Caches, ResultStoreTest,
                              return info.param == CacheType::Memory ? "Memory" : "Disk";
                          });
 
-TEST(TempFileStoreTest, AFileThatCannotBeMadeIsTheStoresFailure) {
+TEST(TempFileStoreTest, FailuresComeBackWithTheirProblem) {
     test::TempFolder folder;
-    std::unique_ptr<ResultStore> store =
-        MakeResultStore(CacheType::Disk, folder.Path() + "/no/such/folder");
-    EXPECT_FALSE(store->StartLines());
-    ASSERT_NE(store->Failure(), nullptr);
+    const SinkAnswer made =
+        MakeResultStore(CacheType::Disk, folder.Path() + "/no/such/folder")->StartLines();
+    EXPECT_FALSE(made);
+    ASSERT_NE(made.Failure(), nullptr);
+
+    // A file cut short after its lines were written no longer holds them.
+    std::unique_ptr<ResultStore> store = MakeResultStore(CacheType::Disk, folder.Path());
+    ASSERT_TRUE(store->StartLines());
+    AddLines(*store, 0, 50);
+    ASSERT_TRUE(store->EndLines());
+    ASSERT_EQ(::ftruncate(store->File()->Fd, 20), 0);
+    std::vector<uint32_t> reversed(50);
+    for (uint32_t i = 0; i < 50; ++i)
+        reversed[i] = 49 - i;
+    TextSink sink;
+    const SinkAnswer read = store->SendInOrder(OrderOf(reversed), sink);
+    EXPECT_FALSE(read);
+    ASSERT_NE(read.Failure(), nullptr);
+    EXPECT_EQ(read.Failure()->Kind, ProblemKind::Read);
+    EXPECT_EQ(sink.Text, "");
 }
 
 }  // namespace

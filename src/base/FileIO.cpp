@@ -184,17 +184,17 @@ WholeFile ReadRegularFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return result;
-        result.State = WholeFile::Status::Failed;
-        result.Error = errno;
+        result.State = FileStatus::Failed;
+        result.Trouble = {ProblemKind::Open, path, errno};
         return result;
     }
     struct stat info {};
     const int statError = ::fstat(fd, &info) == 0 ? 0 : errno;
     if (statError != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        result.State = WholeFile::Status::Failed;
-        result.Error = statError ? statError : S_ISDIR(info.st_mode) ? EISDIR : 0;
-        result.NotRegular = result.Error == 0;
+        result.State = FileStatus::Failed;
+        const int error = statError ? statError : S_ISDIR(info.st_mode) ? EISDIR : 0;
+        result.Trouble = {error ? ProblemKind::Read : ProblemKind::NotRegular, path, error};
         return result;
     }
     if (info.st_size > 0) result.Bytes.reserve(static_cast<size_t>(info.st_size));
@@ -203,8 +203,8 @@ WholeFile ReadRegularFile(const std::string& path) {
         const ssize_t got = ReadRetrying(fd, buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0) {
-            result.State = WholeFile::Status::Failed;
-            result.Error = errno;
+            result.State = FileStatus::Failed;
+            result.Trouble = {ProblemKind::Read, path, errno};
             result.Bytes.clear();
             ::close(fd);
             return result;
@@ -212,7 +212,7 @@ WholeFile ReadRegularFile(const std::string& path) {
         result.Bytes.append(buffer, static_cast<size_t>(got));
     }
     ::close(fd);
-    result.State = WholeFile::Status::Found;
+    result.State = FileStatus::Found;
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/ByteBuffer.h"
+#include "base/Problem.h"
 
 namespace tallyrook {
 
@@ -88,11 +89,11 @@ class AtomicFile {
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes, bool& failedToCreate);
 
 struct WholeFile {
-    enum class Status { Found, Missing, Failed };
-    Status State = Status::Missing;
+    FileStatus State = FileStatus::Missing;
     std::string Bytes;
-    int Error = 0;            // errno when failed; 0 with NotRegular
-    bool NotRegular = false;  // a FIFO, socket or device: never read
+    // When failed: Read with its errno, or NotRegular for a FIFO, socket or
+    // device, which is never read.
+    Problem Trouble;
 };
 
 // Missing covers a path where no file exists (also when a folder on the way

@@ -3,6 +3,7 @@
 // wrong, with which path, and the system's error number. The sentence a user
 // reads is made only where the problem is shown (the command line, the window).
 
+#include <cstdint>
 #include <string>
 
 namespace tallyrook {
@@ -38,6 +39,10 @@ inline constexpr int kErrorCutBzip2 = 0x10000016;
 inline constexpr int kErrorCutXz = 0x10000017;
 inline constexpr int kErrorCutLz4 = 0x10000018;
 inline constexpr int kErrorCutLzma = 0x10000019;
+
+// What looking for, opening or reading a file came to: found, no file there
+// (missing: removed, or never made), or failed, a Problem telling why.
+enum class FileStatus : uint8_t { Found, Missing, Failed };
 
 struct Problem {
     ProblemKind Kind = ProblemKind::Read;

@@ -113,7 +113,7 @@ bool SetSearchString(const CliOptions& options, const SearchSettings& settings, 
     bool sampleRead = false;
     if (!input.Files.empty()) {
         Problem problem;
-        sampleRead = ReadSampleLine(input.Files[0], 0, sample, problem) == SampleStatus::Read;
+        sampleRead = ReadSampleLine(input.Files[0], 0, sample, problem) == FileStatus::Found;
         if (!sampleRead) sample.clear();
     }
     if (options.Encoding) {

@@ -118,7 +118,7 @@ ConfigRead ReadConfigFile(const std::string& path) {
     ConfigRead result;
     result.State = file.State;
     result.Message = std::move(file.Message);
-    if (file.State == FileRead::Status::Found) result.Table = ParseConfigText(file.Bytes);
+    if (file.State == FileStatus::Found) result.Table = ParseConfigText(file.Bytes);
     return result;
 }
 

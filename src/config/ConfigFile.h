@@ -81,7 +81,7 @@ ConfigTable ParseConfigText(std::string_view text);
 std::string_view FindConfigValue(const ConfigTable& table, std::string_view key);
 
 struct ConfigRead {
-    FileRead::Status State = FileRead::Status::Missing;
+    FileStatus State = FileStatus::Missing;
     ConfigTable Table;    // empty unless found
     std::string Message;  // when failed
 };

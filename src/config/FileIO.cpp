@@ -31,17 +31,18 @@ FileRead ReadWholeFile(const std::string& path) {
     WholeFile whole = ReadRegularFile(path);
     FileRead result;
     switch (whole.State) {
-        case WholeFile::Status::Missing:
-            result.State = FileRead::Status::Missing;
+        case FileStatus::Missing:
+            result.State = FileStatus::Missing;
             break;
-        case WholeFile::Status::Found:
-            result.State = FileRead::Status::Found;
+        case FileStatus::Found:
+            result.State = FileStatus::Found;
             result.Bytes = std::move(whole.Bytes);
             break;
-        case WholeFile::Status::Failed:
-            result.State = FileRead::Status::Failed;
-            result.Message = whole.NotRegular ? "I/O error\n" + path + ": not a regular file"
-                                              : OutputMessage(path, whole.Error);
+        case FileStatus::Failed:
+            result.State = FileStatus::Failed;
+            result.Message = whole.Trouble.Kind == ProblemKind::NotRegular
+                                 ? "I/O error\n" + path + ": not a regular file"
+                                 : OutputMessage(path, whole.Trouble.Error);
             break;
     }
     return result;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/Problem.h"
+
 namespace tallyrook {
 
 enum class SaveFailure {
@@ -29,8 +31,7 @@ struct SaveReport {
 SaveReport WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 struct FileRead {
-    enum class Status { Found, Missing, Failed };
-    Status State = Status::Missing;
+    FileStatus State = FileStatus::Missing;
     std::string Bytes;    // the whole file, when found
     std::string Message;  // when failed: "I/O error " and the number, then path and reason
 };

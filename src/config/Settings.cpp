@@ -46,12 +46,12 @@ LoadReport LoadSettings(const std::string& path, ViewState& state, ConfigurableS
 
     LoadReport report;
     const ConfigRead file = ReadConfigFile(path);
-    if (file.State == FileRead::Status::Missing) {
+    if (file.State == FileStatus::Missing) {
         // A first start keeps the reset values, and the views show them.
         settings.Views = {settings.BackgroundColor, FontSizeAt(settings.FontListIndex)};
         return report;
     }
-    if (file.State == FileRead::Status::Failed) {
+    if (file.State == FileStatus::Failed) {
         report.StoppedAt = LoadStop::ReadFile;
         report.Message = file.Message;
         return report;

@@ -74,7 +74,7 @@ void ScanPipeline::Open(size_t f) {
     OpenFile& of = open_[f];
     OpenedLogFile opened = OpenLogFile(files_[f].Path, files_[f].Size);
     of.Source = std::move(opened.Source);
-    of.Missing = opened.Missing;
+    of.Missing = opened.State == FileStatus::Missing;
     of.Failed = !of.Source;
     of.Trouble = std::move(opened.Trouble);
 }

@@ -86,8 +86,8 @@ void Run::PlanFiles() {
         if (path.empty()) continue;
         const LogFileInfo info = InspectLogFile(path);
         // A file that no longer exists is passed over without a word.
-        if (info.State == LogFileInfo::Status::Failed) Report(info.Trouble);
-        if (info.State != LogFileInfo::Status::Found) continue;
+        if (info.State == FileStatus::Failed) Report(info.Trouble);
+        if (info.State != FileStatus::Found) continue;
         // A compressed file is decompressed from its start by one thread; one
         // that fits in a chunk is read whole anyway, without a look inside.
         const uint64_t chunk = in_.ChunkSize ? in_.ChunkSize : kDefaultChunkSize;

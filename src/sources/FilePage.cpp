@@ -61,7 +61,7 @@ CodePageId CodePageOfFile(const std::string& path, CodePageId legacy) {
         opened = LookAtLogFile(path);  // kept for the scan
     } else {
         const LogFileInfo info = InspectLogFile(path);
-        if (info.State != LogFileInfo::Status::Found) return CodePageId::Utf8;
+        if (info.State != FileStatus::Found) return CodePageId::Utf8;
         opened = OpenLogFile(path, info.Size);
     }
     if (!opened.Source) return CodePageId::Utf8;

@@ -34,21 +34,21 @@ size_t ReadFirst(int fd, unsigned char (&first)[4]) {
 LogFileInfo InspectLogFile(const std::string& path) {
     LogFileInfo info;
     if (IsNamedStream(path)) {
-        info.State = LogFileInfo::Status::Found;  // a stream: no size
+        info.State = FileStatus::Found;  // a stream: no size
         return info;
     }
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return info;
-        info.State = LogFileInfo::Status::Failed;
+        info.State = FileStatus::Failed;
         info.Trouble = {ProblemKind::Read, path, errno};
         return info;
     }
     if (KindProblem(path, st.st_mode, info.Trouble)) {
-        info.State = LogFileInfo::Status::Failed;
+        info.State = FileStatus::Failed;
         return info;
     }
-    info.State = LogFileInfo::Status::Found;
+    info.State = FileStatus::Found;
     info.Size = static_cast<uint64_t>(st.st_size);
     return info;
 }
@@ -65,37 +65,47 @@ bool IsCompressedLogFile(const std::string& path) {
     return compressed;
 }
 
+// Found with a source; else missing when there was no file to open, failed
+// with its problem otherwise.
+OpenedLogFile Settled(OpenedLogFile out) {
+    if (out.Source)
+        out.State = FileStatus::Found;
+    else if (out.Trouble.Kind == ProblemKind::Open && out.Trouble.Error == ENOENT)
+        out.State = FileStatus::Missing;
+    else
+        out.State = FileStatus::Failed;
+    return out;
+}
+
 OpenedLogFile OpenLogFile(const std::string& path, uint64_t listedSize) {
     OpenedLogFile out;
     if (IsNamedStream(path)) {
         out.Source = OpenNamedStream(path, false, out.Trouble);
-        out.Missing = !out.Source && out.Trouble.Error == ENOENT;
-        return out;
+        return Settled(std::move(out));
     }
     // O_NONBLOCK: a FIFO that slipped into the list must not hang the scan.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        out.Missing = errno == ENOENT;
         out.Trouble = {ProblemKind::Open, path, errno};
-        return out;
+        return Settled(std::move(out));
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         out.Trouble = {ProblemKind::Read, path, errno};
         ::close(fd);
-        return out;
+        return Settled(std::move(out));
     }
     if (KindProblem(path, st.st_mode, out.Trouble)) {
         // Opened, but not something a scan may read.
         out.Trouble = {ProblemKind::NotRegular, path, 0};
         ::close(fd);
-        return out;
+        return Settled(std::move(out));
     }
     if (listedSize == 0) {
         // What it holds is known only once it is read.
         out.Source = DecodedStream(std::make_unique<FdSource>(fd, false, 0));
         if (!out.Source) out.Trouble = {ProblemKind::Read, path, errno};
-        return out;
+        return Settled(std::move(out));
     }
     unsigned char first[4];
     const Compression kind = CompressionOf(first, ReadFirst(fd, first));
@@ -105,15 +115,14 @@ OpenedLogFile OpenLogFile(const std::string& path, uint64_t listedSize) {
         out.Source = MakeDecompressor(kind, std::make_unique<FdSource>(fd, false, 0));
     else
         out.Source = std::make_unique<FdSource>(fd, true, listedSize);
-    return out;
+    return Settled(std::move(out));
 }
 
 OpenedLogFile LookAtLogFile(const std::string& path) {
     if (!IsNamedStream(path)) return OpenLogFile(path, kUnknownSize);
     OpenedLogFile out;
     out.Source = OpenNamedStream(path, true, out.Trouble);
-    out.Missing = !out.Source && out.Trouble.Error == ENOENT;
-    return out;
+    return Settled(std::move(out));
 }
 
 }  // namespace tallyrook

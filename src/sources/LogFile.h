@@ -18,8 +18,7 @@
 namespace tallyrook {
 
 struct LogFileInfo {
-    enum class Status { Found, Missing, Failed };
-    Status State = Status::Missing;
+    FileStatus State = FileStatus::Missing;
     uint64_t Size = 0;
     Problem Trouble;  // when failed
 };
@@ -29,9 +28,9 @@ struct LogFileInfo {
 LogFileInfo InspectLogFile(const std::string& path);
 
 struct OpenedLogFile {
-    std::unique_ptr<ByteSource> Source;  // null when it could not be opened
-    bool Missing = false;                // no file there (any more)
-    Problem Trouble;                     // when not opened and not missing
+    FileStatus State = FileStatus::Missing;
+    std::unique_ptr<ByteSource> Source;  // when found
+    Problem Trouble;                     // when failed
 };
 
 // Opens a log file listed with `listedSize` bytes for reading: a positioned

@@ -7,15 +7,13 @@
 
 namespace tallyrook {
 
-SampleStatus ReadSampleLine(const std::string& path, int32_t n, std::string& line,
-                            Problem& problem) {
+FileStatus ReadSampleLine(const std::string& path, int32_t n, std::string& line, Problem& problem) {
     line.clear();
     // A look: a stream's scan reads these bytes again.
     OpenedLogFile file = LookAtLogFile(path);
-    if (!file.Source) {
-        if (file.Missing) return SampleStatus::Missing;
-        problem = file.Trouble;
-        return SampleStatus::Failed;
+    if (file.State != FileStatus::Found) {
+        if (file.State == FileStatus::Failed) problem = file.Trouble;
+        return file.State;
     }
     LineReader reader(*file.Source);
     std::string current;
@@ -26,15 +24,15 @@ SampleStatus ReadSampleLine(const std::string& path, int32_t n, std::string& lin
             case LineReader::Result::Failed:
                 problem = {ProblemKind::Read, path, reader.Error()};
                 line.clear();
-                return SampleStatus::Failed;
+                return FileStatus::Failed;
             case LineReader::Result::End:
-                return SampleStatus::Read;
+                return FileStatus::Found;
             case LineReader::Result::Line:
                 line = current;
                 // A UTF-8 byte order mark starts the file, not its first field.
                 if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
                 first = false;
-                if (n == 0 || (!line.empty() && ++nonEmptySeen == n + 1)) return SampleStatus::Read;
+                if (n == 0 || (!line.empty() && ++nonEmptySeen == n + 1)) return FileStatus::Found;
                 break;
         }
     }

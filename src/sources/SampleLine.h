@@ -8,13 +8,10 @@
 
 namespace tallyrook {
 
-enum class SampleStatus { Read, Missing, Failed };
-
 // n = 0: the file's first line, empty or not. n > 0: its (n+1)-th non-empty
 // line; when the file ends first, the last line read. A line is read as the
 // search reads it: at most 4096 bytes, CRs dropped, ended by a zero byte, and
 // a byte 1A ends the file.
-SampleStatus ReadSampleLine(const std::string& path, int32_t n, std::string& line,
-                            Problem& problem);
+FileStatus ReadSampleLine(const std::string& path, int32_t n, std::string& line, Problem& problem);
 
 }  // namespace tallyrook

@@ -19,16 +19,16 @@ ColNamesResult GetColNames(TProgramSettings& tab, const std::string& path, int32
     return ColNamesFromSample(tab, ReadSampleLine(path, n, sample, problem), sample, separator);
 }
 
-ColNamesResult ColNamesFromSample(TProgramSettings& tab, SampleStatus status,
+ColNamesResult ColNamesFromSample(TProgramSettings& tab, FileStatus status,
                                   const std::string& sample, char separator) {
     if (separator == 0) return ColNamesResult::Unchanged;
     tab.ColumnNames = {};
     switch (status) {
-        case SampleStatus::Missing:
+        case FileStatus::Missing:
             return ColNamesResult::Cleared;
-        case SampleStatus::Failed:
+        case FileStatus::Failed:
             return ColNamesResult::Failed;
-        case SampleStatus::Read:
+        case FileStatus::Found:
             break;
     }
     const DerivedColumns derived = ColumnNamesFromLine(sample, separator);

@@ -29,7 +29,7 @@ ColNamesResult GetColNames(TProgramSettings& tab, const std::string& path, int32
 // The same from a sample line read already: `status` is what ReadSampleLine
 // said of it, so that a source's first line is read once for its code page
 // and its names.
-ColNamesResult ColNamesFromSample(TProgramSettings& tab, SampleStatus status,
+ColNamesResult ColNamesFromSample(TProgramSettings& tab, FileStatus status,
                                   const std::string& sample, char separator);
 
 }  // namespace tallyrook

@@ -571,8 +571,8 @@ void TFmQuernwick::OpenSource(uint8_t tab, const std::string& path, int kind) {
     const bool hasFile = !t.Files.empty() && !t.Files[0].empty();
     std::string sample;
     Problem problem;
-    const SampleStatus status =
-        hasFile ? ReadSampleLine(t.Files[0], 0, sample, problem) : SampleStatus::Missing;
+    const FileStatus status =
+        hasFile ? ReadSampleLine(t.Files[0], 0, sample, problem) : FileStatus::Missing;
     tabs_[tab].Utf8Source = CodePage::IsValidUtf8(sample);
     UseCodePage(tab, SourceCodePage(tab));
     if (hasFile &&

@@ -204,7 +204,7 @@ TEST(CompressedLogTest, EveryMemberStreamAndFrameIsRead) {
         // The window reads the sample line through the decompressor too.
         std::string sample;
         Problem problem;
-        EXPECT_EQ(ReadSampleLine(path, 1, sample, problem), SampleStatus::Read) << c2.name;
+        EXPECT_EQ(ReadSampleLine(path, 1, sample, problem), FileStatus::Found) << c2.name;
         const std::string second = GameLines(1, 1);
         EXPECT_EQ(sample, second.substr(0, second.size() - 2)) << c2.name;
     }

@@ -172,14 +172,14 @@ TEST(ConfigFileReader, ReadsFilesAndTellsMissingFromFailed) {
     TempFolder folder;
     const std::string path = folder.Write("Settings.cfg", "Name3=QST\r\n");
     const ConfigRead found = ReadConfigFile(path);
-    EXPECT_EQ(found.State, FileRead::Status::Found);
+    EXPECT_EQ(found.State, FileStatus::Found);
     EXPECT_EQ(FindConfigValue(found.Table, "Name3"), "QST");
 
-    EXPECT_EQ(ReadConfigFile(folder.Path() + "/none.cfg").State, FileRead::Status::Missing);
-    EXPECT_EQ(ReadConfigFile(path + "/below-a-file.cfg").State, FileRead::Status::Missing);
+    EXPECT_EQ(ReadConfigFile(folder.Path() + "/none.cfg").State, FileStatus::Missing);
+    EXPECT_EQ(ReadConfigFile(path + "/below-a-file.cfg").State, FileStatus::Missing);
 
     const ConfigRead failed = ReadConfigFile(folder.Path());
-    EXPECT_EQ(failed.State, FileRead::Status::Failed);
+    EXPECT_EQ(failed.State, FileStatus::Failed);
     EXPECT_NE(failed.Message.find(std::strerror(EISDIR)), std::string::npos) << failed.Message;
     EXPECT_TRUE(failed.Table.Values.empty());
 }
@@ -194,7 +194,7 @@ TEST(ConfigFileReader, OnlyRegularFilesAreRead) {
     ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
     for (const std::string& path : {fifo, zero}) {
         const ConfigRead read = ReadConfigFile(path);
-        EXPECT_EQ(read.State, FileRead::Status::Failed) << path;
+        EXPECT_EQ(read.State, FileStatus::Failed) << path;
         EXPECT_EQ(read.Message, "I/O error\n" + path + ": not a regular file");
         EXPECT_TRUE(read.Table.Values.empty());
     }

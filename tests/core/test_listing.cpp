@@ -245,16 +245,16 @@ TEST(SampleLineTest, FirstLineOrNthNonEmptyLine) {
                                        "fourth\n"s);
     std::string line;
     Problem error;
-    ASSERT_EQ(ReadSampleLine(path, 0, line, error), SampleStatus::Read);
+    ASSERT_EQ(ReadSampleLine(path, 0, line, error), FileStatus::Found);
     EXPECT_EQ(line, "");
-    ASSERT_EQ(ReadSampleLine(path, 1, line, error), SampleStatus::Read);
+    ASSERT_EQ(ReadSampleLine(path, 1, line, error), FileStatus::Found);
     EXPECT_EQ(line, "sec");
-    ASSERT_EQ(ReadSampleLine(path, 2, line, error), SampleStatus::Read);
+    ASSERT_EQ(ReadSampleLine(path, 2, line, error), FileStatus::Found);
     EXPECT_EQ(line, "third");
     // The file ends first: the last line read.
-    ASSERT_EQ(ReadSampleLine(path, 9, line, error), SampleStatus::Read);
+    ASSERT_EQ(ReadSampleLine(path, 9, line, error), FileStatus::Found);
     EXPECT_EQ(line, "third");
-    EXPECT_EQ(ReadSampleLine(dir.Path() + "/none", 0, line, error), SampleStatus::Missing);
+    EXPECT_EQ(ReadSampleLine(dir.Path() + "/none", 0, line, error), FileStatus::Missing);
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // byte order mark starts the file, not its first field.
     std::string sample;
     Problem error;
-    FUZZ_CHECK(ReadSampleLine(file.Path(), sampleN, sample, error) == SampleStatus::Read, input);
+    FUZZ_CHECK(ReadSampleLine(file.Path(), sampleN, sample, error) == FileStatus::Found, input);
     std::vector<std::string> sampleLines = lines;
     if (!sampleLines.empty() && sampleLines.front().compare(0, 3, "\xEF\xBB\xBF") == 0)
         sampleLines.front().erase(0, 3);

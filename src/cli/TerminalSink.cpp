@@ -1,7 +1,5 @@
 #include "cli/TerminalSink.h"
 
-#include "base/Ascii.h"
-
 #include <unistd.h>
 
 #include <algorithm>

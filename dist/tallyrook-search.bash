@@ -75,7 +75,7 @@ _tallyrook_search() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "-r --recursive --config --preset --columns --sort
             --separator -i --ignore-case --case-sensitive --cache --count --count-by --top
-            --since --until --time-column --timeline --threads --no-stream -f --follow -E --encoding --label -h --help --version" -- "$cur"))
+            --since --until --time-column --timeline --threads --index --no-index --index-stats --no-stream -f --follow -E --encoding --label -h --help --version" -- "$cur"))
         return
     fi
 

@@ -14,6 +14,7 @@ namespace {
 // What --help prints before the options and after them.
 const char* const kUsageHead =
     "Usage: tallyrook-search [OPTIONS] SEARCH-STRING SOURCE...\n"
+    "       tallyrook-search --index [-r] SOURCE...\n"
     "Searches log files and prints the visible columns of every kept line.\n"
     "\n"
     "SEARCH-STRING is made of terms: a line may hold a plain or +term (at least\n"
@@ -116,6 +117,11 @@ bool CheckCombinations(const CliOptions& out, std::string& error) {
         error = "--time-column needs --since, --until or --timeline";
         return false;
     }
+    if (out.IndexOnly && (out.NoIndex || out.Follow)) {
+        error = std::string("--index cannot go with ") + (out.NoIndex ? "--no-index" : "--follow") +
+                ": it only indexes files";
+        return false;
+    }
     if (out.Follow && (out.SortColumn || out.Count || out.CountBy)) {
         error = std::string("--follow cannot go with ") +
                 (out.SortColumn ? "--sort"
@@ -138,12 +144,21 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error)
     if (!TakeArguments(argc, argv, out, positional, error)) return false;
     if (out.Help || out.Version) return true;
     if (!CheckCombinations(out, error)) return false;
-    if (positional.size() < 2) {
-        error = positional.empty() ? "missing SEARCH-STRING and SOURCE" : "missing SOURCE";
-        return false;
+    if (out.IndexOnly) {
+        // Nothing to search for: every word is a source.
+        if (positional.empty()) {
+            error = "missing SOURCE";
+            return false;
+        }
+        out.Sources = std::move(positional);
+    } else {
+        if (positional.size() < 2) {
+            error = positional.empty() ? "missing SEARCH-STRING and SOURCE" : "missing SOURCE";
+            return false;
+        }
+        out.SearchString = positional[0];
+        out.Sources.assign(positional.begin() + 1, positional.end());
     }
-    out.SearchString = positional[0];
-    out.Sources.assign(positional.begin() + 1, positional.end());
     // The environment counts only when --threads is not given; an empty value
     // is taken as not set.
     if (out.Threads == 0) {

@@ -38,7 +38,10 @@ struct CliOptions {
     unsigned Threads = 0;
     // -E: the search string is UTF-8, each file is searched in its code page
     // (the one named, or told by its first bytes) and lines print as UTF-8.
-    bool Follow = false;  // -f: go on printing what is appended, until a signal
+    bool Follow = false;      // -f: go on printing what is appended, until a signal
+    bool IndexOnly = false;   // --index: make or extend the SOURCEs' indexes, no search
+    bool NoIndex = false;     // read every byte, the indexes neither read nor made
+    bool IndexStats = false;  // tell what the indexes skipped
     bool Encoding = false;
     bool EncodingAuto = false;
     CodePageId EncodingPage = CodePageId::Utf8;  // when not auto

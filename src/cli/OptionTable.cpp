@@ -211,6 +211,26 @@ const CliOption kOptions[] = {
      },
      {"N", "scan with N threads, 1 to 256 (default: one per core)\n"}},
     {'\0',
+     "index",
+     SetFlag<&CliOptions::IndexOnly>,
+     {nullptr,
+      "make or bring up to date the index of each SOURCE file\n"
+      "and search nothing: no SEARCH-STRING then (progress on\n"
+      "a terminal). A search reads a file's index to skip the\n"
+      "parts that cannot hold a term of at least 3 bytes it\n"
+      "must hold (or of all its may terms), and indexes some\n"
+      "more of the files on its way\n"}},
+    {'\0',
+     "no-index",
+     SetFlag<&CliOptions::NoIndex>,
+     {nullptr, "read every byte: indexes neither read nor made\n"}},
+    {'\0',
+     "index-stats",
+     SetFlag<&CliOptions::IndexStats>,
+     {nullptr,
+      "after the summary, tell what the indexes skipped and\n"
+      "what the search indexed\n"}},
+    {'\0',
      "no-stream",
      SetFlag<&CliOptions::NoStream>,
      {nullptr, "print only when the scan has ended, as the window does\n"}},

@@ -54,6 +54,7 @@ RunInput RunInputOf(const CliOptions& options, const SearchSettings& settings) {
     if (options.Timeline) input.CountColumn = input.Times.Column;
     input.Threads = options.Threads;
     input.CountOnly = options.Count;
+    input.UseIndex = !options.NoIndex;
     const char* tempDir = std::getenv("TALLYROOK_TEMP_DIR");
     // Unset: the default folder, made only when a run writes a file into it.
     if (tempDir && *tempDir) input.TempDir = tempDir;

@@ -16,6 +16,7 @@
 #include "base/FileIO.h"
 #include "cli/CliOptions.h"
 #include "cli/Follow.h"
+#include "cli/IndexCommand.h"
 #include "cli/RunSetup.h"
 #include "cli/StreamSources.h"
 #include "cli/TerminalSink.h"
@@ -186,6 +187,20 @@ int Search(int argc, char** argv) {
         return kExitError;
     }
 
+    if (options.IndexOnly) {
+        StreamSources streams(inputClosed);
+        ListedSources listed = ListSources(options, streams);
+        if (!listed.Error.empty()) return UsageError(listed.Error);
+        std::vector<std::string> files;
+        for (std::string& f : listed.Files)
+            if (IsNamedStream(f))
+                PrintError(f + ": a stream is read once: it has no index");
+            else
+                files.push_back(std::move(f));
+        return IndexFiles(files, options.Threads,
+                          listed.Problems || files.size() != listed.Files.size());
+    }
+
     RunInput input = RunInputOf(options, settings);
     TerminalSink sink(options.Count, !options.NoStream && !input.Sorting(), input.Cache,
                       input.TempDir);
@@ -208,6 +223,10 @@ int Search(int argc, char** argv) {
         PrepareFollow(options, settings, streams, input, follow);
     }
     const RunOutcome outcome = ExecuteSearch(input, sink);
+    if (options.IndexStats) {
+        const std::string stats = DescribeIndexFigures(outcome.Index);
+        WriteAll(STDERR_FILENO, stats.data(), stats.size());
+    }
     if (options.Follow) {
         if (const std::optional<int> status = FollowAfterSearch(input, follow, sink, outcome))
             return *status;

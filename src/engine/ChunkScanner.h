@@ -30,6 +30,8 @@ namespace tallyrook {
 inline constexpr size_t kDefaultBlockSize = size_t{256} << 10;
 inline constexpr uint64_t kDefaultChunkSize = uint64_t{4} << 20;
 
+class SpanQuery;
+
 struct ScanSettings {
     const LineMatcher* Matcher = nullptr;  // null or no terms: every non-empty line is kept
     char Separator = '\t';
@@ -45,6 +47,9 @@ struct ScanSettings {
     // Null: no time filter. Else a line is kept only when its time (in the
     // filter's column) lies in the filter's range.
     const TimeFilter* Times = nullptr;
+    // What a file's index is asked, in this request's bytes; null: the index
+    // is not used.
+    const SpanQuery* Spans = nullptr;
     // A UTF-8 byte order mark at the file's start is left out of its first line.
     bool SkipByteOrderMark = false;
     // Most bytes of visible text (and of keys) one scan may hold: line starts

@@ -20,6 +20,10 @@ const ScanSettings* PageScans::For(CodePageId page) {
             scan->Matcher = std::make_unique<LineMatcher>(encoded, sample_);
             scan->Settings = base_;
             scan->Settings.Matcher = scan->Matcher.get();
+            if (base_.Spans) {
+                scan->Spans = SpanQuery(encoded, base_.Spans->SpanShift());
+                scan->Settings.Spans = &scan->Spans;
+            }
             scan->Settings.SkipByteOrderMark = base_.SkipByteOrderMark && page == CodePageId::Utf8;
         }
     }

@@ -10,13 +10,15 @@
 #include "engine/ChunkScanner.h"
 #include "engine/LineMatcher.h"
 #include "engine/RequestLanguage.h"
+#include "engine/SpanQuery.h"
 
 namespace tallyrook {
 
 class PageScans {
   public:
     // `request` is parsed from a UTF-8 search string; `base` holds every scan
-    // setting but the matcher (its byte order mark skip is kept for UTF-8
+    // setting but the matcher and the index query (made in each page when
+    // base has one; its byte order mark skip is kept for UTF-8
     // only: decoded text has no use for one); `sample` tells the matchers
     // which bytes are rare.
     PageScans(SearchRequest request, const ScanSettings& base, std::string_view sample = {});
@@ -30,6 +32,7 @@ class PageScans {
   private:
     struct Scan {
         std::unique_ptr<LineMatcher> Matcher;  // null: nothing can match
+        SpanQuery Spans;
         ScanSettings Settings;
     };
     SearchRequest request_;

@@ -8,6 +8,19 @@
 
 namespace tallyrook {
 
+// What the files' indexes did for a run.
+struct IndexFigures {
+    uint32_t FilesIndexed = 0;     // read through their index
+    uint32_t FilesStale = 0;       // whose index no longer held their bytes: read whole
+    uint32_t FilesCompressed = 0;  // compressed: never indexed
+    uint32_t FilesSigned = 0;      // whose index the run made or extended
+    uint64_t SpansSkipped = 0;     // left unread, the index ruling them out
+    uint64_t SpansRead = 0;        // read though indexed
+    uint64_t BytesSkipped = 0;
+    uint64_t BytesIndexed = 0;  // of the files read through their index, the bytes it covers
+    uint64_t BytesSigned = 0;   // newly covered by an index the run wrote
+};
+
 struct RunOutcome {
     bool Completed = false;    // false: stopped by an error or a cancel
     bool Cancelled = false;    // stopped by the cancel flag or a reader that left
@@ -22,6 +35,7 @@ struct RunOutcome {
     bool ColumnNamesChanged = false;
     ColumnNameArray ColumnNames{};
     uint64_t BytesRead = 0;
+    IndexFigures Index;
 };
 
 }  // namespace tallyrook

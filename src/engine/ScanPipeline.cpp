@@ -47,23 +47,58 @@ ScanPipeline::ScanPipeline(const std::vector<ScanFile>& files, const ScanSetting
       blockSize_(blockSize),
       dropped_(files.size()),
       open_(std::make_unique<OpenFile[]>(files.size())) {
-    const uint64_t kChunkSize = chunkSize_;
     for (size_t f = 0; f < files_.size(); ++f) {
-        const uint64_t size = files_[f].Size;
-        totalBytes_ += size;
-        // The last chunk reads on to wherever the file ends now.
-        uint64_t begin = 0;
-        if (files_[f].Stream) {
+        const ScanFile& file = files_[f];
+        if (file.Stream) {
+            totalBytes_ += file.Size;
             tasks_.push_back({f, 0, UINT64_MAX});
             ++open_[f].Pending;
             continue;
         }
-        do {
-            const uint64_t end = size - begin > kChunkSize ? begin + kChunkSize : UINT64_MAX;
-            tasks_.push_back({f, begin, end});
-            ++open_[f].Pending;
-            begin = end;
-        } while (begin != UINT64_MAX);
+        if (file.Ranges.empty()) {
+            totalBytes_ += file.Size;
+            AddScanTasks(f, 0, UINT64_MAX);
+        }
+        for (const ByteRange& r : file.Ranges) {
+            totalBytes_ += std::min(r.End, std::max(file.Size, r.Begin)) - r.Begin;
+            AddScanTasks(f, r.Begin, r.End);
+        }
+        // Right after the scan, while its bytes are still in the page cache.
+        if (SpanBuild* build = file.Build) {
+            const uint64_t perTask = std::max<uint64_t>(1, chunkSize_ >> build->SpanShift);
+            for (uint64_t k = build->From; k < build->To; k += perTask) {
+                tasks_.push_back({f, k, std::min(build->To, k + perTask), true});
+                ++open_[f].Pending;
+            }
+        }
+    }
+}
+
+void ScanPipeline::AddScanTasks(size_t f, uint64_t begin, uint64_t end) {
+    // The last chunk of the file reads on to wherever it ends now.
+    const uint64_t size = files_[f].Size;
+    do {
+        const uint64_t left = end == UINT64_MAX ? (size > begin ? size - begin : 0) : end - begin;
+        const uint64_t stop = left > chunkSize_ ? begin + chunkSize_ : end;
+        tasks_.push_back({f, begin, stop});
+        ++open_[f].Pending;
+        begin = stop;
+    } while (begin != end);
+}
+
+void ScanPipeline::Sign(const Task& task, SignatureBuilder& builder, std::vector<char>& buffer) {
+    OpenFile& of = open_[task.File];
+    SpanBuild& build = *files_[task.File].Build;
+    for (uint64_t k = task.Begin; k < task.End; ++k) {
+        if (!of.Source || !of.Source->Positioned()) {
+            build.State[k - build.From].store(2, std::memory_order_release);
+            continue;
+        }
+        try {
+            SignSpan(*of.Source, build, k, builder, buffer);
+        } catch (const std::bad_alloc&) {
+            build.State[k - build.From].store(2, std::memory_order_release);
+        }
     }
 }
 
@@ -139,6 +174,8 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
 
     auto worker = [&] {
         ChunkScanner scanner(blockSize_);
+        std::unique_ptr<SignatureBuilder> signer;  // made by the first signing task
+        std::vector<char> signBuffer;
         for (;;) {
             size_t t;
             {
@@ -157,7 +194,13 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
             slot.Done = ChunkDone{};
             slot.Done.File = task.File;
             slot.Done.Output = &slot.Output;
-            if (!Dropped(task.File)) {
+            if (task.Sign) {
+                OpenFile& of = open_[task.File];
+                std::call_once(of.Opened, [&] { Open(task.File); });
+                if (!signer)
+                    signer = std::make_unique<SignatureBuilder>(files_[task.File].Build->SpanShift);
+                Sign(task, *signer, signBuffer);
+            } else if (!Dropped(task.File)) {
                 OpenFile& of = open_[task.File];
                 std::call_once(of.Opened, [&] { Open(task.File); });
                 slot.Done.Missing = of.Missing;
@@ -254,7 +297,7 @@ bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
             if (!ok) break;
         }
         if (!ok) break;
-        if (!Dropped(slot.Done.File)) ok = merge(slot.Done);
+        if (!tasks_[t].Sign && !Dropped(slot.Done.File)) ok = merge(slot.Done);
         if (ok) ok = tick();
         bool wake;
         {

@@ -14,15 +14,27 @@
 
 #include "base/Problem.h"
 #include "engine/ChunkScanner.h"
+#include "engine/SpanBuild.h"
 #include "sources/ByteSource.h"
 
 namespace tallyrook {
+
+// [Begin, End) of a file; End UINT64_MAX: to wherever the file ends.
+struct ByteRange {
+    uint64_t Begin = 0;
+    uint64_t End = UINT64_MAX;
+};
 
 struct ScanFile {
     std::string Path;
     uint64_t Size = 0;
     bool Stream = false;  // read whole by one task (compressed); so is a file of size 0
     const ScanSettings* Settings = nullptr;  // null: the pipeline's
+    // Empty: the whole file. Else the stretches to scan, in order, the last
+    // reading to the end: what its index leaves once the spans it rules out
+    // are taken away.
+    std::vector<ByteRange> Ranges;
+    SpanBuild* Build = nullptr;  // spans to sign after the file's scan
 };
 
 struct ChunkDone {
@@ -49,14 +61,18 @@ class ScanPipeline {
     void DropFile(size_t file);
 
     uint64_t BytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
+    // The bytes to read: the files' sizes less the stretches left out.
     uint64_t TotalBytes() const { return totalBytes_; }
 
   private:
     struct Task {
         size_t File;
-        uint64_t Begin;
+        uint64_t Begin;  // for Sign: spans [Begin, End)
         uint64_t End;
+        bool Sign = false;  // signs spans of the file's build; no lines
     };
+    void AddScanTasks(size_t file, uint64_t begin, uint64_t end);
+    void Sign(const Task& task, SignatureBuilder& builder, std::vector<char>& buffer);
 
     // A file is opened once, by the first chunk that gets to it, and read by
     // all its chunks through the same descriptor: a file renamed or removed

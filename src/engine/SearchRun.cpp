@@ -10,6 +10,7 @@
 #include "base/BlockArena.h"
 #include "base/HugeArray.h"
 #include "engine/ColumnNames.h"
+#include "engine/IndexedFiles.h"
 #include "engine/LineMatcher.h"
 #include "engine/PageScans.h"
 #include "engine/RequestLanguage.h"
@@ -17,6 +18,7 @@
 #include "engine/ResultStores.h"
 #include "engine/ScanPipeline.h"
 #include "engine/SortIndex.h"
+#include "engine/SpanQuery.h"
 #include "engine/StatusText.h"
 #include "engine/Utf8Lines.h"
 #include "sources/LogFile.h"
@@ -91,7 +93,10 @@ void Run::PlanFiles() {
         // A compressed file is decompressed from its start by one thread; one
         // that fits in a chunk is read whole anyway, without a look inside.
         const uint64_t chunk = in_.ChunkSize ? in_.ChunkSize : kDefaultChunkSize;
-        files_.push_back({path, info.Size, info.Size > chunk && IsCompressedLogFile(path)});
+        ScanFile& file = files_.emplace_back();
+        file.Path = path;
+        file.Size = info.Size;
+        file.Stream = info.Size > chunk && IsCompressedLogFile(path);
         fileIndex_.push_back(f);
     }
     keptInFile_.assign(files_.size(), 0);
@@ -261,7 +266,17 @@ RunOutcome Run::Execute() {
     settings.ValueColumn = in_.CountOnly ? -1 : in_.CountColumn;
     const TimeFilter times(in_.Times);
     if (in_.Times.Active()) settings.Times = &times;
+    SpanQuery spans;
+    std::string indexDir;
+    if (in_.UseIndex) {
+        indexDir = in_.IndexDir.empty() ? DefaultIndexDir() : in_.IndexDir;
+        spans = SpanQuery(request, in_.SpanShift ? in_.SpanShift : kDefaultSpanShift);
+        settings.Spans = &spans;
+    }
     ApplyPages(request, sample, settings);
+    IndexedFiles indexed;
+    if (in_.UseIndex)
+        indexed.Plan(files_, settings, indexDir, in_.SignBytes, Threads(), out_.Index);
 
     ScanPipeline pipeline(files_, settings, Threads(),
                           in_.ChunkSize ? in_.ChunkSize : kDefaultChunkSize,
@@ -297,6 +312,7 @@ RunOutcome Run::Execute() {
         return Fail();
     }
 
+    indexed.Finish(indexDir, out_.Index);
     out_.ResultText = RunSummary(in_, out_, out_.LinesCounter);
     out_.Completed = true;
     sink_.Finish(out_);

@@ -50,6 +50,14 @@ struct RunInput {
     uint64_t ChunkSize = 0;  // 0: the default; tests use small ones
     size_t BlockSize = 0;
     bool CountOnly = false;  // only LinesCounter is wanted: no lines reach the sink
+    // Each file's index (in IndexDir, empty: DefaultIndexDir()) tells which
+    // of its spans to read; and the run signs spans of files not yet indexed
+    // whole, about SignBytes of them (0: a sixteenth of the bytes it reads),
+    // and writes their indexes once it is done.
+    bool UseIndex = false;
+    std::string IndexDir;
+    uint64_t SignBytes = 0;
+    unsigned SpanShift = 0;  // 0: kDefaultSpanShift; tests use small spans
     const std::atomic<bool>* Cancel = nullptr;
     // Empty: SearchString is the bytes every file is searched for. Else one
     // code page per file of Files: SearchString is UTF-8, and each file is

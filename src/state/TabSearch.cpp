@@ -39,6 +39,7 @@ std::optional<RunInput> StartTabRun(ViewState& state, uint8_t tab, const std::st
     in.Cache = settings.Cache;
     in.TempDir = settings.TempDir;
     in.Threads = settings.Threads;
+    in.UseIndex = true;  // the logs' indexes, as the command line reads them
     return in;
 }
 

@@ -1,0 +1,109 @@
+#include "cli/IndexCommand.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <thread>
+
+#include "base/FileIO.h"
+#include "base/Problem.h"
+#include "engine/SpanBuild.h"
+#include "engine/SpanIndex.h"
+
+namespace tallyrook::cli {
+namespace {
+
+std::string Bytes(uint64_t n) {
+    char text[32];
+    if (n < (uint64_t{1} << 20))
+        std::snprintf(text, sizeof text, "%.1f KiB", n / 1024.0);
+    else if (n < (uint64_t{1} << 30))
+        std::snprintf(text, sizeof text, "%.1f MiB", n / 1048576.0);
+    else
+        std::snprintf(text, sizeof text, "%.2f GiB", n / 1073741824.0);
+    return text;
+}
+
+void Say(const std::string& line) {
+    WriteAll(STDERR_FILENO, line.data(), line.size());
+}
+
+}  // namespace
+
+int IndexFiles(const std::vector<std::string>& files, unsigned threads, bool listingProblems) {
+    const std::string dir = DefaultIndexDir();
+    if (dir.empty()) {
+        Say("tallyrook-search: no folder for the indexes: neither XDG_CACHE_HOME nor HOME is "
+            "set\n");
+        return 2;
+    }
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    size_t indexed = 0, upToDate = 0, small = 0, compressed = 0, failed = 0;
+    uint64_t signedBytes = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::atomic<uint64_t> done{0};
+        auto job = std::async(std::launch::async, [&] {
+            return IndexFile(files[i], dir, kDefaultSpanShift, threads, done);
+        });
+        while (job.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready)
+            if (terminal)
+                Say("\rindexing " + std::to_string(i + 1) + " of " + std::to_string(files.size()) +
+                    ": " + files[i] + ", " + Bytes(done.load()) + "\x1b[K");
+        const FileIndexing r = job.get();
+        using Outcome = FileIndexing::Outcome;
+        switch (r.Result) {
+            case Outcome::Indexed:
+                ++indexed;
+                signedBytes += r.BytesSigned;
+                break;
+            case Outcome::UpToDate:
+                ++upToDate;
+                break;
+            case Outcome::TooSmall:
+                ++small;
+                break;
+            case Outcome::Compressed:
+                ++compressed;
+                break;
+            case Outcome::Failed:
+                ++failed;
+                if (terminal) Say("\r\x1b[K");
+                Say("tallyrook-search: " + files[i] + ": not indexed: " +
+                    (r.Error ? Describe(Problem{ProblemKind::Read, files[i], r.Error})
+                             : std::string("the file changed while it was read")) +
+                    "\n");
+                break;
+        }
+    }
+    if (terminal) Say("\r\x1b[K");
+    std::string line = "Indexed " + std::to_string(indexed) + " file" + (indexed == 1 ? "" : "s") +
+                       " (" + Bytes(signedBytes) + " newly)";
+    if (upToDate) line += "; " + std::to_string(upToDate) + " up to date";
+    if (small) line += "; " + std::to_string(small) + " too small to index (under 4 MiB)";
+    if (compressed) line += "; " + std::to_string(compressed) + " compressed, not indexed";
+    if (failed) line += "; " + std::to_string(failed) + " failed";
+    Say(line + ". Indexes: " + dir + "\n");
+    return failed || listingProblems ? 2 : 0;
+}
+
+std::string DescribeIndexFigures(const IndexFigures& f) {
+    std::string line = "Index: " + std::to_string(f.FilesIndexed) + " file" +
+                       (f.FilesIndexed == 1 ? "" : "s") + " read through an index, " +
+                       std::to_string(f.SpansSkipped) + " of " +
+                       std::to_string(f.SpansSkipped + f.SpansRead) + " spans skipped (" +
+                       Bytes(f.BytesSkipped) + " of " + Bytes(f.BytesIndexed) + " indexed)";
+    if (f.FilesSigned)
+        line += "; indexed now: " + std::to_string(f.FilesSigned) + " file" +
+                (f.FilesSigned == 1 ? "" : "s") + ", " + Bytes(f.BytesSigned);
+    if (f.FilesStale)
+        line += "; " + std::to_string(f.FilesStale) + " changed since indexed, read whole";
+    if (f.FilesCompressed)
+        line += "; " + std::to_string(f.FilesCompressed) + " compressed, never indexed";
+    return line + "\n";
+}
+
+}  // namespace tallyrook::cli

@@ -1,0 +1,138 @@
+#include "engine/IndexedFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "sources/LogFile.h"
+#include "sources/NamedStreams.h"
+
+namespace tallyrook {
+namespace {
+
+// What looking at one file and its index found.
+struct Look {
+    bool Usable = false;  // a plain file that an index may serve
+    bool Compressed = false;
+    bool Stale = false;
+    FileIdentity Id;
+    std::unique_ptr<SpanIndex> Index;
+    uint64_t LinesEnd = 0;  // where an index could end now; 0: not looked for
+    std::vector<ByteRange> Ranges;
+    uint64_t SpansSkipped = 0, SpansRead = 0, BytesSkipped = 0;
+};
+
+void AddRange(std::vector<ByteRange>& ranges, uint64_t begin, uint64_t end) {
+    if (!ranges.empty() && ranges.back().End == begin)
+        ranges.back().End = end;
+    else
+        ranges.push_back({begin, end});
+}
+
+void LookAt(const ScanFile& file, const SpanQuery* query, const std::string& dir, unsigned shift,
+            Look& look) {
+    if (file.Stream) {
+        look.Compressed = true;
+        return;
+    }
+    if (IsNamedStream(file.Path)) return;  // read once: nothing to index
+    // Without waiting: a FIFO put in a file's place has no writer to wait for.
+    const int fd = ::open(file.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    if (IdentityOf(fd, look.Id) && !IsCompressedLogFile(file.Path)) {
+        look.Usable = true;
+        look.Index = SpanIndex::Open(IndexPathFor(dir, look.Id), look.Id, shift);
+        if (look.Index && !look.Index->StillHolds(fd, look.Id)) {
+            look.Index.reset();
+            look.Stale = true;
+        }
+        const uint64_t indexed = look.Index ? look.Index->IndexedEnd() : 0;
+        if (look.Id.Size > indexed && (look.Id.Size >> shift) >= kMinSpansToIndex)
+            look.LinesEnd = CompleteLinesEnd(fd, look.Id.Size);
+        if (look.Index && query && query->Useful()) {
+            std::vector<uint8_t> mayHold;
+            look.Index->MayHold(*query, mayHold);
+            const uint64_t span = uint64_t{1} << shift;
+            for (uint64_t k = 0; k < mayHold.size(); ++k) {
+                const uint64_t begin = k * span, end = std::min(begin + span, indexed);
+                if (mayHold[k]) {
+                    AddRange(look.Ranges, begin, end);
+                    ++look.SpansRead;
+                } else {
+                    ++look.SpansSkipped;
+                    look.BytesSkipped += end - begin;
+                }
+            }
+            AddRange(look.Ranges, indexed, UINT64_MAX);
+            // Nothing ruled out: the whole file, as without an index.
+            if (look.Ranges.size() == 1 && look.Ranges[0].Begin == 0) look.Ranges.clear();
+        }
+    } else {
+        look.Compressed = look.Id.Inode != 0;
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+void IndexedFiles::Plan(std::vector<ScanFile>& files, const ScanSettings& base,
+                        const std::string& dir, uint64_t signBytes, unsigned threads,
+                        IndexFigures& figures) {
+    if (dir.empty() || files.empty()) return;
+    const unsigned shift = base.Spans ? base.Spans->SpanShift() : kDefaultSpanShift;
+    std::vector<Look> looks(files.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+            const ScanSettings& s = files[i].Settings ? *files[i].Settings : base;
+            LookAt(files[i], s.Spans, dir, shift, looks[i]);
+        }
+    };
+    std::vector<std::thread> pool;
+    const size_t helpers = std::min<size_t>(threads, files.size()) - 1;
+    for (size_t t = 0; t < helpers; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+
+    uint64_t budget = signBytes;
+    if (budget == 0)
+        for (const ScanFile& f : files)
+            budget += f.Size / 16;
+    for (size_t i = 0; i < files.size(); ++i) {
+        Look& look = looks[i];
+        figures.FilesCompressed += look.Compressed;
+        figures.FilesStale += look.Stale;
+        if (!look.Usable) continue;
+        if (!look.Ranges.empty() || look.SpansSkipped > 0) {
+            ++figures.FilesIndexed;
+            figures.SpansSkipped += look.SpansSkipped;
+            figures.SpansRead += look.SpansRead;
+            figures.BytesSkipped += look.BytesSkipped;
+            figures.BytesIndexed += look.Index->IndexedEnd();
+            files[i].Ranges = std::move(look.Ranges);
+        }
+        if (look.LinesEnd == 0) continue;
+        std::unique_ptr<SpanBuild> build = PlanSpanBuild(
+            files[i].Path, look.Id, std::move(look.Index), look.LinesEnd, shift, budget >> shift);
+        if (!build) continue;
+        budget -= std::min(budget, build->Count() << shift);
+        files[i].Build = build.get();
+        builds_.push_back(std::move(build));
+    }
+}
+
+void IndexedFiles::Finish(const std::string& dir, IndexFigures& figures) {
+    for (const std::unique_ptr<SpanBuild>& build : builds_)
+        if (const uint64_t bytes = FinishSpanBuild(*build, dir)) {
+            ++figures.FilesSigned;
+            figures.BytesSigned += bytes;
+        }
+    builds_.clear();
+}
+
+}  // namespace tallyrook

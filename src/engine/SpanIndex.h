@@ -1,0 +1,96 @@
+#pragma once
+// The index of one log file: a signature per span of 2^SpanShift bytes (the
+// lines starting in it), kept in the index folder under the file's identity
+// and checked against the file before use.
+//
+// File layout: a header, then the full groups of 64 spans bit-sliced (for each
+// signature bit a 64-bit word whose bit j is that bit of the group's span j,
+// so a query reads one word per bit it needs), then the spans after the last
+// full group, one whole signature each.
+//
+// The index covers the lines starting before IndexedEnd; span k covers those
+// starting in [k << shift, (k + 1) << shift) below it. Every one of them ended
+// with a LF when it was indexed, and the last span may be short.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Problem.h"
+#include "engine/SpanQuery.h"
+
+namespace tallyrook {
+
+inline constexpr unsigned kDefaultSpanShift = 20;  // spans of 1 MiB
+
+// What tells one state of a log file from another.
+struct FileIdentity {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    uint64_t Size = 0;
+    int64_t MtimeSec = 0;
+    int64_t MtimeNsec = 0;
+};
+bool IdentityOf(int fd, FileIdentity& out);
+
+// The index folder: $XDG_CACHE_HOME/tallyrook/index, else
+// ~/.cache/tallyrook/index; a build tree keeps it beside its programs. Empty
+// when there is none to be had.
+std::string DefaultIndexDir();
+// The path of the index of the file with this identity in dir.
+std::string IndexPathFor(const std::string& dir, const FileIdentity& id);
+
+// An index file opened for reading (mapped), its header checked for sense.
+class SpanIndex {
+  public:
+    ~SpanIndex();
+    SpanIndex(const SpanIndex&) = delete;
+    SpanIndex& operator=(const SpanIndex&) = delete;
+
+    // Null when there is none, or it is not an index of this file's identity
+    // (device and inode) with this span size, or it is damaged.
+    static std::unique_ptr<SpanIndex> Open(const std::string& path, const FileIdentity& log,
+                                           unsigned spanShift);
+
+    uint64_t IndexedEnd() const;
+    uint64_t Spans() const;
+    unsigned SpanShift() const { return spanShift_; }
+
+    // Whether the file (open as logFd, with identity now) still holds the
+    // bytes indexed: the same size and time, or grown, and the first and
+    // last spans' checksums alike.
+    bool StillHolds(int logFd, const FileIdentity& now) const;
+
+    // mayHold[k] for every span: whether its lines may hold one the query keeps.
+    void MayHold(const SpanQuery& query, std::vector<uint8_t>& mayHold) const;
+
+    // Span k's signature, ORed into bits (SignatureWords words).
+    void Signature(uint64_t k, uint64_t* bits) const;
+    // The rows of a full group of 64 spans, as stored.
+    const uint64_t* GroupRows(uint64_t group) const;
+
+  private:
+    SpanIndex() = default;
+    const uint64_t* TailSignature(uint64_t k) const;
+
+    const unsigned char* map_ = nullptr;
+    size_t mapSize_ = 0;
+    unsigned spanShift_ = 0;
+    size_t sigWords_ = 0;
+};
+
+// The checksum of span k's bytes below end, read from the log; false when
+// they cannot be read whole.
+bool SpanBytesChecksum(int logFd, uint64_t k, unsigned spanShift, uint64_t end, uint64_t& sum);
+
+// Writes the index of a log: the first `keep` spans of `old` (none without
+// one), then `fresh` (signatures one after another), covering up to
+// indexedEnd. Replaces the index file atomically. 0 or an errno.
+int WriteSpanIndex(const std::string& path, int logFd, const FileIdentity& log, unsigned spanShift,
+                   const SpanIndex* old, uint64_t keep, const std::vector<uint64_t>& fresh,
+                   uint64_t indexedEnd);
+
+}  // namespace tallyrook

@@ -1,0 +1,53 @@
+#pragma once
+// What a request needs of a span's signature: the spans whose lines it could
+// keep. A span may hold a kept line only when each must term (and each column
+// value) may stand in it, and one of the may terms when there are any; an
+// exclude term never rules a span out. A term the signature cannot check
+// (TermSlots empty) may stand anywhere.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/RequestLanguage.h"
+
+namespace tallyrook {
+
+class SpanQuery {
+  public:
+    SpanQuery() = default;
+    SpanQuery(const SearchRequest& request, unsigned spanShift);
+
+    unsigned SpanShift() const { return spanShift_; }
+    // Whether some span could be ruled out at all; when not, a run reads
+    // every span and the index is not looked at.
+    bool Useful() const { return useful_; }
+    // Every signature bit some term needs, sorted, without repeats.
+    const std::vector<uint32_t>& Slots() const { return slots_; }
+
+    // Up to 64 spans at once: row(i) gives, as a mask over those spans, which
+    // of them have bit Slots()[i] set. Returns the mask of the spans that may
+    // hold a kept line.
+    uint64_t MayHold(const std::function<uint64_t(size_t)>& row) const;
+
+  private:
+    struct Term {
+        std::vector<uint32_t> SlotIndexes;  // into slots_
+    };
+    struct Node {
+        std::vector<Term> Must;
+        std::vector<Term> May;  // empty: no may term rules a span out
+        std::vector<Node> Within;
+    };
+    Node Build(const SearchRequest& request, unsigned spanShift,
+               std::vector<std::vector<uint32_t>>& terms);
+    static bool RulesOut(const Node& node);
+    uint64_t Evaluate(const Node& node, const std::vector<uint64_t>& rows) const;
+
+    Node root_;
+    std::vector<uint32_t> slots_;
+    unsigned spanShift_ = 0;
+    bool useful_ = false;
+};
+
+}  // namespace tallyrook

@@ -1,0 +1,312 @@
+// The span index against reading every byte: random logs and requests give
+// byte-identical results with and without it, after the logs grew, were cut
+// short or rewritten; its files are checked before use.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "engine/SearchRun.h"
+#include "engine/SpanBuild.h"
+#include "engine/SpanIndex.h"
+#include "engine/SpanSignature.h"
+
+namespace tallyrook {
+namespace {
+
+using test::TempFolder;
+
+constexpr unsigned kShift = 12;  // spans of 4 KiB: many of them in a small log
+
+struct Collect : RunSink {
+    std::string Text;
+    SinkAnswer Lines(const LineBatch& b) override {
+        Text.append(b.Text, b.Size);
+        Text += '|';
+        return true;
+    }
+};
+
+struct Result {
+    std::string Text;
+    int64_t Lines = 0;
+    IndexFigures Index;
+};
+
+Result Search(RunInput in, bool index, const std::string& indexDir) {
+    in.UseIndex = index;
+    in.IndexDir = indexDir;
+    in.SpanShift = kShift;
+    in.SignBytes = uint64_t{1} << 40;  // index everything on the way
+    Collect sink;
+    const RunOutcome out = ExecuteSearch(in, sink);
+    // Batches may split differently: compare the lines, not the batches.
+    std::string text;
+    for (char c : sink.Text)
+        if (c != '|') text += c;
+    return {text, out.LinesCounter, out.Index};
+}
+
+// Words that sections of a log favour, so that whole spans lack some of them.
+const std::vector<std::string> kWords = {
+    "Annika",       "BORIS", "cedric", "Dagmar", "ITEM", "coin", "LOGIN", "Sword of Ash",
+    "1.168.31.169", "gold",  "Zz9",    "quEst",  "x",    "ab",   "Wolf",  "Ember Vigil"};
+
+std::string RandomLine(std::mt19937& rng, size_t section) {
+    std::string line = "2026-03-" + std::to_string(10 + rng() % 10) + " 1" +
+                       std::to_string(rng() % 10) + ":0" + std::to_string(rng() % 10) + ":00";
+    const size_t fields = 2 + rng() % 5;
+    for (size_t f = 0; f < fields; ++f) {
+        line += '\t';
+        // Most words come from the section's few, some from anywhere.
+        const size_t w =
+            rng() % 40 == 0 ? rng() % kWords.size() : (section * 3 + rng() % 3) % kWords.size();
+        line += kWords[w];
+        switch (rng() % 40) {
+            case 0:
+                line += "\r";
+                break;  // a lone CR, dropped from the text
+            case 1:
+                line += std::string(1, '\0') + "hidden";
+                break;  // past a zero byte
+            case 2:
+                line += std::string(5000, 'q') + "Annika";
+                break;  // past 4096 bytes
+            default:
+                break;
+        }
+    }
+    line += rng() % 3 == 0 ? "\r\n" : "\n";
+    return line;
+}
+
+std::string RandomLog(std::mt19937& rng, size_t bytes) {
+    std::string log;
+    if (rng() % 5 == 0) log += "\xEF\xBB\xBF";
+    while (log.size() < bytes)
+        log += RandomLine(rng, (log.size() / 9000 + rng() % 2) % 6);
+    if (rng() % 4 == 0) log += "unfinished Annika line";
+    if (rng() % 6 == 0) log.insert(log.size() * 3 / 4, 1, '\x1A');  // the file ends there
+    return log;
+}
+
+std::string RandomTerm(std::mt19937& rng) {
+    const std::string& w = kWords[rng() % kWords.size()];
+    if (rng() % 4 == 0 && w.size() > 2) {
+        const size_t from = rng() % (w.size() - 2);
+        return w.substr(from, 1 + rng() % (w.size() - from));
+    }
+    return w;
+}
+
+std::string RandomRequest(std::mt19937& rng) {
+    std::string s;
+    const size_t terms = 1 + rng() % 3;
+    for (size_t i = 0; i < terms; ++i) {
+        const char* marks[] = {"", "+", "&", "!"};
+        const std::string term = RandomTerm(rng);
+        const char* mark = marks[rng() % 4];
+        s += (i ? " " : "") + std::string(mark) +
+             (term.find(' ') != std::string::npos ? "\"" + term + "\"" : term);
+    }
+    return s;
+}
+
+void Touch(const std::string& path, const std::string& bytes, bool append) {
+    const int fd = ::open(path.c_str(), O_WRONLY | (append ? O_APPEND : O_TRUNC));
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+TEST(SpanIndexTest, RandomRequestsGiveTheSameLinesWithAndWithoutTheIndex) {
+    std::mt19937 rng(20261218);
+    uint64_t skipped = 0, runs = 0;
+    for (int round = 0; round < 12; ++round) {
+        TempFolder dir;
+        const std::string indexDir = dir.Path() + "/index";
+        std::vector<std::string> files;
+        for (int f = 0; f < 3; ++f)
+            files.push_back(dir.Write("log" + std::to_string(f) + ".txt",
+                                      RandomLog(rng, 20000 + rng() % 60000)));
+        RunInput in;
+        in.Files = files;
+        in.LastFileIndex = 2;
+        in.TempDir = dir.Path();
+        in.Threads = 1 + rng() % 3;
+        in.ChunkSize = std::vector<uint64_t>{3000, 8192, 65536}[rng() % 3];
+        in.Cache = rng() % 2 ? CacheType::Memory : CacheType::Disk;
+        // The first run makes the indexes; the rest read them.
+        for (int step = 0; step < 8; ++step) {
+            in.SearchString = RandomRequest(rng);
+            in.CaseSensitive = rng() % 2;
+            in.SortColumn = kNoSort;
+            in.Order = SortOrder::None;
+            in.CountColumn = -1;
+            in.Within.clear();
+            switch (rng() % 5) {
+                case 0:
+                    in.SortColumn = static_cast<uint8_t>(rng() % 4);
+                    in.Order = SortOrder::Ascending;
+                    break;
+                case 1:
+                    in.CountColumn = static_cast<int>(rng() % 3);
+                    break;
+                case 2:
+                    in.Within = {RandomRequest(rng)};
+                    break;
+                default:
+                    break;
+            }
+            if (step == 4) {  // the logs change under their indexes
+                switch (rng() % 3) {
+                    case 0:
+                        Touch(files[0], RandomLog(rng, 9000), true);
+                        break;
+                    case 1:
+                        ::truncate(files[1].c_str(), 15000);
+                        break;
+                    default:
+                        Touch(files[2], RandomLog(rng, 30000), false);
+                        break;
+                }
+            }
+            SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step) + ": " +
+                         in.SearchString);
+            const Result plain = Search(in, false, indexDir);
+            const Result indexed = Search(in, true, indexDir);
+            EXPECT_EQ(indexed.Lines, plain.Lines);
+            ASSERT_EQ(indexed.Text, plain.Text);
+            skipped += indexed.Index.SpansSkipped;
+            ++runs;
+        }
+    }
+    // The comparison means something only when spans were skipped.
+    EXPECT_GT(skipped, runs);
+}
+
+// Filler lines of exactly `bytes` (at least 8), none holding "Zebulon".
+std::string Filler(size_t bytes) {
+    std::string log;
+    for (int i = 0; log.size() + 120 < bytes; ++i)
+        log += "2026-03-14 10:00:00\tITEM\tfiller line number " + std::to_string(i) + "\n";
+    return log + "pad\t" + std::string(bytes - log.size() - 5, 'p') + "\n";
+}
+
+TEST(SpanIndexTest, TheIndexSeesEveryPlaceATermCanBeKeptFrom) {
+    const size_t span = size_t{1} << kShift;
+    const struct {
+        const char* Name;
+        std::string Log;
+        const char* Search;
+        bool CaseSensitive;
+    } cases[] = {
+        // The line starts in span 3 and holds the name past that span's end.
+        {"past the span's end",
+         Filler(3 * span + span - 20) + "2026\t" + std::string(40, 'w') + " Zebulon\n" +
+             Filler(3 * span),
+         "Zebulon", true},
+        {"cut by a lone CR", Filler(5 * span) + "x\tZebu\rlon\n" + Filler(span), "Zebulon", true},
+        {"CR LF lines", Filler(5 * span) + "x\tZebulon\r\n" + Filler(span), "&Zebulon", true},
+        {"in the other case", Filler(5 * span) + "x\tzEBULON\n" + Filler(span), "Zebulon", false},
+        {"a must term and a may term", Filler(5 * span) + "Ann\tZebulon\n" + Filler(span),
+         "&Zebulon Ann Bob", true},
+        {"after a byte 1A", Filler(5 * span) + "\x1A" + "x\tZebulon\n" + Filler(span), "Zebulon",
+         true},
+        {"the last line, without a LF", Filler(5 * span) + "x\tZebulon", "Zebulon", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder dir;
+        const std::string indexDir = dir.Path() + "/index";
+        RunInput in;
+        in.Files = {dir.Write("a.log", c.Log)};
+        in.LastFileIndex = 0;
+        in.SearchString = c.Search;
+        in.CaseSensitive = c.CaseSensitive;
+        in.ChunkSize = 8192;
+        const Result plain = Search(in, false, indexDir);
+        Search(in, true, indexDir);  // makes the index
+        const Result indexed = Search(in, true, indexDir);
+        EXPECT_EQ(indexed.Text, plain.Text);
+        EXPECT_EQ(indexed.Index.FilesIndexed, 1u);
+        EXPECT_GT(indexed.Index.SpansSkipped, 0u);
+    }
+}
+
+TEST(SpanIndexTest, AGrownLogIsReadPastItsIndexAndTheIndexExtended) {
+    TempFolder dir;
+    const std::string indexDir = dir.Path() + "/index";
+    std::string log;
+    for (int i = 0; i < 400; ++i)
+        log += "2026-03-14 10:00:00\tITEM\tfiller line number " + std::to_string(i) + "\n";
+    const std::string path = dir.Write("a.log", log);
+    RunInput in;
+    in.Files = {path};
+    in.LastFileIndex = 0;
+    in.SearchString = "Zebulon";
+    const Result first = Search(in, true, indexDir);
+    EXPECT_EQ(first.Lines, 0);
+    EXPECT_GT(first.Index.BytesSigned, 0u);
+    const Result second = Search(in, true, indexDir);
+    EXPECT_EQ(second.Index.FilesIndexed, 1u);
+    EXPECT_EQ(second.Index.SpansRead, 0u);  // the name is in no span
+
+    Touch(path, "2026-03-14 11:00:00\tCHAT\tZebulon says hi\n", true);
+    const Result grown = Search(in, true, indexDir);
+    EXPECT_EQ(grown.Lines, 1);
+    EXPECT_EQ(grown.Index.FilesStale, 0u);  // the indexed part still holds
+    const Result again = Search(in, true, indexDir);
+    EXPECT_EQ(again.Lines, 1);
+    EXPECT_EQ(again.Index.FilesIndexed, 1u);
+
+    // Written over in place (same size, a new time): read whole, indexed again.
+    std::string rewritten = test::ReadFile(path);
+    rewritten.replace(100, 7, "Zebulon");
+    Touch(path, rewritten, false);
+    ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
+    const Result changed = Search(in, true, indexDir);
+    EXPECT_EQ(changed.Lines, 2);
+    EXPECT_EQ(changed.Index.FilesStale, 1u);
+}
+
+TEST(SpanIndexTest, ADamagedIndexFileIsNotUsed) {
+    TempFolder dir;
+    const std::string indexDir = dir.Path() + "/index";
+    std::string log;
+    for (int i = 0; i < 400; ++i)
+        log += "2026-03-14 10:00:00\tITEM\tfiller line number " + std::to_string(i) + "\n";
+    const std::string path = dir.Write("a.log", log);
+    std::atomic<uint64_t> done{0};
+    const FileIndexing made = IndexFile(path, indexDir, kShift, 2, done);
+    ASSERT_EQ(made.Result, FileIndexing::Outcome::Indexed);
+    EXPECT_EQ(done.load(), made.BytesSigned);
+
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    FileIdentity id;
+    ASSERT_TRUE(IdentityOf(fd, id));
+    const std::string indexPath = IndexPathFor(indexDir, id);
+    ASSERT_NE(SpanIndex::Open(indexPath, id, kShift), nullptr);
+    EXPECT_EQ(SpanIndex::Open(indexPath, id, kShift + 1), nullptr);  // another span size
+    std::string bytes = test::ReadFile(indexPath);
+    const std::string good = bytes;
+    for (size_t at : {size_t{0}, size_t{40}, size_t{70}}) {
+        bytes = good;
+        bytes[at] ^= 1;
+        Touch(indexPath, bytes, false);
+        EXPECT_EQ(SpanIndex::Open(indexPath, id, kShift), nullptr) << at;
+    }
+    Touch(indexPath, good.substr(0, good.size() - 8), false);  // cut short
+    EXPECT_EQ(SpanIndex::Open(indexPath, id, kShift), nullptr);
+    ::close(fd);
+}
+
+}  // namespace
+}  // namespace tallyrook

@@ -1,0 +1,83 @@
+// The span signature against a plain search: a term whose bytes (A..Z as
+// a..z) stand in the text of a line of the block, CRs dropped, must find all
+// its bits set, however the block's bytes were handed to the builder.
+//
+// Input: one byte for the span size, one for how the block is cut into
+// pieces, the term, a zero byte, then the block.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "engine/SpanSignature.h"
+
+namespace tallyrook::fuzz {
+namespace {
+
+char Fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+// The block's bytes as a line's text reads them: CRs dropped, letters folded.
+std::string Plain(const std::string& block) {
+    std::string out;
+    for (char c : block)
+        if (c != '\r') out += Fold(c);
+    return out;
+}
+
+bool AllSet(const std::vector<uint64_t>& bits, const std::vector<uint32_t>& slots) {
+    for (uint32_t s : slots)
+        if (!((bits[s >> 6] >> (s & 63)) & 1)) return false;
+    return true;
+}
+
+}  // namespace
+}  // namespace tallyrook::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace tallyrook;
+    using namespace tallyrook::fuzz;
+    if (size < 3) return 0;
+    const unsigned spanShift = 10 + data[0] % 11;
+    const unsigned cut = data[1];
+    const std::string rest(reinterpret_cast<const char*>(data + 2), size - 2);
+    const size_t zero = rest.find('\0');
+    if (zero == std::string::npos) return 0;
+    const std::string term = rest.substr(0, zero);
+    const std::string block = rest.substr(zero + 1);
+
+    std::vector<uint64_t> bits(SignatureWords(spanShift));
+    SignatureBuilder builder(spanShift);
+    // The block in pieces of a size the input picks: the two bytes carried
+    // from piece to piece must make the same trigrams as one piece.
+    const size_t piece = 1 + cut % 7 + (cut > 200 ? block.size() : 0);
+    for (size_t at = 0; at < block.size(); at += piece)
+        builder.Add(block.data() + at, std::min(piece, block.size() - at));
+    builder.Finish(bits.data());
+
+    const std::string text = Plain(block);
+    std::string folded;
+    for (char c : term)
+        folded += Fold(c);
+    const std::vector<uint32_t> slots = TermSlots(term, spanShift);
+    if (text.find(folded) != std::string::npos)
+        FUZZ_CHECK(AllSet(bits, slots),
+                   "term " + Show(term) + " in block " + Show(block) + " has a bit not set");
+    // Every piece of the text is in it: none may be told "no".
+    if (text.size() >= 3) {
+        const size_t a = cut % (text.size() - 2);
+        const std::string sub = text.substr(a, 3 + (data[0] % (text.size() - a - 2)));
+        FUZZ_CHECK(AllSet(bits, TermSlots(sub, spanShift)),
+                   "piece " + Show(sub) + " of block " + Show(block) + " has a bit not set");
+    }
+    // A second block through the same builder starts anew: nothing of the
+    // first one's last bytes joins its trigrams wrongly, and its bits cover it.
+    std::vector<uint64_t> second(SignatureWords(spanShift));
+    builder.Add(term.data(), term.size());
+    builder.Finish(second.data());
+    FUZZ_CHECK(AllSet(second, slots), "term " + Show(term) + " alone has a bit not set");
+    return 0;
+}

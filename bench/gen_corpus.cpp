@@ -256,6 +256,7 @@ struct World {
     std::vector<std::string> ips;
     std::vector<std::string> cyrillic;    // kChatCyrillic in Windows-1251
     std::vector<std::string> characters;  // --char-column: the roster of `char:` names
+    std::vector<std::string> visitors;    // --visitors: players who come by now and then
 };
 
 std::string MakePlayerName(Rng& rng) {
@@ -438,6 +439,7 @@ struct Options {
     int64_t start_day = DaysFromCivil(2026, 3, 14);
     uint32_t long_every = 20000;  // one very long line per this many lines; 0 = none
     uint64_t rare_per_gib = 35;
+    uint32_t visitors = 0;  // players seen only in a few short sessions
     std::string prefix = "server";
     std::string name;          // exact file name, single file only
     bool char_column = false;  // column 2 is `char:NAME`, the kind column 3
@@ -803,11 +805,33 @@ class LogWriter {
         }
     }
 
+    // A visitor's session: about 1,000 lines in which one line in twenty is
+    // theirs, so their lines gather in a few places of the corpus.
+    bool VisitorTurn() {
+        if (visitor_left_ == 0) {
+            if (rng_.Below(12000) != 0) return false;
+            visitor_ = rng_.Below(static_cast<uint32_t>(w_.visitors.size()));
+            visitor_left_ = rng_.Range(500, 1500);
+        }
+        --visitor_left_;
+        return rng_.Below(20) == 0;
+    }
+    void VisitorLine() {
+        Prefix(kItem);
+        Field(rng_.Chance(1, 2) ? "pick" : "drop");
+        Field(w_.visitors[visitor_]);
+        Field("item:");
+        Item();
+        KeyNum("id:", rng_.Range(1000, 99999));
+    }
+
     void Line(bool rare) {
         // Time moves on by a second or more on about one line in six.
         if (rng_.Chance(1, 6)) clock_.Advance(rng_.Range(1, 3));
         if (rng_.Chance(1, 5)) zone_ = rng_.Range(1, 24);
-        if (rare) {
+        if (!w_.visitors.empty() && VisitorTurn()) {
+            VisitorLine();
+        } else if (rare) {
             LoginLine(true);
         } else if (rng_.Chance(1, 1000)) {
             // an empty line
@@ -875,6 +899,8 @@ class LogWriter {
     }
 
     const World& w_;
+    uint32_t visitor_ = 0;
+    uint32_t visitor_left_ = 0;  // lines of the visitor's session to come
     const Options& opt_;
     Rng rng_;
     Clock clock_;
@@ -913,6 +939,9 @@ void Usage(FILE* to) {
         "  --long-every=N     one line of 5,000-20,000 bytes per N lines on\n"
         "                     average (default 20000, 0 = none)\n"
         "  --rare-per-gib=N   lines with IP:1.168.31.169 per GiB (default 35)\n"
+        "  --visitors=N       N more players, each seen only in short sessions\n"
+        "                     (about 50 lines within 1,000; a session starts\n"
+        "                     about once per 12,000 lines; default 0)\n"
         "  --prefix=NAME      file names NAME_000.log ... (default server)\n"
         "  --name=FILE        exact file name; only with FILES = 1\n"
         "  --char-column      column 2 of every line is char:NAME (27,000 names,\n"
@@ -1001,6 +1030,20 @@ bool CrLfFor(const Options& opt, uint64_t index) {
 }
 
 // Writes the files on as many threads as the machine has cores.
+// Names made of three syllables and three digits, none of them a player's.
+void AddVisitors(World& w, uint32_t count) {
+    Rng rng(MixSeed(0, 3, 0));
+    std::unordered_set<std::string> seen(w.players.begin(), w.players.end());
+    while (w.visitors.size() < count) {
+        std::string name;
+        for (int s = 0; s < 3; ++s)
+            name += rng.Pick(kSyllables);
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+        name += std::to_string(rng.Range(100, 999));
+        if (seen.insert(name).second) w.visitors.push_back(std::move(name));
+    }
+}
+
 bool WriteAll(const World& world, const Options& opt, const std::vector<FilePlan>& files) {
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
@@ -1053,7 +1096,8 @@ int RunCorpus(const Options& opt, const std::vector<std::string>& args) {
     const fs::path dir = args[0];
     if (!MakeDir(dir)) return 1;
 
-    const World world = BuildWorld();
+    World world = BuildWorld();
+    AddVisitors(world, opt.visitors);
     const uint64_t spacing = opt.rare_per_gib == 0 ? kNever : kGiB / opt.rare_per_gib;
     std::vector<FilePlan> files(*count);
     for (uint64_t i = 0; i < *count; ++i) {
@@ -1192,6 +1236,10 @@ int main(int argc, char** argv) {
             auto n = ParseUnsigned(*v);
             ok = n && *n <= kGiB;
             if (ok) opt.rare_per_gib = *n;
+        } else if (auto v = value("--visitors=")) {
+            auto n = ParseUnsigned(*v);
+            ok = n && *n <= 100000;
+            if (ok) opt.visitors = static_cast<uint32_t>(*n);
         } else if (auto v = value("--prefix=")) {
             opt.prefix = *v;
             ok = !opt.prefix.empty() && opt.prefix.find('/') == std::string::npos;

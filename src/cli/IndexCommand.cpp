@@ -18,7 +18,9 @@ namespace {
 
 std::string Bytes(uint64_t n) {
     char text[32];
-    if (n < (uint64_t{1} << 20))
+    if (n < 1024)
+        std::snprintf(text, sizeof text, "%u B", static_cast<unsigned>(n));
+    else if (n < (uint64_t{1} << 20))
         std::snprintf(text, sizeof text, "%.1f KiB", n / 1024.0);
     else if (n < (uint64_t{1} << 30))
         std::snprintf(text, sizeof text, "%.1f MiB", n / 1048576.0);

@@ -38,7 +38,9 @@ void LookAt(const ScanFile& file, const SpanQuery* query, const std::string& dir
         look.Compressed = true;
         return;
     }
-    if (IsNamedStream(file.Path)) return;  // read once: nothing to index
+    // Read once: nothing to index. A file too small to be indexed has no
+    // index, and looking would cost more than reading it.
+    if (IsNamedStream(file.Path) || file.Size < (kMinSpansToIndex << shift)) return;
     // Without waiting: a FIFO put in a file's place has no writer to wait for.
     const int fd = ::open(file.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;

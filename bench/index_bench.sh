@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Index benchmark: a search through the files' indexes against ripgrep and
+# against the same search reading every byte, on a generated corpus of 64
+# files (8 GiB by default) whose occasional players ("visitors") appear in a
+# few short sessions each. Rows, all in one run:
+#   - a rare term (a visitor with under 1,000 lines), indexed, against rg -F
+#     at its best (given the folder, or the files with --no-mmap) and against
+#     --no-index;
+#   - a frequent term (ITEM), indexed, against --no-index;
+#   - a search that indexes on its way (no index yet) against --no-index;
+#   - --index over the whole corpus, and the indexes' size.
+#   bench/index_bench.sh                 # 5 runs each
+#   RUNS=3 SIZE_MIB=1024 bench/index_bench.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+RUNS=${RUNS:-5}
+SIZE_MIB=${SIZE_MIB:-8192}
+scripts/setup.sh ripgrep time >&2
+scripts/build.sh >&2
+
+CORPUS=$PWD/bench/corpus/visitors-$SIZE_MIB
+[ -f "$CORPUS/server_063.log" ] || build/bench/gen_corpus --visitors=1000 "$CORPUS" "$SIZE_MIB" 64 >&2
+FILES=("$CORPUS"/server_*.log)
+cat "${FILES[@]}" > /dev/null  # warm the page cache
+
+# A copy of the program in a folder of its own keeps its indexes there
+# (beside it, as a build tree does): each bench starts without any.
+BIN=$(mktemp -d)
+trap 'rm -rf "$BIN"' EXIT
+cp build/src/tallyrook-search "$BIN/"
+S=$BIN/tallyrook-search
+INDEX=$BIN/index
+
+# A visitor (three syllables and three digits) from the first file, with
+# fewer than 1,000 lines in the corpus.
+TERM_RARE=""
+for name in $(rg -o -N "$(printf '\t')ITEM$(printf '\t')(pick|drop)$(printf '\t')([A-Z][a-z]+[0-9]{3})$(printf '\t')" \
+    -r '$2' "${FILES[0]}" | head -n 20); do
+    n=$(rg -F -c "$name" "$CORPUS" | awk -F: '{s += $NF} END {print s + 0}')
+    if [ "$n" -gt 0 ] && [ "$n" -lt 1000 ]; then TERM_RARE=$name; break; fi
+done
+[ -n "$TERM_RARE" ] || { echo "no visitor with under 1,000 lines found" >&2; exit 1; }
+
+# measure CMD: runs CMD RUNS times (output through a pipe); sets MED and MIN.
+measure() {
+    local times=() t0 t1
+    for _ in $(seq "$RUNS"); do
+        t0=$(date +%s%N)
+        bash -c "$1 | cat > /dev/null" > /dev/null 2>&1 || true
+        t1=$(date +%s%N)
+        times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f", (b - a) / 1e9}')")
+    done
+    MED=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+    MIN=$(printf '%s\n' "${times[@]}" | sort -n | head -n 1)
+}
+lines() { bash -c "$1" 2>/dev/null | wc -l; }
+row() { printf '%-46s %-16s %8s %8s %9s\n' "$@"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0 ? a / b : 0)}'; }
+
+echo "corpus: $CORPUS ($(du -sh --apparent-size "$CORPUS" | cut -f1), ${#FILES[@]} files); rare term $TERM_RARE"
+row workload tool median min lines
+
+# Building every index, then its size.
+t0=$(date +%s%N)
+"$S" --index "$CORPUS" 2>&1 | tail -n 1
+t1=$(date +%s%N)
+echo "--index over the corpus: $(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.2f", (b - a) / 1e9}') s"
+corpus_bytes=$(cat "${FILES[@]}" | wc -c)
+index_bytes=$(du -sb "$INDEX" | cut -f1)
+echo "index size: $index_bytes bytes, $(ratio "$index_bytes" "$corpus_bytes") of the corpus"
+"$S" --index-stats "$TERM_RARE" "$CORPUS" 2>&1 >/dev/null | tail -n 1
+
+# The rare term: indexed, rg at its best, no index.
+measure "$S $TERM_RARE $CORPUS"; ours=$MED
+row "rare term ($TERM_RARE), printed" "ours indexed" "$MED" "$MIN" "$(lines "$S $TERM_RARE $CORPUS")"
+measure "rg -F -N --no-filename $TERM_RARE $CORPUS"; rg_dir=$MED rg_dir_min=$MIN
+measure "rg -F -N --no-filename --no-mmap $TERM_RARE ${FILES[*]}"
+if awk -v a="$rg_dir" -v b="$MED" 'BEGIN {exit !(a <= b)}'; then
+    rg=$rg_dir; row "" "rg dir" "$rg_dir" "$rg_dir_min" "$(lines "rg -F -N --no-filename $TERM_RARE $CORPUS")"
+else
+    rg=$MED; row "" "rg nommap" "$MED" "$MIN" "$(lines "rg -F -N --no-filename $TERM_RARE $CORPUS")"
+fi
+measure "$S --no-index $TERM_RARE $CORPUS"; plain=$MED plain_rare=$MED
+row "" "ours --no-index" "$MED" "$MIN" "$(lines "$S --no-index $TERM_RARE $CORPUS")"
+echo "    indexed / rg: $(ratio "$ours" "$rg") (goal <= 0.05); indexed / --no-index: $(ratio "$ours" "$plain") (goal <= 0.05)"
+
+# The frequent term: the index cannot help; it must not hinder.
+measure "$S ITEM $CORPUS"; ours=$MED
+row "frequent term (ITEM), printed" "ours indexed" "$MED" "$MIN" "-"
+measure "$S --no-index ITEM $CORPUS"; plain=$MED
+row "" "ours --no-index" "$MED" "$MIN" "-"
+echo "    indexed / --no-index: $(ratio "$ours" "$plain") (goal <= 1.05)"
+
+# Indexing on the way: each run starts without indexes.
+times=()
+for _ in $(seq "$RUNS"); do
+    rm -rf "$INDEX"
+    t0=$(date +%s%N)
+    "$S" "$TERM_RARE" "$CORPUS" > /dev/null 2>&1 || true
+    t1=$(date +%s%N)
+    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f", (b - a) / 1e9}')")
+done
+MED=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+MIN=$(printf '%s\n' "${times[@]}" | sort -n | head -n 1)
+row "rare term, no index yet (indexes on its way)" "ours" "$MED" "$MIN" "-"
+echo "    indexing on the way / --no-index: $(ratio "$MED" "$plain_rare") (goal <= 1.2)"

@@ -53,6 +53,21 @@ measure() {
     MED=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
     MIN=$(printf '%s\n' "${times[@]}" | sort -n | head -n 1)
 }
+# measure_direct CMD...: the same, the program started by this shell itself
+# with its output to a file, so that starting bash and cat (a few ms) does not
+# weigh on a run of a few tens of ms; sets DMED.
+measure_direct() {
+    local times=() t0 t1 out
+    out=$(mktemp)
+    for _ in $(seq "$RUNS"); do
+        t0=$(date +%s%N)
+        "$@" > "$out" 2>/dev/null || true
+        t1=$(date +%s%N)
+        times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f", (b - a) / 1e9}')")
+    done
+    rm -f "$out"
+    DMED=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+}
 lines() { bash -c "$1" 2>/dev/null | wc -l; }
 row() { printf '%-46s %-16s %8s %8s %9s\n' "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0 ? a / b : 0)}'; }
@@ -83,6 +98,13 @@ fi
 measure "$S --no-index $TERM_RARE $CORPUS"; plain=$MED plain_rare=$MED
 row "" "ours --no-index" "$MED" "$MIN" "$(lines "$S --no-index $TERM_RARE $CORPUS")"
 echo "    indexed / rg: $(ratio "$ours" "$rg") (goal <= 0.05); indexed / --no-index: $(ratio "$ours" "$plain") (goal <= 0.05)"
+measure_direct "$S" "$TERM_RARE" "$CORPUS"; d_ours=$DMED
+measure_direct rg -F -N --no-filename "$TERM_RARE" "$CORPUS"; d_rg=$DMED
+measure_direct rg -F -N --no-filename --no-mmap "$TERM_RARE" "${FILES[@]}"
+awk -v a="$d_rg" -v b="$DMED" 'BEGIN {exit !(b < a)}' && d_rg=$DMED
+measure_direct "$S" --no-index "$TERM_RARE" "$CORPUS"; d_plain=$DMED
+echo "    started directly, output to a file: ours indexed $d_ours s, rg at its best $d_rg s, ours --no-index $d_plain s:" \
+    "indexed / rg $(ratio "$d_ours" "$d_rg"), indexed / --no-index $(ratio "$d_ours" "$d_plain")"
 
 # The frequent term: the index cannot help; it must not hinder.
 measure "$S ITEM $CORPUS"; ours=$MED

@@ -44,7 +44,8 @@ void LookAt(const ScanFile& file, const SpanQuery* query, const std::string& dir
     // Without waiting: a FIFO put in a file's place has no writer to wait for.
     const int fd = ::open(file.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
-    if (IdentityOf(fd, look.Id) && !IsCompressedLogFile(file.Path)) {
+    const bool compressed = HoldsCompressedData(fd);
+    if (IdentityOf(fd, look.Id) && !compressed) {
         look.Usable = true;
         look.Index = SpanIndex::Open(IndexPathFor(dir, look.Id), look.Id, shift);
         if (look.Index && !look.Index->StillHolds(fd, look.Id)) {
@@ -73,7 +74,7 @@ void LookAt(const ScanFile& file, const SpanQuery* query, const std::string& dir
             if (look.Ranges.size() == 1 && look.Ranges[0].Begin == 0) look.Ranges.clear();
         }
     } else {
-        look.Compressed = look.Id.Inode != 0;
+        look.Compressed = compressed;
     }
     ::close(fd);
 }
@@ -104,7 +105,7 @@ void IndexedFiles::Plan(std::vector<ScanFile>& files, const ScanSettings& base,
     uint64_t budget = signBytes;
     if (budget == 0)
         for (const ScanFile& f : files)
-            budget += f.Size / 16;
+            budget += f.Size / 64;
     for (size_t i = 0; i < files.size(); ++i) {
         Look& look = looks[i];
         figures.FilesCompressed += look.Compressed;

@@ -127,11 +127,12 @@ std::string Run::ReadSample() const {
     // The first bytes of the first readable file tell which terms and bytes
     // are rare in this text.
     constexpr size_t kSample = 256 * 1024;
-    std::string sample(kSample, '\0');
+    std::string sample;
     for (const ScanFile& file : files_) {
         if (file.Size < 4096) continue;  // too short to tell: not even opened
         OpenedLogFile opened = OpenLogFile(file.Path, file.Size);
         if (!opened.Source) continue;
+        sample.resize(kSample);
         uint64_t pos = 0;
         const ssize_t n = opened.Source->ReadNext(sample.data(), sample.size(), pos);
         if (n < 4096) continue;

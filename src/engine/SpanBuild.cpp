@@ -162,7 +162,7 @@ FileIndexing IndexFile(const std::string& path, const std::string& indexDir, uns
     std::unique_ptr<SpanBuild> build;
     if (!IdentityOf(fd, id)) {
         result.Error = errno ? errno : EINVAL;
-    } else if (IsCompressedLogFile(path)) {
+    } else if (HoldsCompressedData(fd)) {
         result.Result = Outcome::Compressed;
     } else {
         std::unique_ptr<SpanIndex> old = SpanIndex::Open(IndexPathFor(indexDir, id), id, spanShift);

@@ -1,13 +1,13 @@
 #include "engine/SpanIndex.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/FileIO.h"
 #include "base/ProgramFolder.h"
@@ -53,10 +53,6 @@ uint64_t ExpectedSize(uint64_t spans, unsigned spanShift) {
     return sizeof(Header) + spans * SignatureBytes(spanShift);
 }
 
-const Header& HeaderOf(const unsigned char* map) {
-    return *reinterpret_cast<const Header*>(map);
-}
-
 }  // namespace
 
 bool IdentityOf(int fd, FileIdentity& out) {
@@ -91,112 +87,135 @@ std::string IndexPathFor(const std::string& dir, const FileIdentity& id) {
 }
 
 SpanIndex::~SpanIndex() {
-    if (map_) ::munmap(const_cast<unsigned char*>(map_), mapSize_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::unique_ptr<SpanIndex> SpanIndex::Open(const std::string& path, const FileIdentity& log,
                                            unsigned spanShift) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    struct stat st;
-    void* map = MAP_FAILED;
-    size_t size = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<uint64_t>(st.st_size) >= sizeof(Header)) {
-        size = static_cast<size_t>(st.st_size);
-        map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    }
-    ::close(fd);
-    if (map == MAP_FAILED) return nullptr;
     std::unique_ptr<SpanIndex> index(new SpanIndex);
-    index->map_ = static_cast<const unsigned char*>(map);
-    index->mapSize_ = size;
-    const Header& h = HeaderOf(index->map_);
+    index->fd_ = fd;
+    struct stat st;
+    Header h;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        PreadRetrying(fd, reinterpret_cast<char*>(&h), sizeof h, 0) != sizeof h)
+        return nullptr;
     if (std::memcmp(h.Magic, kMagic, sizeof kMagic) != 0 || h.Version != kVersion ||
         h.HeaderSum != SumOfHeader(h) || h.SpanShift != spanShift || h.Device != log.Device ||
         h.Inode != log.Inode || h.IndexedEnd > h.FileSize || h.IndexedEnd == 0 ||
-        h.Spans != SpansFor(h.IndexedEnd, spanShift) || size != ExpectedSize(h.Spans, spanShift))
+        h.Spans != SpansFor(h.IndexedEnd, spanShift) ||
+        static_cast<uint64_t>(st.st_size) != ExpectedSize(h.Spans, spanShift))
         return nullptr;
+    index->indexedEnd_ = h.IndexedEnd;
+    index->spans_ = h.Spans;
+    index->fileSize_ = h.FileSize;
+    index->mtimeSec_ = h.MtimeSec;
+    index->mtimeNsec_ = h.MtimeNsec;
+    index->device_ = h.Device;
+    index->inode_ = h.Inode;
+    index->firstSum_ = h.FirstSum;
+    index->lastSum_ = h.LastSum;
     index->spanShift_ = spanShift;
     index->sigWords_ = SignatureWords(spanShift);
     return index;
 }
 
-uint64_t SpanIndex::IndexedEnd() const {
-    return HeaderOf(map_).IndexedEnd;
-}
-uint64_t SpanIndex::Spans() const {
-    return HeaderOf(map_).Spans;
+uint64_t SpanIndex::GroupOffset(uint64_t group) const {
+    return sizeof(Header) + group * 64 * sigWords_ * 8;
 }
 
-const uint64_t* SpanIndex::GroupRows(uint64_t group) const {
-    return reinterpret_cast<const uint64_t*>(map_ + sizeof(Header)) + group * 64 * sigWords_;
+uint64_t SpanIndex::TailOffset(uint64_t k) const {
+    return sizeof(Header) + k * sigWords_ * 8;
 }
 
-const uint64_t* SpanIndex::TailSignature(uint64_t k) const {
-    return reinterpret_cast<const uint64_t*>(map_ + sizeof(Header)) + k * sigWords_;
+uint64_t SpanIndex::Word(uint64_t offset) const {
+    uint64_t w;
+    if (PreadRetrying(fd_, reinterpret_cast<char*>(&w), 8, offset) != 8) return ~uint64_t{0};
+    return w;
 }
 
 bool SpanBytesChecksum(int logFd, uint64_t k, unsigned spanShift, uint64_t end, uint64_t& sum) {
     const uint64_t begin = k << spanShift;
     if (end <= begin) return false;
     const size_t n = static_cast<size_t>(std::min(end - begin, uint64_t{1} << spanShift));
-    std::string bytes(n, '\0');
-    if (PreadRetrying(logFd, bytes.data(), n, begin) != static_cast<ssize_t>(n)) return false;
-    sum = SpanChecksum(bytes.data(), n);
+    // Read, not mapped: a log cut short meanwhile ends a read, where it would
+    // kill a process touching its mapping. The buffer stays with the thread,
+    // so each check costs no fresh memory.
+    thread_local std::vector<char> buffer;
+    constexpr size_t kPiece = size_t{256} << 10;
+    buffer.resize(kPiece);
+    uint64_t h = 0;
+    for (size_t done = 0; done < n;) {
+        const size_t want = std::min(kPiece, n - done);
+        if (PreadRetrying(logFd, buffer.data(), want, begin + done) != static_cast<ssize_t>(want))
+            return false;
+        h = SpanChecksum(buffer.data(), want) ^ (h * 0x9E3779B185EBCA87ull);
+        done += want;
+    }
+    sum = h;
     return true;
 }
 
 bool SpanIndex::StillHolds(int logFd, const FileIdentity& now) const {
-    const Header& h = HeaderOf(map_);
-    if (now.Device != h.Device || now.Inode != h.Inode) return false;
-    if (now.Size < h.FileSize) return false;  // cut short: rewritten
-    if (now.Size == h.FileSize && (now.MtimeSec != h.MtimeSec || now.MtimeNsec != h.MtimeNsec))
+    if (now.Device != device_ || now.Inode != inode_) return false;
+    if (now.Size < fileSize_) return false;  // cut short: rewritten
+    if (now.Size == fileSize_ && (now.MtimeSec != mtimeSec_ || now.MtimeNsec != mtimeNsec_))
         return false;  // written over in place
     uint64_t first = 0, last = 0;
-    return SpanBytesChecksum(logFd, 0, spanShift_, h.IndexedEnd, first) && first == h.FirstSum &&
-           SpanBytesChecksum(logFd, h.Spans - 1, spanShift_, h.IndexedEnd, last) &&
-           last == h.LastSum;
+    return SpanBytesChecksum(logFd, 0, spanShift_, indexedEnd_, first) && first == firstSum_ &&
+           SpanBytesChecksum(logFd, spans_ - 1, spanShift_, indexedEnd_, last) && last == lastSum_;
 }
 
 void SpanIndex::MayHold(const SpanQuery& query, std::vector<uint8_t>& mayHold) const {
-    const uint64_t spans = Spans();
-    mayHold.assign(spans, 1);
+    mayHold.assign(spans_, 1);
     if (!query.Useful()) return;
     const std::vector<uint32_t>& slots = query.Slots();
-    const uint64_t groups = spans / 64;
+    const uint64_t groups = spans_ / 64;
     for (uint64_t g = 0; g < groups; ++g) {
-        const uint64_t* rows = GroupRows(g);
-        const uint64_t mask = query.MayHold([&](size_t i) { return rows[slots[i]]; });
+        const uint64_t base = GroupOffset(g);
+        const uint64_t mask = query.MayHold([&](size_t i) { return Word(base + slots[i] * 8); });
         for (int j = 0; j < 64; ++j)
             mayHold[g * 64 + j] = (mask >> j) & 1;
     }
-    const uint64_t tail = spans - groups * 64;
+    const uint64_t tail = spans_ - groups * 64;
     if (tail == 0) return;
     const uint64_t mask = query.MayHold([&](size_t i) {
         const uint32_t slot = slots[i];
         uint64_t row = 0;
         for (uint64_t j = 0; j < tail; ++j)
-            row |= ((TailSignature(groups * 64 + j)[slot >> 6] >> (slot & 63)) & 1) << j;
+            row |= ((Word(TailOffset(groups * 64 + j) + (slot >> 6) * 8) >> (slot & 63)) & 1) << j;
         return row;
     });
     for (uint64_t j = 0; j < tail; ++j)
         mayHold[groups * 64 + j] = (mask >> j) & 1;
 }
 
-void SpanIndex::Signature(uint64_t k, uint64_t* bits) const {
-    const uint64_t groups = Spans() / 64;
+bool SpanIndex::GroupRows(uint64_t group, std::vector<uint64_t>& rows) const {
+    rows.resize(64 * sigWords_);
+    const size_t bytes = rows.size() * 8;
+    return PreadRetrying(fd_, reinterpret_cast<char*>(rows.data()), bytes, GroupOffset(group)) ==
+           static_cast<ssize_t>(bytes);
+}
+
+bool SpanIndex::Signature(uint64_t k, uint64_t* bits) const {
+    const uint64_t groups = spans_ / 64;
     if (k >= groups * 64) {
-        const uint64_t* sig = TailSignature(k);
+        std::vector<uint64_t> sig(sigWords_);
+        const size_t bytes = sigWords_ * 8;
+        if (PreadRetrying(fd_, reinterpret_cast<char*>(sig.data()), bytes, TailOffset(k)) !=
+            static_cast<ssize_t>(bytes))
+            return false;
         for (size_t w = 0; w < sigWords_; ++w)
             bits[w] |= sig[w];
-        return;
+        return true;
     }
-    const uint64_t* rows = GroupRows(k / 64);
+    std::vector<uint64_t> rows;
+    if (!GroupRows(k / 64, rows)) return false;
     const unsigned j = k % 64;
-    const size_t sigBits = sigWords_ * 64;
-    for (size_t r = 0; r < sigBits; ++r)
+    for (size_t r = 0; r < rows.size(); ++r)
         bits[r >> 6] |= ((rows[r] >> j) & 1) << (r & 63);
+    return true;
 }
 
 int WriteSpanIndex(const std::string& path, int logFd, const FileIdentity& log, unsigned spanShift,
@@ -228,10 +247,11 @@ int WriteSpanIndex(const std::string& path, int logFd, const FileIdentity& log, 
     BufferedWriter& out = file.Out();
     out.Put({reinterpret_cast<const char*>(&h), sizeof h});
     std::vector<uint64_t> sig(words);
+    bool readable = true;
     auto signature = [&](uint64_t k) -> const uint64_t* {
         if (k >= keep) return fresh.data() + (k - keep) * words;
         std::fill(sig.begin(), sig.end(), 0);
-        old->Signature(k, sig.data());
+        readable = old->Signature(k, sig.data()) && readable;
         return sig.data();
     };
     const uint64_t groups = spans / 64;
@@ -240,7 +260,8 @@ int WriteSpanIndex(const std::string& path, int logFd, const FileIdentity& log, 
     for (uint64_t g = 0; g < groups; ++g) {
         if (g < oldGroups && (g + 1) * 64 <= keep) {
             // A whole group of the old index: its rows as they stand.
-            out.Put({reinterpret_cast<const char*>(old->GroupRows(g)), 64 * words * 8});
+            if (!old->GroupRows(g, rows)) return EIO;
+            out.Put({reinterpret_cast<const char*>(rows.data()), rows.size() * 8});
             continue;
         }
         rows.assign(64 * words, 0);
@@ -254,6 +275,7 @@ int WriteSpanIndex(const std::string& path, int logFd, const FileIdentity& log, 
     }
     for (uint64_t k = groups * 64; k < spans; ++k)
         out.Put({reinterpret_cast<const char*>(signature(k)), words * 8});
+    if (!readable) return EIO;  // the partial file goes with `file`
     return file.Commit();
 }
 

@@ -43,7 +43,9 @@ std::string DefaultIndexDir();
 // The path of the index of the file with this identity in dir.
 std::string IndexPathFor(const std::string& dir, const FileIdentity& id);
 
-// An index file opened for reading (mapped), its header checked for sense.
+// An index file opened for reading, its header checked for sense. Words are
+// read as a query needs them: a query of a few terms reads a few words per
+// 64 spans, where mapping the file would fault in a memory page for each.
 class SpanIndex {
   public:
     ~SpanIndex();
@@ -55,8 +57,8 @@ class SpanIndex {
     static std::unique_ptr<SpanIndex> Open(const std::string& path, const FileIdentity& log,
                                            unsigned spanShift);
 
-    uint64_t IndexedEnd() const;
-    uint64_t Spans() const;
+    uint64_t IndexedEnd() const { return indexedEnd_; }
+    uint64_t Spans() const { return spans_; }
     unsigned SpanShift() const { return spanShift_; }
 
     // Whether the file (open as logFd, with identity now) still holds the
@@ -67,17 +69,27 @@ class SpanIndex {
     // mayHold[k] for every span: whether its lines may hold one the query keeps.
     void MayHold(const SpanQuery& query, std::vector<uint8_t>& mayHold) const;
 
-    // Span k's signature, ORed into bits (SignatureWords words).
-    void Signature(uint64_t k, uint64_t* bits) const;
-    // The rows of a full group of 64 spans, as stored.
-    const uint64_t* GroupRows(uint64_t group) const;
+    // Span k's signature, ORed into bits (SignatureWords words); false when
+    // the index could not be read.
+    bool Signature(uint64_t k, uint64_t* bits) const;
+    // The rows of a full group of 64 spans, as stored (64 * SignatureWords).
+    bool GroupRows(uint64_t group, std::vector<uint64_t>& rows) const;
 
   private:
     SpanIndex() = default;
-    const uint64_t* TailSignature(uint64_t k) const;
+    uint64_t GroupOffset(uint64_t group) const;
+    uint64_t TailOffset(uint64_t k) const;
+    // The word at offset; all bits set when it cannot be read, which rules
+    // nothing out.
+    uint64_t Word(uint64_t offset) const;
 
-    const unsigned char* map_ = nullptr;
-    size_t mapSize_ = 0;
+    int fd_ = -1;
+    uint64_t indexedEnd_ = 0;
+    uint64_t spans_ = 0;
+    uint64_t fileSize_ = 0;
+    int64_t mtimeSec_ = 0, mtimeNsec_ = 0;
+    uint64_t device_ = 0, inode_ = 0;
+    uint64_t firstSum_ = 0, lastSum_ = 0;
     unsigned spanShift_ = 0;
     size_t sigWords_ = 0;
 };

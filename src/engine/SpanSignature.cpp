@@ -6,7 +6,7 @@
 #include "base/Ascii.h"
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tallyrook {
@@ -25,6 +25,19 @@ inline bool Plain(char c) {
     return c != '\r' && c != '\n' && c != '\0';
 }
 
+// dst = src with A..Z as a..z; true when a CR in it is not followed by a LF
+// (the last byte counts as followed by one: the next piece tells).
+__attribute__((target_clones("avx2", "default"))) bool FoldFindingLoneCr(const char* src, char* dst,
+                                                                         size_t n) {
+    unsigned char lone = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        dst[i] = AsciiLower(src[i]);
+        lone |= (src[i] == '\r') & (src[i + 1] != '\n');
+    }
+    if (n > 0) dst[n - 1] = AsciiLower(src[n - 1]);
+    return lone != 0;
+}
+
 }  // namespace
 
 SignatureBuilder::SignatureBuilder(unsigned spanShift)
@@ -38,8 +51,12 @@ void SignatureBuilder::Add(const char* p, size_t n) {
         // scratch_: the carried bytes at [2 - carried_, 2), then this piece
         // folded and without CRs; a trigram needs its three bytes there.
         char* s = scratch_.data();
-        AsciiLowerBlock(p, s + 2, take);
-        const size_t len = 2 + RemoveCarriageReturns(s + 2, take);
+        // A line's text has no CR. Those before a LF only ever join the LF
+        // in a trigram, and no term holds a LF: they may stay. A lone one
+        // goes, so that the bytes around it make their trigram; so does one
+        // that ends the piece, whose next byte is not known yet.
+        const bool loneCr = FoldFindingLoneCr(p, s + 2, take) || p[take - 1] == '\r';
+        const size_t len = 2 + (loneCr ? RemoveCarriageReturns(s + 2, take) : take);
         const size_t from = 2 - carried_;
         if (len >= from + 3) {
             // A byte per bit: plain stores, where setting bits would load
@@ -47,7 +64,16 @@ void SignatureBuilder::Add(const char* p, size_t n) {
             uint8_t* marks = marks_.data();
             const unsigned shift = 32 - sigShift_;
             const size_t last = len - 3;  // the last trigram's start
-            for (size_t i = from; i <= last; ++i)
+            size_t i = from;
+            // Six trigrams from each eight bytes loaded.
+            for (; i + 8 <= len; i += 6) {
+                uint64_t w;
+                std::memcpy(&w, s + i, 8);
+                for (int k = 0; k < 6; ++k)
+                    marks[((static_cast<uint32_t>(w >> (8 * k)) & 0xFFFFFF) * 0x9E3779B1u) >>
+                          shift] = kMarked;
+            }
+            for (; i <= last; ++i)
                 marks[(Load24(s + i) * 0x9E3779B1u) >> shift] = kMarked;
         }
         // Keep the last two bytes for the next piece's first trigrams.
@@ -96,28 +122,71 @@ std::vector<uint32_t> TermSlots(std::string_view term, unsigned spanShift) {
     return slots;
 }
 
-uint64_t SpanChecksum(const char* p, size_t n) {
-    constexpr uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full;
-    auto round = [](uint64_t acc, uint64_t w) {
-        acc += w * kP2;
-        acc = (acc << 31) | (acc >> 33);
-        return acc * kP1;
-    };
-    uint64_t a = 1, b = 2, c = 3, d = 4;
+namespace {
+
+constexpr uint64_t kSumKey[8] = {
+    0xbe4ba423396cfeb8ull, 0x1cad21f72c81017cull, 0xdb979083e96dd4deull, 0x1f67b3b7a4a44072ull,
+    0x78e5c0cc4ee679cbull, 0x2172ffcc7dd05a82ull, 0x8e2443f7744608b8ull, 0x4c263a81e69035e0ull};
+
+// Eight lanes of 64 bits, each adding its word and the product of the word's
+// halves (after a key is mixed in). Returns the bytes taken: whole 64s.
+size_t SumStripes(const char* p, size_t n, uint64_t acc[8]) {
     size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        uint64_t w[4];
-        std::memcpy(w, p + i, 32);
-        a = round(a, w[0]);
-        b = round(b, w[1]);
-        c = round(c, w[2]);
-        d = round(d, w[3]);
+    for (; i + 64 <= n; i += 64)
+        for (int l = 0; l < 8; ++l) {
+            uint64_t w;
+            std::memcpy(&w, p + i + 8 * l, 8);
+            const uint64_t x = w ^ kSumKey[l];
+            acc[l] += w + (x & 0xFFFFFFFFu) * (x >> 32);
+        }
+    return i;
+}
+
+#if defined(__x86_64__)
+// The same sums, two lanes of four at a time.
+__attribute__((target("avx2"))) size_t SumStripesAvx2(const char* p, size_t n, uint64_t acc[8]) {
+    __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc));
+    __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + 4));
+    const __m256i k0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSumKey));
+    const __m256i k1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSumKey + 4));
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        const __m256i x0 = _mm256_xor_si256(d0, k0), x1 = _mm256_xor_si256(d1, k1);
+        const __m256i m0 = _mm256_mul_epu32(x0, _mm256_srli_epi64(x0, 32));
+        const __m256i m1 = _mm256_mul_epu32(x1, _mm256_srli_epi64(x1, 32));
+        a0 = _mm256_add_epi64(a0, _mm256_add_epi64(d0, m0));
+        a1 = _mm256_add_epi64(a1, _mm256_add_epi64(d1, m1));
     }
-    uint64_t h = round(round(round(round(n, a), b), c), d);
-    for (; i < n; ++i)
-        h = round(h, static_cast<uint8_t>(p[i]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc), a0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + 4), a1);
+    return i;
+}
+#endif
+
+}  // namespace
+
+uint64_t SpanChecksum(const char* p, size_t n) {
+    uint64_t acc[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    size_t i = avx2 ? SumStripesAvx2(p, n, acc) : SumStripes(p, n, acc);
+#else
+    size_t i = SumStripes(p, n, acc);
+#endif
+    constexpr uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full;
+    uint64_t h = n * kP1;
+    for (int l = 0; l < 8; ++l) {
+        h ^= acc[l] * kP2;
+        h = ((h << 31) | (h >> 33)) * kP1;
+    }
+    for (; i < n; ++i) {
+        h ^= static_cast<uint8_t>(p[i]);
+        h *= kP1;
+    }
     h ^= h >> 29;
-    h *= kP1;
+    h *= kP2;
     return h ^ (h >> 32);
 }
 

@@ -57,12 +57,16 @@ bool IsCompressedLogFile(const std::string& path) {
     if (IsNamedStream(path)) return false;  // a stream whatever it holds
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
-    struct stat st;
-    unsigned char first[4];
-    const bool compressed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                            CompressionOf(first, ReadFirst(fd, first)) != Compression::None;
+    const bool compressed = HoldsCompressedData(fd);
     ::close(fd);
     return compressed;
+}
+
+bool HoldsCompressedData(int fd) {
+    struct stat st;
+    unsigned char first[4];
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+           CompressionOf(first, ReadFirst(fd, first)) != Compression::None;
 }
 
 // Found with a source; else missing when there was no file to open, failed

@@ -45,5 +45,7 @@ OpenedLogFile LookAtLogFile(const std::string& path);
 // True when the file's first bytes say it is compressed: it is read whole,
 // as one stream. False too when it cannot be read (opening it tells why).
 bool IsCompressedLogFile(const std::string& path);
+// The same for a regular file open as fd.
+bool HoldsCompressedData(int fd);
 
 }  // namespace tallyrook

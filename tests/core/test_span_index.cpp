@@ -151,6 +151,10 @@ TEST(SpanIndexTest, RandomRequestsGiveTheSameLinesWithAndWithoutTheIndex) {
             in.Order = SortOrder::None;
             in.CountColumn = -1;
             in.Within.clear();
+            in.Columns = rng() % 3 == 0 ? ColumnMask{0b1011} : kAllColumns;
+            in.Times = {};
+            if (rng() % 4 == 0)
+                in.Times.Since = LineTime("2026-03-1" + std::to_string(rng() % 10) + " 12:00:00");
             switch (rng() % 5) {
                 case 0:
                     in.SortColumn = static_cast<uint8_t>(rng() % 4);
@@ -239,6 +243,26 @@ TEST(SpanIndexTest, TheIndexSeesEveryPlaceATermCanBeKeptFrom) {
         EXPECT_EQ(indexed.Index.FilesIndexed, 1u);
         EXPECT_GT(indexed.Index.SpansSkipped, 0u);
     }
+}
+
+TEST(SpanIndexTest, ALogInALegacyPageIsAskedForTheTermInItsBytes) {
+    // "Зебулон" in Windows-1251, where the search string is UTF-8.
+    const std::string cp1251 = "\xC7\xE5\xE1\xF3\xEB\xEE\xED";
+    TempFolder dir;
+    const std::string indexDir = dir.Path() + "/index";
+    RunInput in;
+    in.Files = {dir.Write("a.log", Filler(6 * 4096) + "x\t" + cp1251 + "\n" + Filler(4096))};
+    in.LastFileIndex = 0;
+    in.FilePages = {CodePageId::Windows1251};
+    in.SearchString = "\xD0\x97\xD0\xB5\xD0\xB1\xD1\x83\xD0\xBB\xD0\xBE\xD0\xBD";
+    const Result plain = Search(in, false, indexDir);
+    ASSERT_EQ(plain.Lines, 1);
+    Search(in, true, indexDir);
+    const Result indexed = Search(in, true, indexDir);
+    EXPECT_EQ(indexed.Text, plain.Text);
+    // Signatures of 4 KiB spans are small: another span may say "may" too.
+    EXPECT_GE(indexed.Index.SpansRead, 1u);
+    EXPECT_GT(indexed.Index.SpansSkipped, 3u);
 }
 
 TEST(SpanIndexTest, AGrownLogIsReadPastItsIndexAndTheIndexExtended) {

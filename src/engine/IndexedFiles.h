@@ -18,7 +18,7 @@ class IndexedFiles {
   public:
     // Sets the Ranges and Build of the files that have an index or get one.
     // A file's query is its settings' (or base's) Spans. signBytes: how many
-    // bytes of files not indexed yet to sign in this run (0: a 32nd of
+    // bytes of files not indexed yet to sign in this run (0: a 64th of
     // the files' bytes).
     void Plan(std::vector<ScanFile>& files, const ScanSettings& base, const std::string& dir,
               uint64_t signBytes, unsigned threads, IndexFigures& figures);

@@ -52,7 +52,7 @@ struct RunInput {
     bool CountOnly = false;  // only LinesCounter is wanted: no lines reach the sink
     // Each file's index (in IndexDir, empty: DefaultIndexDir()) tells which
     // of its spans to read; and the run signs spans of files not yet indexed
-    // whole, about SignBytes of them (0: a 32nd of the bytes it reads),
+    // whole, about SignBytes of them (0: a 64th of the bytes it reads),
     // and writes their indexes once it is done.
     bool UseIndex = false;
     std::string IndexDir;

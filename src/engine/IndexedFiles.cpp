@@ -47,17 +47,27 @@ void LookAt(const ScanFile& file, const SpanQuery* query, const std::string& dir
     const bool compressed = HoldsCompressedData(fd);
     if (IdentityOf(fd, look.Id) && !compressed) {
         look.Usable = true;
-        look.Index = SpanIndex::Open(IndexPathFor(dir, look.Id), look.Id, shift);
-        if (look.Index && !look.Index->StillHolds(fd, look.Id)) {
-            look.Index.reset();
+        std::unique_ptr<SpanIndex> index =
+            SpanIndex::Open(IndexPathFor(dir, look.Id), look.Id, shift);
+        if (index && !index->Fits(look.Id)) {
+            index.reset();
             look.Stale = true;
         }
-        const uint64_t indexed = look.Index ? look.Index->IndexedEnd() : 0;
-        if (look.Id.Size > indexed && (look.Id.Size >> shift) >= kMinSpansToIndex)
-            look.LinesEnd = CompleteLinesEnd(fd, look.Id.Size);
-        if (look.Index && query && query->Useful()) {
-            std::vector<uint8_t> mayHold;
-            look.Index->MayHold(*query, mayHold);
+        uint64_t indexed = index ? index->IndexedEnd() : 0;
+        if (look.Id.Size > indexed) look.LinesEnd = CompleteLinesEnd(fd, look.Id.Size);
+        std::vector<uint8_t> mayHold;
+        if (index && query && query->Useful()) index->MayHold(*query, mayHold);
+        // The file's bytes are checked against the index only when its answer
+        // counts: when it rules spans out, or when it is extended.
+        const bool rulesOut = std::find(mayHold.begin(), mayHold.end(), 0) != mayHold.end();
+        if (index && (rulesOut || look.LinesEnd > indexed) && !index->HoldsBytes(fd)) {
+            index.reset();
+            look.Stale = true;
+            indexed = 0;
+            if (look.LinesEnd == 0) look.LinesEnd = CompleteLinesEnd(fd, look.Id.Size);
+        }
+        look.Index = std::move(index);
+        if (rulesOut && look.Index) {
             const uint64_t span = uint64_t{1} << shift;
             for (uint64_t k = 0; k < mayHold.size(); ++k) {
                 const uint64_t begin = k * span, end = std::min(begin + span, indexed);
@@ -70,8 +80,6 @@ void LookAt(const ScanFile& file, const SpanQuery* query, const std::string& dir
                 }
             }
             AddRange(look.Ranges, indexed, UINT64_MAX);
-            // Nothing ruled out: the whole file, as without an index.
-            if (look.Ranges.size() == 1 && look.Ranges[0].Begin == 0) look.Ranges.clear();
         }
     } else {
         look.Compressed = compressed;

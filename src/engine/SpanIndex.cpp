@@ -157,11 +157,14 @@ bool SpanBytesChecksum(int logFd, uint64_t k, unsigned spanShift, uint64_t end, 
     return true;
 }
 
-bool SpanIndex::StillHolds(int logFd, const FileIdentity& now) const {
+bool SpanIndex::Fits(const FileIdentity& now) const {
     if (now.Device != device_ || now.Inode != inode_) return false;
     if (now.Size < fileSize_) return false;  // cut short: rewritten
-    if (now.Size == fileSize_ && (now.MtimeSec != mtimeSec_ || now.MtimeNsec != mtimeNsec_))
-        return false;  // written over in place
+    // The same size at another time: written over in place.
+    return now.Size > fileSize_ || (now.MtimeSec == mtimeSec_ && now.MtimeNsec == mtimeNsec_);
+}
+
+bool SpanIndex::HoldsBytes(int logFd) const {
     uint64_t first = 0, last = 0;
     return SpanBytesChecksum(logFd, 0, spanShift_, indexedEnd_, first) && first == firstSum_ &&
            SpanBytesChecksum(logFd, spans_ - 1, spanShift_, indexedEnd_, last) && last == lastSum_;

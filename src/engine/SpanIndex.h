@@ -62,9 +62,13 @@ class SpanIndex {
     unsigned SpanShift() const { return spanShift_; }
 
     // Whether the file (open as logFd, with identity now) still holds the
-    // bytes indexed: the same size and time, or grown, and the first and
-    // last spans' checksums alike.
-    bool StillHolds(int logFd, const FileIdentity& now) const;
+    // bytes indexed: the same size and time, or grown (Fits), and the first
+    // and last spans' checksums alike (HoldsBytes, which reads 2 MiB).
+    bool StillHolds(int logFd, const FileIdentity& now) const {
+        return Fits(now) && HoldsBytes(logFd);
+    }
+    bool Fits(const FileIdentity& now) const;
+    bool HoldsBytes(int logFd) const;
 
     // mayHold[k] for every span: whether its lines may hold one the query keeps.
     void MayHold(const SpanQuery& query, std::vector<uint8_t>& mayHold) const;

@@ -82,6 +82,7 @@ int IndexFiles(const std::vector<std::string>& files, unsigned threads, bool lis
         }
     }
     if (terminal) Say("\r\x1b[K");
+    PruneIndexes(dir);
     std::string line = "Indexed " + std::to_string(indexed) + " file" + (indexed == 1 ? "" : "s") +
                        " (" + Bytes(signedBytes) + " newly)";
     if (upToDate) line += "; " + std::to_string(upToDate) + " up to date";

@@ -143,6 +143,7 @@ void IndexedFiles::Finish(const std::string& dir, IndexFigures& figures) {
             ++figures.FilesSigned;
             figures.BytesSigned += bytes;
         }
+    if (!builds_.empty()) PruneIndexes(dir);
     builds_.clear();
 }
 

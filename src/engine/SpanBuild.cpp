@@ -138,7 +138,7 @@ uint64_t FinishSpanBuild(SpanBuild& build, const std::string& indexDir) {
     int err = EINVAL;
     if (same) {
         build.Signatures.resize(signedSpans * SignatureWords(build.SpanShift));
-        err = WriteSpanIndex(IndexPathFor(indexDir, then), fd, then, build.SpanShift,
+        err = WriteSpanIndex(IndexPathFor(indexDir, then), build.Path, fd, then, build.SpanShift,
                              build.Old.get(), build.From, build.Signatures, end);
     }
     ::close(fd);

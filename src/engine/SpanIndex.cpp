@@ -1,12 +1,15 @@
 #include "engine/SpanIndex.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "base/FileIO.h"
@@ -33,7 +36,8 @@ struct Header {
     uint64_t FirstSum;   // of the first span's bytes
     uint64_t LastSum;    // of the last span's bytes
     uint64_t HeaderSum;  // of the bytes above
-    uint64_t Reserved[4];
+    uint64_t PathBytes;  // the log's absolute path, at the file's end (to prune by)
+    uint64_t Reserved[3];
 };
 static_assert(sizeof(Header) == 128);
 
@@ -49,8 +53,8 @@ uint64_t SpansFor(uint64_t indexedEnd, unsigned spanShift) {
     return (indexedEnd + (uint64_t{1} << spanShift) - 1) >> spanShift;
 }
 
-uint64_t ExpectedSize(uint64_t spans, unsigned spanShift) {
-    return sizeof(Header) + spans * SignatureBytes(spanShift);
+uint64_t ExpectedSize(uint64_t spans, unsigned spanShift, uint64_t pathBytes) {
+    return sizeof(Header) + spans * SignatureBytes(spanShift) + pathBytes;
 }
 
 }  // namespace
@@ -104,8 +108,8 @@ std::unique_ptr<SpanIndex> SpanIndex::Open(const std::string& path, const FileId
     if (std::memcmp(h.Magic, kMagic, sizeof kMagic) != 0 || h.Version != kVersion ||
         h.HeaderSum != SumOfHeader(h) || h.SpanShift != spanShift || h.Device != log.Device ||
         h.Inode != log.Inode || h.IndexedEnd > h.FileSize || h.IndexedEnd == 0 ||
-        h.Spans != SpansFor(h.IndexedEnd, spanShift) ||
-        static_cast<uint64_t>(st.st_size) != ExpectedSize(h.Spans, spanShift))
+        h.Spans != SpansFor(h.IndexedEnd, spanShift) || h.PathBytes > 4096 ||
+        static_cast<uint64_t>(st.st_size) != ExpectedSize(h.Spans, spanShift, h.PathBytes))
         return nullptr;
     index->indexedEnd_ = h.IndexedEnd;
     index->spans_ = h.Spans;
@@ -221,9 +225,9 @@ bool SpanIndex::Signature(uint64_t k, uint64_t* bits) const {
     return true;
 }
 
-int WriteSpanIndex(const std::string& path, int logFd, const FileIdentity& log, unsigned spanShift,
-                   const SpanIndex* old, uint64_t keep, const std::vector<uint64_t>& fresh,
-                   uint64_t indexedEnd) {
+int WriteSpanIndex(const std::string& path, const std::string& logPath, int logFd,
+                   const FileIdentity& log, unsigned spanShift, const SpanIndex* old, uint64_t keep,
+                   const std::vector<uint64_t>& fresh, uint64_t indexedEnd) {
     const size_t words = SignatureWords(spanShift);
     const uint64_t spans = keep + fresh.size() / words;
     if (spans != SpansFor(indexedEnd, spanShift) || spans == 0) return EINVAL;
@@ -238,6 +242,10 @@ int WriteSpanIndex(const std::string& path, int logFd, const FileIdentity& log, 
     h.MtimeNsec = log.MtimeNsec;
     h.IndexedEnd = indexedEnd;
     h.Spans = spans;
+    char* absolute = ::realpath(logPath.c_str(), nullptr);
+    const std::string where = absolute && std::strlen(absolute) <= 4096 ? absolute : "";
+    std::free(absolute);
+    h.PathBytes = where.size();
     if (!SpanBytesChecksum(logFd, 0, spanShift, indexedEnd, h.FirstSum) ||
         !SpanBytesChecksum(logFd, spans - 1, spanShift, indexedEnd, h.LastSum))
         return errno ? errno : EIO;
@@ -278,8 +286,56 @@ int WriteSpanIndex(const std::string& path, int logFd, const FileIdentity& log, 
     }
     for (uint64_t k = groups * 64; k < spans; ++k)
         out.Put({reinterpret_cast<const char*>(signature(k)), words * 8});
+    out.Put(where);
     if (!readable) return EIO;  // the partial file goes with `file`
     return file.Commit();
+}
+
+void PruneIndexes(const std::string& dir) {
+    const std::string stamp = dir + "/pruned";
+    struct stat st;
+    if (::stat(stamp.c_str(), &st) == 0 && st.st_mtime + 86400 > ::time(nullptr)) return;
+    const int made = ::open(stamp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (made < 0) return;
+    ::futimens(made, nullptr);
+    ::close(made);
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return;
+    while (const dirent* e = ::readdir(folder)) {
+        const std::string name = e->d_name;
+        const std::string path = dir + "/" + name;
+        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".idx") != 0) {
+            // A new index left half written when its program was killed.
+            if (name.rfind(".", 0) == 0 && name.find(".idx.") != std::string::npos &&
+                ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                st.st_mtime + 86400 < ::time(nullptr))
+                ::unlink(path.c_str());
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        Header h;
+        std::string logPath;
+        bool known = PreadRetrying(fd, reinterpret_cast<char*>(&h), sizeof h, 0) == sizeof h &&
+                     std::memcmp(h.Magic, kMagic, sizeof kMagic) == 0 &&
+                     h.HeaderSum == SumOfHeader(h) && h.PathBytes > 0 && h.PathBytes <= 4096 &&
+                     ::fstat(fd, &st) == 0;
+        if (known) {
+            logPath.resize(h.PathBytes);
+            known = PreadRetrying(fd, logPath.data(), h.PathBytes,
+                                  static_cast<uint64_t>(st.st_size) - h.PathBytes) ==
+                    static_cast<ssize_t>(h.PathBytes);
+        }
+        ::close(fd);
+        if (!known) continue;
+        // The log is gone, or another file took its name: its index serves nobody.
+        struct stat log;
+        const bool gone = ::stat(logPath.c_str(), &log) != 0
+                              ? errno == ENOENT || errno == ENOTDIR
+                              : log.st_dev != h.Device || log.st_ino != h.Inode;
+        if (gone) ::unlink(path.c_str());
+    }
+    ::closedir(folder);
 }
 
 }  // namespace tallyrook

@@ -105,8 +105,14 @@ bool SpanBytesChecksum(int logFd, uint64_t k, unsigned spanShift, uint64_t end, 
 // Writes the index of a log: the first `keep` spans of `old` (none without
 // one), then `fresh` (signatures one after another), covering up to
 // indexedEnd. Replaces the index file atomically. 0 or an errno.
-int WriteSpanIndex(const std::string& path, int logFd, const FileIdentity& log, unsigned spanShift,
-                   const SpanIndex* old, uint64_t keep, const std::vector<uint64_t>& fresh,
-                   uint64_t indexedEnd);
+// The log's absolute path goes with it, for PruneIndexes.
+int WriteSpanIndex(const std::string& path, const std::string& logPath, int logFd,
+                   const FileIdentity& log, unsigned spanShift, const SpanIndex* old, uint64_t keep,
+                   const std::vector<uint64_t>& fresh, uint64_t indexedEnd);
+
+// Removes the indexes of logs that are gone (or whose path names another file
+// now) and new index files left half written; at most once a day (a stamp
+// file in the folder tells when it last ran).
+void PruneIndexes(const std::string& dir);
 
 }  // namespace tallyrook

@@ -42,6 +42,17 @@ class TempFolder {
         std::ofstream(full, std::ios::binary) << bytes;
         return full;
     }
+    // The files in folder whose names end with `suffix`.
+    static size_t Count(const std::string& folder, const std::string& suffix) {
+        size_t n = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+            const std::string name = e.path().filename().string();
+            n += name.size() >= suffix.size() &&
+                 name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+        }
+        return n;
+    }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(path_))

@@ -268,10 +268,7 @@ TEST(SpanIndexTest, ALogInALegacyPageIsAskedForTheTermInItsBytes) {
 TEST(SpanIndexTest, AGrownLogIsReadPastItsIndexAndTheIndexExtended) {
     TempFolder dir;
     const std::string indexDir = dir.Path() + "/index";
-    std::string log;
-    for (int i = 0; i < 400; ++i)
-        log += "2026-03-14 10:00:00\tITEM\tfiller line number " + std::to_string(i) + "\n";
-    const std::string path = dir.Write("a.log", log);
+    const std::string path = dir.Write("a.log", Filler(20000));
     RunInput in;
     in.Files = {path};
     in.LastFileIndex = 0;
@@ -304,10 +301,7 @@ TEST(SpanIndexTest, AGrownLogIsReadPastItsIndexAndTheIndexExtended) {
 TEST(SpanIndexTest, ADamagedIndexFileIsNotUsed) {
     TempFolder dir;
     const std::string indexDir = dir.Path() + "/index";
-    std::string log;
-    for (int i = 0; i < 400; ++i)
-        log += "2026-03-14 10:00:00\tITEM\tfiller line number " + std::to_string(i) + "\n";
-    const std::string path = dir.Write("a.log", log);
+    const std::string path = dir.Write("a.log", Filler(20000));
     std::atomic<uint64_t> done{0};
     const FileIndexing made = IndexFile(path, indexDir, kShift, 2, done);
     ASSERT_EQ(made.Result, FileIndexing::Outcome::Indexed);
@@ -330,6 +324,40 @@ TEST(SpanIndexTest, ADamagedIndexFileIsNotUsed) {
     Touch(indexPath, good.substr(0, good.size() - 8), false);  // cut short
     EXPECT_EQ(SpanIndex::Open(indexPath, id, kShift), nullptr);
     ::close(fd);
+}
+
+TEST(SpanIndexTest, TheIndexesOfLogsGoneArePruned) {
+    TempFolder dir;
+    const std::string indexDir = dir.Path() + "/index";
+    std::atomic<uint64_t> done{0};
+    const std::string kept = dir.Write("kept.log", Filler(5 * 4096));
+    const std::string gone = dir.Write("gone.log", Filler(6 * 4096));
+    auto indexOf = [&](const std::string& log) {
+        const int fd = ::open(log.c_str(), O_RDONLY);
+        FileIdentity id;
+        IdentityOf(fd, id);
+        ::close(fd);
+        return IndexPathFor(indexDir, id);
+    };
+    for (const std::string& log : {kept, gone})
+        ASSERT_EQ(IndexFile(log, indexDir, kShift, 1, done).Result, FileIndexing::Outcome::Indexed);
+    const std::string keptIndex = indexOf(kept), goneIndex = indexOf(gone);
+    PruneIndexes(indexDir);  // both logs are there: nothing goes
+    EXPECT_TRUE(test::ReadFile(goneIndex).size() > 0);
+    ::unlink(gone.c_str());
+    PruneIndexes(indexDir);  // at most once a day: not yet
+    EXPECT_TRUE(test::ReadFile(goneIndex).size() > 0);
+    ::unlink((indexDir + "/pruned").c_str());
+    PruneIndexes(indexDir);
+    EXPECT_TRUE(test::ReadFile(goneIndex).empty());
+    EXPECT_EQ(test::TempFolder::Count(indexDir, ".idx"), 1u);
+    // The kept log's index is left, and a search still reads through it.
+    EXPECT_FALSE(test::ReadFile(keptIndex).empty());
+    RunInput in;
+    in.Files = {kept};
+    in.LastFileIndex = 0;
+    in.SearchString = "Zebulon";
+    EXPECT_EQ(Search(in, true, indexDir).Index.FilesIndexed, 1u);
 }
 
 }  // namespace

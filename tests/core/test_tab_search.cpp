@@ -49,6 +49,7 @@ TEST(TabSearchTest, SnapshotAndWriteBackStayWithTheTab) {
     EXPECT_EQ(in->Columns, 1u << 1);
     EXPECT_EQ(in->SortColumn, 1);
     EXPECT_TRUE(in->NumericSort);
+    EXPECT_TRUE(in->UseIndex);  // the window's runs read the logs' indexes too
 
     state.CurrentTab = 0;  // the user switched tabs meanwhile
     RecordingHost host;

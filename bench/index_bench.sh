@@ -60,10 +60,11 @@ measure_direct() {
     local times=() t0 t1 out
     out=$(mktemp)
     for _ in $(seq "$RUNS"); do
-        t0=$(date +%s%N)
+        # bash's own clock: no process started around the one measured.
+        t0=$EPOCHREALTIME
         "$@" > "$out" 2>/dev/null || true
-        t1=$(date +%s%N)
-        times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f", (b - a) / 1e9}')")
+        t1=$EPOCHREALTIME
+        times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f", b - a}')")
     done
     rm -f "$out"
     DMED=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')

@@ -146,15 +146,14 @@ bool SpanBytesChecksum(int logFd, uint64_t k, unsigned spanShift, uint64_t end, 
     // Read, not mapped: a log cut short meanwhile ends a read, where it would
     // kill a process touching its mapping. The buffer stays with the thread,
     // so each check costs no fresh memory.
-    thread_local std::vector<char> buffer;
     constexpr size_t kPiece = size_t{256} << 10;
-    buffer.resize(kPiece);
+    thread_local const std::unique_ptr<char[]> buffer(new char[kPiece]);  // not zeroed: read into
     uint64_t h = 0;
     for (size_t done = 0; done < n;) {
         const size_t want = std::min(kPiece, n - done);
-        if (PreadRetrying(logFd, buffer.data(), want, begin + done) != static_cast<ssize_t>(want))
+        if (PreadRetrying(logFd, buffer.get(), want, begin + done) != static_cast<ssize_t>(want))
             return false;
-        h = SpanChecksum(buffer.data(), want) ^ (h * 0x9E3779B185EBCA87ull);
+        h = SpanChecksum(buffer.get(), want) ^ (h * 0x9E3779B185EBCA87ull);
         done += want;
     }
     sum = h;

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
+#include "base/Threads.h"
 #include "sources/LogFile.h"
 #include "sources/NamedStreams.h"
 
@@ -102,13 +102,7 @@ void IndexedFiles::Plan(std::vector<ScanFile>& files, const ScanSettings& base,
             LookAt(files[i], s.Spans, dir, shift, looks[i]);
         }
     };
-    std::vector<std::thread> pool;
-    const size_t helpers = std::min<size_t>(threads, files.size()) - 1;
-    for (size_t t = 0; t < helpers; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    RunOnThreads(std::min<size_t>(threads, files.size()), work);
 
     uint64_t budget = signBytes;
     if (budget == 0)

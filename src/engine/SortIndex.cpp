@@ -8,10 +8,10 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "base/Ascii.h"
+#include "base/Threads.h"
 #include "engine/NumericKey.h"
 
 namespace tallyrook {
@@ -278,12 +278,7 @@ void SortBufferedRanges(Entry* entries, const std::vector<Range>& ranges, const 
             next = ranges.size();
         }
     };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < std::min<size_t>(threads, ranges.size()); ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers)
-        t.join();
+    RunOnThreads(std::min<size_t>(threads, ranges.size()), work);
     if (failure) std::rethrow_exception(failure);
 }
 

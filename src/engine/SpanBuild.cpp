@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "base/FileIO.h"
+#include "base/Threads.h"
 #include "sources/LineRules.h"
 #include "sources/LogFile.h"
 
@@ -191,12 +191,7 @@ FileIndexing IndexFile(const std::string& path, const std::string& indexDir, uns
             done += std::min(build->End, (k + 1) << spanShift) - (k << spanShift);
         }
     };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < std::max(1u, threads); ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    RunOnThreads(threads, work);
     result.BytesSigned = failed ? 0 : FinishSpanBuild(*build, indexDir);
     result.Result = result.BytesSigned ? Outcome::Indexed : Outcome::Failed;
     return result;

@@ -127,16 +127,12 @@ uint64_t FinishSpanBuild(SpanBuild& build, const std::string& indexDir) {
 
     const int fd = ::open(build.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return 0;
-    FileIdentity now;
-    const FileIdentity& then = build.Identity;
     // Grown since is fine (lines were only added); anything else is a file
     // that changed under the build.
-    const bool same =
-        IdentityOf(fd, now) && now.Device == then.Device && now.Inode == then.Inode &&
-        (now.Size > then.Size || (now.Size == then.Size && now.MtimeSec == then.MtimeSec &&
-                                  now.MtimeNsec == then.MtimeNsec));
+    FileIdentity now;
+    const FileIdentity& then = build.Identity;
     int err = EINVAL;
-    if (same) {
+    if (IdentityOf(fd, now) && SameOrGrown(then, now)) {
         build.Signatures.resize(signedSpans * SignatureWords(build.SpanShift));
         err = WriteSpanIndex(IndexPathFor(indexDir, then), build.Path, fd, then, build.SpanShift,
                              build.Old.get(), build.From, build.Signatures, end);
@@ -144,10 +140,6 @@ uint64_t FinishSpanBuild(SpanBuild& build, const std::string& indexDir) {
     ::close(fd);
     return err == 0 ? end - indexedBefore : 0;
 }
-
-}  // namespace tallyrook
-
-namespace tallyrook {
 
 FileIndexing IndexFile(const std::string& path, const std::string& indexDir, unsigned spanShift,
                        unsigned threads, std::atomic<uint64_t>& done) {

@@ -70,6 +70,12 @@ bool IdentityOf(int fd, FileIdentity& out) {
     return true;
 }
 
+bool SameOrGrown(const FileIdentity& then, const FileIdentity& now) {
+    if (now.Device != then.Device || now.Inode != then.Inode) return false;
+    return now.Size > then.Size || (now.Size == then.Size && now.MtimeSec == then.MtimeSec &&
+                                    now.MtimeNsec == then.MtimeNsec);
+}
+
 std::string DefaultIndexDir() {
     static const std::string dir = [] {
         const std::string exeDir = ExecutableDir();
@@ -113,11 +119,7 @@ std::unique_ptr<SpanIndex> SpanIndex::Open(const std::string& path, const FileId
         return nullptr;
     index->indexedEnd_ = h.IndexedEnd;
     index->spans_ = h.Spans;
-    index->fileSize_ = h.FileSize;
-    index->mtimeSec_ = h.MtimeSec;
-    index->mtimeNsec_ = h.MtimeNsec;
-    index->device_ = h.Device;
-    index->inode_ = h.Inode;
+    index->log_ = {h.Device, h.Inode, h.FileSize, h.MtimeSec, h.MtimeNsec};
     index->firstSum_ = h.FirstSum;
     index->lastSum_ = h.LastSum;
     index->spanShift_ = spanShift;
@@ -161,10 +163,7 @@ bool SpanBytesChecksum(int logFd, uint64_t k, unsigned spanShift, uint64_t end, 
 }
 
 bool SpanIndex::Fits(const FileIdentity& now) const {
-    if (now.Device != device_ || now.Inode != inode_) return false;
-    if (now.Size < fileSize_) return false;  // cut short: rewritten
-    // The same size at another time: written over in place.
-    return now.Size > fileSize_ || (now.MtimeSec == mtimeSec_ && now.MtimeNsec == mtimeNsec_);
+    return SameOrGrown(log_, now);
 }
 
 bool SpanIndex::HoldsBytes(int logFd) const {

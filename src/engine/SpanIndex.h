@@ -36,6 +36,12 @@ struct FileIdentity {
 };
 bool IdentityOf(int fd, FileIdentity& out);
 
+// Whether `now` is the file that was `then`, untouched (the same size and
+// time) or grown: lines added at its end and nothing else changed, as far as
+// these facts tell. Cut short, or the same size at another time, is a file
+// written over.
+bool SameOrGrown(const FileIdentity& then, const FileIdentity& now);
+
 // The index folder: $XDG_CACHE_HOME/tallyrook/index, else
 // ~/.cache/tallyrook/index; a build tree keeps it beside its programs. Empty
 // when there is none to be had.
@@ -62,7 +68,7 @@ class SpanIndex {
     unsigned SpanShift() const { return spanShift_; }
 
     // Whether the file (open as logFd, with identity now) still holds the
-    // bytes indexed: the same size and time, or grown (Fits), and the first
+    // bytes indexed: untouched or grown (Fits: SameOrGrown), and the first
     // and last spans' checksums alike (HoldsBytes, which reads 2 MiB).
     bool StillHolds(int logFd, const FileIdentity& now) const {
         return Fits(now) && HoldsBytes(logFd);
@@ -90,9 +96,7 @@ class SpanIndex {
     int fd_ = -1;
     uint64_t indexedEnd_ = 0;
     uint64_t spans_ = 0;
-    uint64_t fileSize_ = 0;
-    int64_t mtimeSec_ = 0, mtimeNsec_ = 0;
-    uint64_t device_ = 0, inode_ = 0;
+    FileIdentity log_;  // the log when it was indexed
     uint64_t firstSum_ = 0, lastSum_ = 0;
     unsigned spanShift_ = 0;
     size_t sigWords_ = 0;

@@ -18,6 +18,12 @@ std::string EnvValue(const char* name) {
     return value ? value : "";
 }
 
+std::string UserCacheDir(const std::string& xdgCacheHome, const std::string& home) {
+    if (IsSetPlace(xdgCacheHome)) return xdgCacheHome + "/tallyrook";
+    if (IsSetPlace(home)) return home + "/.cache/tallyrook";
+    return std::string();
+}
+
 std::string ExecutableDir() {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);

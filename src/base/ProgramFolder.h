@@ -19,6 +19,10 @@ bool IsSetPlace(const std::string& value);
 // The environment variable's value, empty when it is not set.
 std::string EnvValue(const char* name);
 
+// The program's folder in the user's cache: $XDG_CACHE_HOME/tallyrook, else
+// $HOME/.cache/tallyrook (given those values); empty when neither is set.
+std::string UserCacheDir(const std::string& xdgCacheHome, const std::string& home);
+
 // The folder of the running executable.
 std::string ExecutableDir();
 

@@ -80,11 +80,8 @@ std::string DefaultIndexDir() {
     static const std::string dir = [] {
         const std::string exeDir = ExecutableDir();
         if (KeepsFilesBeside(exeDir)) return exeDir + "/index";
-        const std::string cache = EnvValue("XDG_CACHE_HOME");
-        if (IsSetPlace(cache)) return cache + "/tallyrook/index";
-        const std::string home = EnvValue("HOME");
-        if (IsSetPlace(home)) return home + "/.cache/tallyrook/index";
-        return std::string();
+        const std::string cache = UserCacheDir(EnvValue("XDG_CACHE_HOME"), EnvValue("HOME"));
+        return cache.empty() ? cache : cache + "/index";
     }();
     return dir;
 }

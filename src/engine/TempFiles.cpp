@@ -166,13 +166,8 @@ std::string MakePrivateDir(std::string tmpDir) {
 
 TempDirChoice ChooseTempDir(const TempDirPlaces& places) {
     if (KeepsFilesBeside(places.ExecutableDir)) return {places.ExecutableDir, false};
-    std::string dir;
-    if (IsSetPlace(places.XdgCacheHome))
-        dir = places.XdgCacheHome + "/tallyrook";
-    else if (IsSetPlace(places.Home))
-        dir = places.Home + "/.cache/tallyrook";
-    else if (IsSetPlace(places.XdgRuntimeDir))
-        dir = places.XdgRuntimeDir + "/tallyrook";
+    std::string dir = UserCacheDir(places.XdgCacheHome, places.Home);
+    if (dir.empty() && IsSetPlace(places.XdgRuntimeDir)) dir = places.XdgRuntimeDir + "/tallyrook";
     if (!dir.empty() && MakeFolders(dir) && IsPrivateToUser(dir)) return {dir, false};
     dir = MakePrivateDir(places.TmpDir);
     return {dir, !dir.empty()};

@@ -17,19 +17,16 @@ namespace tallyrook {
 
 enum class SearchBoxColor { Found, NotFound };
 
-// What a tab's window does for a run. Called from the thread the run runs on.
-class TabView {
+// What a tab displays of a run, as its window is told it: the calls that the
+// run's view (TabView, on the run's thread) and the window's side of it (on
+// the window's thread) have in common.
+class TabDisplay {
   public:
-    virtual ~TabView() = default;
+    virtual ~TabDisplay() = default;
 
     virtual void ClearView() = 0;
     virtual void ShowRequestLabel(const std::string& text) = 0;  // Label1
     virtual void ShowSummaryLabel(const std::string& text) = 0;  // Label5
-    // The result held in memory, visible texts in print order.
-    virtual void LoadViewFromResult(std::shared_ptr<const ResultLines> result) = 0;
-    // The result held in a temporary file, each visible text ended by CR LF.
-    // Read it through file.Fd during the call: the run removes it afterwards.
-    virtual void LoadViewFromFile(const TempFile& file) = 0;
     // Hands a file to the text viewer; the file then belongs to the window,
     // which removes it when the program closes.
     virtual void OpenInTextViewer(const std::string& path) = 0;
@@ -51,6 +48,16 @@ class TabView {
     // (not for a sorted run, nor one handed to the text viewer), a few times
     // a second and up to a bound; the whole result still comes at the end.
     virtual void ShowLinesSoFar(std::shared_ptr<const ResultLines> /*lines*/) {}
+};
+
+// What a tab's window does for a run. Called from the thread the run runs on.
+class TabView : public TabDisplay {
+  public:
+    // The result held in memory, visible texts in print order.
+    virtual void LoadViewFromResult(std::shared_ptr<const ResultLines> result) = 0;
+    // The result held in a temporary file, each visible text ended by CR LF.
+    // Read it through file.Fd during the call: the run removes it afterwards.
+    virtual void LoadViewFromFile(const TempFile& file) = 0;
 };
 
 // Runs `input` for a tab and shows it on `view`: the lines are kept in

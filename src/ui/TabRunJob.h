@@ -25,25 +25,10 @@ class LineSource;
 // What a tab's run shows, called on the window's thread: the window's side
 // of the run's TabView, with the result already made readable for the view
 // (a file indexed off the window's thread).
-class TabRunTarget {
+class TabRunTarget : public TabDisplay {
   public:
-    virtual ~TabRunTarget() = default;
-
-    virtual void ClearView() = 0;
-    virtual void ShowRequestLabel(const std::string& text) = 0;
-    virtual void ShowSummaryLabel(const std::string& text) = 0;
-    // The page the result's lines are in, before they come.
-    virtual void UseLinePage(CodePageId page) = 0;
-    // Lines found since the last of these, while the scan goes on.
-    virtual void ShowLinesSoFar(std::shared_ptr<const ResultLines> lines) = 0;
+    // The result, in place of TabView's LoadViewFromResult and LoadViewFromFile.
     virtual void ShowResult(std::shared_ptr<const LineSource> lines) = 0;
-    virtual void OpenInTextViewer(const std::string& path) = 0;
-    virtual void SetSearchBoxColor(SearchBoxColor color) = 0;
-    virtual void ShowInfo(const std::string& text) = 0;
-    virtual void ReportError(const std::string& text) = 0;
-    virtual void ChangeStatus(const std::string& status) = 0;
-    virtual void ColumnsChanged(int32_t maxColumn, const ColumnNameArray& names) = 0;
-    virtual void Progress(uint64_t done, uint64_t total) = 0;
     // The last call of the run. The job may be deleted (deleteLater) in it.
     virtual void Finish(const RunOutcome& outcome) = 0;
 };

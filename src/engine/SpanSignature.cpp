@@ -62,7 +62,7 @@ void SignatureBuilder::Add(const char* p, size_t n) {
             // A byte per bit: plain stores, where setting bits would load
             // each word first and wait on the store before it.
             uint8_t* marks = marks_.data();
-            const unsigned shift = 32 - sigShift_;
+            const unsigned sigShift = sigShift_;
             const size_t last = len - 3;  // the last trigram's start
             size_t i = from;
             // Six trigrams from each eight bytes loaded.
@@ -70,11 +70,11 @@ void SignatureBuilder::Add(const char* p, size_t n) {
                 uint64_t w;
                 std::memcpy(&w, s + i, 8);
                 for (int k = 0; k < 6; ++k)
-                    marks[((static_cast<uint32_t>(w >> (8 * k)) & 0xFFFFFF) * 0x9E3779B1u) >>
-                          shift] = kMarked;
+                    marks[TrigramSlot(static_cast<uint32_t>(w >> (8 * k)) & 0xFFFFFF, sigShift)] =
+                        kMarked;
             }
             for (; i <= last; ++i)
-                marks[(Load24(s + i) * 0x9E3779B1u) >> shift] = kMarked;
+                marks[TrigramSlot(Load24(s + i), sigShift)] = kMarked;
         }
         // Keep the last two bytes for the next piece's first trigrams.
         carried_ = std::min<size_t>(len - from, 2);

@@ -7,54 +7,37 @@
 namespace tallyrook {
 
 SpanQuery::SpanQuery(const SearchRequest& request, unsigned spanShift) : spanShift_(spanShift) {
-    std::vector<std::vector<uint32_t>> terms;  // each term's slots, before they are numbered
-    root_ = Build(request, spanShift, terms);
-    for (const auto& t : terms)
-        slots_.insert(slots_.end(), t.begin(), t.end());
-    std::sort(slots_.begin(), slots_.end());
-    slots_.erase(std::unique(slots_.begin(), slots_.end()), slots_.end());
-    // Number each term's slots by their place in slots_.
-    size_t next = 0;
-    std::function<void(Node&)> number = [&](Node& node) {
-        for (auto* list : {&node.Must, &node.May})
-            for (Term& term : *list) {
-                for (uint32_t slot : terms[next])
-                    term.SlotIndexes.push_back(static_cast<uint32_t>(
-                        std::lower_bound(slots_.begin(), slots_.end(), slot) - slots_.begin()));
-                ++next;
-            }
-        for (Node& w : node.Within)
-            number(w);
-    };
-    number(root_);
+    root_ = Build(request);
     useful_ = RulesOut(root_);
 }
 
-SpanQuery::Node SpanQuery::Build(const SearchRequest& request, unsigned spanShift,
-                                 std::vector<std::vector<uint32_t>>& terms) {
-    Node node;
-    auto add = [&](std::vector<Term>& list, std::string_view text) {
-        std::vector<uint32_t> slots = TermSlots(text, spanShift);
-        if (slots.empty()) return false;
-        list.emplace_back();
-        terms.push_back(std::move(slots));
-        return true;
-    };
-    for (const std::string& t : request.MustTerms)
-        add(node.Must, t);
-    for (const ColumnValue& v : request.ColumnValues)
-        add(node.Must, v.Value);
-    // A may term the signature cannot check lets every span through.
-    const size_t mayStart = terms.size();
-    bool everyMayChecked = true;
-    for (const std::string& t : request.MayTerms)
-        everyMayChecked = add(node.May, t) && everyMayChecked;
-    if (!everyMayChecked) {
-        node.May.clear();
-        terms.resize(mayStart);
+SpanQuery::Term SpanQuery::MakeTerm(const std::vector<uint32_t>& slots) {
+    Term term;
+    for (uint32_t slot : slots) {
+        const auto at = std::find(slots_.begin(), slots_.end(), slot);
+        term.SlotIndexes.push_back(static_cast<uint32_t>(at - slots_.begin()));
+        if (at == slots_.end()) slots_.push_back(slot);
     }
+    return term;
+}
+
+SpanQuery::Node SpanQuery::Build(const SearchRequest& request) {
+    Node node;
+    for (const std::string& t : request.MustTerms)
+        if (const std::vector<uint32_t> slots = TermSlots(t, spanShift_); !slots.empty())
+            node.Must.push_back(MakeTerm(slots));
+    for (const ColumnValue& v : request.ColumnValues)
+        if (const std::vector<uint32_t> slots = TermSlots(v.Value, spanShift_); !slots.empty())
+            node.Must.push_back(MakeTerm(slots));
+    // A may term the signature cannot check lets every span through.
+    std::vector<std::vector<uint32_t>> may;
+    for (const std::string& t : request.MayTerms)
+        may.push_back(TermSlots(t, spanShift_));
+    if (std::none_of(may.begin(), may.end(), [](const auto& slots) { return slots.empty(); }))
+        for (const std::vector<uint32_t>& slots : may)
+            node.May.push_back(MakeTerm(slots));
     for (const SearchRequest& w : request.Within)
-        node.Within.push_back(Build(w, spanShift, terms));
+        node.Within.push_back(Build(w));
     return node;
 }
 

@@ -22,7 +22,7 @@ class SpanQuery {
     // Whether some span could be ruled out at all; when not, a run reads
     // every span and the index is not looked at.
     bool Useful() const { return useful_; }
-    // Every signature bit some term needs, sorted, without repeats.
+    // Every signature bit some term needs, without repeats.
     const std::vector<uint32_t>& Slots() const { return slots_; }
 
     // Up to 64 spans at once: row(i) gives, as a mask over those spans, which
@@ -39,8 +39,10 @@ class SpanQuery {
         std::vector<Term> May;  // empty: no may term rules a span out
         std::vector<Node> Within;
     };
-    Node Build(const SearchRequest& request, unsigned spanShift,
-               std::vector<std::vector<uint32_t>>& terms);
+    Node Build(const SearchRequest& request);
+    // A term of these slots, each numbered by its place in slots_ (added there
+    // when new).
+    Term MakeTerm(const std::vector<uint32_t>& slots);
     static bool RulesOut(const Node& node);
     uint64_t Evaluate(const Node& node, const std::vector<uint64_t>& rows) const;
 

@@ -336,10 +336,15 @@ ours="$S --timeline 1h '' $C"
 peer="cat ${FILES[*]} | cut -c1-13 | LC_ALL=C sort | uniq -c"
 compare "timeline of every line, 1h buckets" "$BYTES" "$ours" "$(lines "$ours")" sort-uniq "$peer" \
     "$(lines "$peer")"
-ours="$S --since '2026-03-14 06:00' --until '2026-03-14 07:00' ITEM $C"
+# An hour read whole, then through the files' indexes (their spans' times).
 peer="$S ITEM $C | awk -F'\t' '\$1 >= \"2026-03-14 06:00\" && \$1 < \"2026-03-14 07:00\"'"
-compare "one hour of the frequent term" "$BYTES" "$ours" "$(lines "$ours")" "no range+awk" "$peer" \
-    "$(lines "$peer")"
+ours="$S --no-index --since '2026-03-14 06:00' --until '2026-03-14 07:00' ITEM $C"
+compare "one hour of the frequent term, no index" "$BYTES" "$ours" "$(lines "$ours")" "no range+awk" \
+    "$peer" "$(lines "$peer")"
+$S --index "$C" > /dev/null 2>&1
+ours="$S --since '2026-03-14 06:00' --until '2026-03-14 07:00' ITEM $C"
+compare "one hour of the frequent term, indexed" "$BYTES" "$ours" "$(lines "$ours")" "no range+awk" \
+    "$peer" "$(lines "$peer")"
 
 echo
 echo "single thread (TALLYROOK_THREADS=1) against read()+memchr line counting:"

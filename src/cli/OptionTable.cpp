@@ -218,8 +218,9 @@ const CliOption kOptions[] = {
       "and search nothing: no SEARCH-STRING then (progress on\n"
       "a terminal). A search reads a file's index to skip the\n"
       "parts that cannot hold a term of at least 3 bytes it\n"
-      "must hold (or of all its may terms), and indexes some\n"
-      "more of the files on its way\n"}},
+      "must hold (or of all its may terms) or a time in the\n"
+      "--since/--until range, and indexes some more of the\n"
+      "files on its way\n"}},
     {'\0',
      "no-index",
      SetFlag<&CliOptions::NoIndex>,

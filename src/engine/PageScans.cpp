@@ -21,7 +21,7 @@ const ScanSettings* PageScans::For(CodePageId page) {
             scan->Settings = base_;
             scan->Settings.Matcher = scan->Matcher.get();
             if (base_.Spans) {
-                scan->Spans = SpanQuery(encoded, base_.Spans->SpanShift());
+                scan->Spans = SpanQuery(encoded, base_.Spans->SpanShift(), base_.Spans->Times());
                 scan->Settings.Spans = &scan->Spans;
             }
             scan->Settings.SkipByteOrderMark = base_.SkipByteOrderMark && page == CodePageId::Utf8;

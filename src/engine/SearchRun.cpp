@@ -271,7 +271,7 @@ RunOutcome Run::Execute() {
     std::string indexDir;
     if (in_.UseIndex) {
         indexDir = in_.IndexDir.empty() ? DefaultIndexDir() : in_.IndexDir;
-        spans = SpanQuery(request, in_.SpanShift ? in_.SpanShift : kDefaultSpanShift);
+        spans = SpanQuery(request, in_.SpanShift ? in_.SpanShift : kDefaultSpanShift, in_.Times);
         settings.Spans = &spans;
     }
     ApplyPages(request, sample, settings);

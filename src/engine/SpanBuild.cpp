@@ -62,6 +62,7 @@ std::unique_ptr<SpanBuild> PlanSpanBuild(const std::string& path, const FileIden
     build->End = build->To == to ? end : build->To << spanShift;
     build->Old = std::move(old);
     build->Signatures.assign(build->Count() * SignatureWords(spanShift), 0);
+    build->Times.assign(build->Count(), SpanTimes{});
     build->State = std::make_unique<std::atomic<uint8_t>[]>(build->Count());
     return build;
 }
@@ -72,14 +73,21 @@ void SignSpan(ByteSource& source, SpanBuild& build, uint64_t k, SignatureBuilder
     const uint64_t begin = k << shift;
     const uint64_t end = std::min((k + 1) << shift, build.End);
     buffer.resize(kRead);
+    SpanTimesReader times;
+    times.Start();
     uint8_t state = 1;
     for (uint64_t at = begin; at < end && state == 1;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(end - at, kRead));
         if (!ReadWhole(source, buffer.data(), n, at) ||
-            std::memchr(buffer.data(), kEndOfFileByte, n))
+            std::memchr(buffer.data(), kEndOfFileByte, n)) {
             state = 2;
-        else
+        } else {
             builder.Add(buffer.data(), n);
+            // A UTF-8 byte order mark is no part of the first line's text.
+            const size_t mark =
+                at == 0 && n >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+            times.Add(buffer.data() + mark, n - mark);
+        }
         at += n;
     }
     // The last line runs on past the span to its LF; of its text only the
@@ -105,12 +113,14 @@ void SignSpan(ByteSource& source, SpanBuild& build, uint64_t k, SignatureBuilder
                 plain += c != '\r';
             }
             builder.Add(buffer.data(), used);
+            times.Add(buffer.data(), used);
             if (done) break;
             at += n;
         }
     }
     uint64_t* bits = build.Signatures.data() + (k - build.From) * SignatureWords(shift);
     builder.Finish(bits);
+    build.Times[k - build.From] = times.Finish();
     build.State[k - build.From].store(state, std::memory_order_release);
 }
 
@@ -134,8 +144,9 @@ uint64_t FinishSpanBuild(SpanBuild& build, const std::string& indexDir) {
     int err = EINVAL;
     if (IdentityOf(fd, now) && SameOrGrown(then, now)) {
         build.Signatures.resize(signedSpans * SignatureWords(build.SpanShift));
+        build.Times.resize(signedSpans);
         err = WriteSpanIndex(IndexPathFor(indexDir, then), build.Path, fd, then, build.SpanShift,
-                             build.Old.get(), build.From, build.Signatures, end);
+                             build.Old.get(), build.From, {build.Signatures, build.Times}, end);
     }
     ::close(fd);
     return err == 0 ? end - indexedBefore : 0;

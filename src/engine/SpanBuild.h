@@ -10,6 +10,7 @@
 
 #include "engine/SpanIndex.h"
 #include "engine/SpanSignature.h"
+#include "engine/SpanTimes.h"
 #include "sources/ByteSource.h"
 
 namespace tallyrook {
@@ -28,6 +29,7 @@ struct SpanBuild {
     uint64_t To = 0;
     uint64_t End = 0;
     std::vector<uint64_t> Signatures;  // (To - From) signatures, one after another
+    std::vector<SpanTimes> Times;      // the times of each span's lines
     // Per span of the build: 0 not signed yet, 1 signed, 2 not to be indexed
     // (a byte 1A ends the file there, or a read failed).
     std::unique_ptr<std::atomic<uint8_t>[]> State;
@@ -47,8 +49,8 @@ std::unique_ptr<SpanBuild> PlanSpanBuild(const std::string& path, const FileIden
                                          unsigned spanShift, uint64_t maxSpans);
 
 // Signs span `k` of the build from the source's bytes (ReadAt): the lines
-// starting in it, to their LF. `buffer` and `builder` are reused from span to
-// span.
+// starting in it, to their LF, and the times they start with. `buffer` and `builder` are reused
+// from span to span.
 void SignSpan(ByteSource& source, SpanBuild& build, uint64_t k, SignatureBuilder& builder,
               std::vector<char>& buffer);
 

@@ -20,7 +20,7 @@ namespace tallyrook {
 namespace {
 
 constexpr char kMagic[8] = {'T', 'R', 'K', 'S', 'P', 'A', 'N', '1'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;  // 2: the spans' times
 
 struct Header {
     char Magic[8];
@@ -54,7 +54,7 @@ uint64_t SpansFor(uint64_t indexedEnd, unsigned spanShift) {
 }
 
 uint64_t ExpectedSize(uint64_t spans, unsigned spanShift, uint64_t pathBytes) {
-    return sizeof(Header) + spans * SignatureBytes(spanShift) + pathBytes;
+    return sizeof(Header) + spans * (SignatureBytes(spanShift) + sizeof(SpanTimes)) + pathBytes;
 }
 
 }  // namespace
@@ -169,16 +169,29 @@ bool SpanIndex::HoldsBytes(int logFd) const {
            SpanBytesChecksum(logFd, spans_ - 1, spanShift_, indexedEnd_, last) && last == lastSum_;
 }
 
+bool SpanIndex::Times(std::vector<SpanTimes>& times) const {
+    times.resize(spans_);
+    const size_t bytes = spans_ * sizeof(SpanTimes);
+    return PreadRetrying(fd_, reinterpret_cast<char*>(times.data()), bytes, TimesOffset()) ==
+           static_cast<ssize_t>(bytes);
+}
+
 void SpanIndex::MayHold(const SpanQuery& query, std::vector<uint8_t>& mayHold) const {
     mayHold.assign(spans_, 1);
-    if (!query.Useful()) return;
+    if (query.UsesTimes()) {
+        std::vector<SpanTimes> times;
+        if (Times(times))
+            for (uint64_t k = 0; k < spans_; ++k)
+                mayHold[k] = query.MayHoldTimes(times[k]);
+    }
+    if (!query.UsesTerms()) return;
     const std::vector<uint32_t>& slots = query.Slots();
     const uint64_t groups = spans_ / 64;
     for (uint64_t g = 0; g < groups; ++g) {
         const uint64_t base = GroupOffset(g);
         const uint64_t mask = query.MayHold([&](size_t i) { return Word(base + slots[i] * 8); });
         for (int j = 0; j < 64; ++j)
-            mayHold[g * 64 + j] = (mask >> j) & 1;
+            mayHold[g * 64 + j] &= (mask >> j) & 1;
     }
     const uint64_t tail = spans_ - groups * 64;
     if (tail == 0) return;
@@ -190,7 +203,7 @@ void SpanIndex::MayHold(const SpanQuery& query, std::vector<uint8_t>& mayHold) c
         return row;
     });
     for (uint64_t j = 0; j < tail; ++j)
-        mayHold[groups * 64 + j] = (mask >> j) & 1;
+        mayHold[groups * 64 + j] &= (mask >> j) & 1;
 }
 
 bool SpanIndex::GroupRows(uint64_t group, std::vector<uint64_t>& rows) const {
@@ -222,10 +235,16 @@ bool SpanIndex::Signature(uint64_t k, uint64_t* bits) const {
 
 int WriteSpanIndex(const std::string& path, const std::string& logPath, int logFd,
                    const FileIdentity& log, unsigned spanShift, const SpanIndex* old, uint64_t keep,
-                   const std::vector<uint64_t>& fresh, uint64_t indexedEnd) {
+                   const SignedSpans& fresh, uint64_t indexedEnd) {
     const size_t words = SignatureWords(spanShift);
-    const uint64_t spans = keep + fresh.size() / words;
-    if (spans != SpansFor(indexedEnd, spanShift) || spans == 0) return EINVAL;
+    const uint64_t spans = keep + fresh.Signatures.size() / words;
+    if (spans != SpansFor(indexedEnd, spanShift) || spans == 0 ||
+        fresh.Times.size() != spans - keep)
+        return EINVAL;
+    std::vector<SpanTimes> times;
+    if (keep > 0 && !(old && old->Spans() >= keep && old->Times(times))) return EIO;
+    times.resize(keep);
+    times.insert(times.end(), fresh.Times.begin(), fresh.Times.end());
     Header h{};
     std::memcpy(h.Magic, kMagic, sizeof kMagic);
     h.Version = kVersion;
@@ -255,7 +274,7 @@ int WriteSpanIndex(const std::string& path, const std::string& logPath, int logF
     std::vector<uint64_t> sig(words);
     bool readable = true;
     auto signature = [&](uint64_t k) -> const uint64_t* {
-        if (k >= keep) return fresh.data() + (k - keep) * words;
+        if (k >= keep) return fresh.Signatures.data() + (k - keep) * words;
         std::fill(sig.begin(), sig.end(), 0);
         readable = old->Signature(k, sig.data()) && readable;
         return sig.data();
@@ -281,6 +300,7 @@ int WriteSpanIndex(const std::string& path, const std::string& logPath, int logF
     }
     for (uint64_t k = groups * 64; k < spans; ++k)
         out.Put({reinterpret_cast<const char*>(signature(k)), words * 8});
+    out.Put({reinterpret_cast<const char*>(times.data()), spans * sizeof(SpanTimes)});
     out.Put(where);
     if (!readable) return EIO;  // the partial file goes with `file`
     return file.Commit();

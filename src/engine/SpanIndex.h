@@ -6,7 +6,8 @@
 // File layout: a header, then the full groups of 64 spans bit-sliced (for each
 // signature bit a 64-bit word whose bit j is that bit of the group's span j,
 // so a query reads one word per bit it needs), then the spans after the last
-// full group, one whole signature each.
+// full group, one whole signature each, then the times of every span's lines
+// (SpanTimes), then the log's path.
 //
 // The index covers the lines starting before IndexedEnd; span k covers those
 // starting in [k << shift, (k + 1) << shift) below it. Every one of them ended
@@ -21,6 +22,7 @@
 
 #include "base/Problem.h"
 #include "engine/SpanQuery.h"
+#include "engine/SpanTimes.h"
 
 namespace tallyrook {
 
@@ -78,6 +80,8 @@ class SpanIndex {
 
     // mayHold[k] for every span: whether its lines may hold one the query keeps.
     void MayHold(const SpanQuery& query, std::vector<uint8_t>& mayHold) const;
+    // The times of every span's lines; false when they could not be read.
+    bool Times(std::vector<SpanTimes>& times) const;
 
     // Span k's signature, ORed into bits (SignatureWords words); false when
     // the index could not be read.
@@ -89,6 +93,7 @@ class SpanIndex {
     SpanIndex() = default;
     uint64_t GroupOffset(uint64_t group) const;
     uint64_t TailOffset(uint64_t k) const;
+    uint64_t TimesOffset() const { return TailOffset(spans_); }
     // The word at offset; all bits set when it cannot be read, which rules
     // nothing out.
     uint64_t Word(uint64_t offset) const;
@@ -106,13 +111,18 @@ class SpanIndex {
 // they cannot be read whole.
 bool SpanBytesChecksum(int logFd, uint64_t k, unsigned spanShift, uint64_t end, uint64_t& sum);
 
+// Spans signed afresh: their signatures one after another, and their times.
+struct SignedSpans {
+    const std::vector<uint64_t>& Signatures;
+    const std::vector<SpanTimes>& Times;
+};
+
 // Writes the index of a log: the first `keep` spans of `old` (none without
-// one), then `fresh` (signatures one after another), covering up to
-// indexedEnd. Replaces the index file atomically. 0 or an errno.
+// one), then `fresh`, covering up to indexedEnd. Replaces the index file atomically. 0 or an errno.
 // The log's absolute path goes with it, for PruneIndexes.
 int WriteSpanIndex(const std::string& path, const std::string& logPath, int logFd,
                    const FileIdentity& log, unsigned spanShift, const SpanIndex* old, uint64_t keep,
-                   const std::vector<uint64_t>& fresh, uint64_t indexedEnd);
+                   const SignedSpans& fresh, uint64_t indexedEnd);
 
 // Removes the indexes of logs that are gone (or whose path names another file
 // now) and new index files left half written; at most once a day (a stamp

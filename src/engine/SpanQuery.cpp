@@ -6,9 +6,11 @@
 
 namespace tallyrook {
 
-SpanQuery::SpanQuery(const SearchRequest& request, unsigned spanShift) : spanShift_(spanShift) {
+SpanQuery::SpanQuery(const SearchRequest& request, unsigned spanShift, const TimeRange& times)
+    : spanShift_(spanShift) {
     root_ = Build(request);
     useful_ = RulesOut(root_);
+    if (times.Column == 0) times_ = times;
 }
 
 SpanQuery::Term SpanQuery::MakeTerm(const std::vector<uint32_t>& slots) {

@@ -3,25 +3,38 @@
 // keep. A span may hold a kept line only when each must term (and each column
 // value) may stand in it, and one of the may terms when there are any; an
 // exclude term never rules a span out. A term the signature cannot check
-// (TermSlots empty) may stand anywhere.
+// (TermSlots empty) may stand anywhere. Kept to a time range of column 0, a
+// span may hold a kept line only when some line of it has a time in range.
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "engine/LineTime.h"
 #include "engine/RequestLanguage.h"
+#include "engine/SpanTimes.h"
 
 namespace tallyrook {
 
 class SpanQuery {
   public:
     SpanQuery() = default;
-    SpanQuery(const SearchRequest& request, unsigned spanShift);
+    SpanQuery(const SearchRequest& request, unsigned spanShift, const TimeRange& times = {});
 
     unsigned SpanShift() const { return spanShift_; }
     // Whether some span could be ruled out at all; when not, a run reads
     // every span and the index is not looked at.
-    bool Useful() const { return useful_; }
+    bool Useful() const { return UsesTerms() || UsesTimes(); }
+    // By the signatures' bits, by the spans' times.
+    bool UsesTerms() const { return useful_; }
+    bool UsesTimes() const { return times_.Active(); }
+    const TimeRange& Times() const { return times_; }
+
+    // Whether a span of these times may hold a line of the time range.
+    bool MayHoldTimes(const SpanTimes& span) const {
+        return span.Any() && (!times_.Since || span.High >= *times_.Since) &&
+               (!times_.Until || span.Low < *times_.Until);
+    }
     // Every signature bit some term needs, without repeats.
     const std::vector<uint32_t>& Slots() const { return slots_; }
 
@@ -50,6 +63,7 @@ class SpanQuery {
     std::vector<uint32_t> slots_;
     unsigned spanShift_ = 0;
     bool useful_ = false;
+    TimeRange times_;  // inactive unless it reads column 0
 };
 
 }  // namespace tallyrook

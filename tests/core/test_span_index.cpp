@@ -54,14 +54,50 @@ Result Search(RunInput in, bool index, const std::string& indexDir) {
     return {text, out.LinesCounter, out.Index};
 }
 
+// A run read whole, then through the index made by the same run before.
+struct BothWays {
+    Result Whole, Indexed;
+};
+BothWays ReadBothWays(const RunInput& in, const std::string& indexDir) {
+    BothWays r;
+    r.Whole = Search(in, false, indexDir);
+    Search(in, true, indexDir);  // makes the index
+    r.Indexed = Search(in, true, indexDir);
+    return r;
+}
+
 // Words that sections of a log favour, so that whole spans lack some of them.
 const std::vector<std::string> kWords = {
     "Annika",       "BORIS", "cedric", "Dagmar", "ITEM", "coin", "LOGIN", "Sword of Ash",
     "1.168.31.169", "gold",  "Zz9",    "quEst",  "x",    "ab",   "Wolf",  "Ember Vigil"};
 
-std::string RandomLine(std::mt19937& rng, size_t section) {
-    std::string line = "2026-03-" + std::to_string(10 + rng() % 10) + " 1" +
-                       std::to_string(rng() % 10) + ":0" + std::to_string(rng() % 10) + ":00";
+// A line's time: most in order (`minute` counts up through the log), some
+// anywhere, and some in shapes a time range reads or refuses.
+std::string RandomTime(std::mt19937& rng, int minute) {
+    char t[32];
+    std::snprintf(t, sizeof t, "2026-03-%02d %02d:%02d:00", 10 + minute / 1440, minute / 60 % 24,
+                  minute % 60);
+    std::string time = t;
+    switch (rng() % 30) {
+        case 0:
+            return "2026-03-1" + std::to_string(rng() % 10) + " 1" + std::to_string(rng() % 10) +
+                   ":00:00";  // out of order
+        case 1:
+            time[10] = 'T';
+            return time;
+        case 2:
+            return time.insert(12, "\r");  // the CR is dropped: still a time
+        case 3:
+            return time.insert(8, "\t");  // column 0 ends inside it: no time
+        case 4:
+            return "-";
+        default:
+            return time;
+    }
+}
+
+std::string RandomLine(std::mt19937& rng, size_t section, int minute) {
+    std::string line = RandomTime(rng, minute);
     const size_t fields = 2 + rng() % 5;
     for (size_t f = 0; f < fields; ++f) {
         line += '\t';
@@ -91,7 +127,8 @@ std::string RandomLog(std::mt19937& rng, size_t bytes) {
     std::string log;
     if (rng() % 5 == 0) log += "\xEF\xBB\xBF";
     while (log.size() < bytes)
-        log += RandomLine(rng, (log.size() / 9000 + rng() % 2) % 6);
+        log += RandomLine(rng, (log.size() / 9000 + rng() % 2) % 6,
+                          static_cast<int>(log.size() / 700));
     if (rng() % 4 == 0) log += "unfinished Annika line";
     if (rng() % 6 == 0) log.insert(log.size() * 3 / 4, 1, '\x1A');  // the file ends there
     return log;
@@ -153,8 +190,16 @@ TEST(SpanIndexTest, RandomRequestsGiveTheSameLinesWithAndWithoutTheIndex) {
             in.Within.clear();
             in.Columns = rng() % 3 == 0 ? ColumnMask{0b1011} : kAllColumns;
             in.Times = {};
-            if (rng() % 4 == 0)
-                in.Times.Since = LineTime("2026-03-1" + std::to_string(rng() % 10) + " 12:00:00");
+            if (rng() % 3 == 0) {
+                // An hour or so of the logs' minutes, one end or both.
+                const int from = static_cast<int>(rng() % 120), to = from + 1 + rng() % 60;
+                const CivilSeconds base = *LineTime("2026-03-10 00:00:00");
+                if (rng() % 3) in.Times.Since = base + from * 60;
+                if (rng() % 3) in.Times.Until = base + to * 60;
+                if (!in.Times.Active()) in.Times.Until = base + to * 60;
+                if (rng() % 4 == 0) in.SearchString = "";
+                in.Times.Column = rng() % 8 == 0 ? 1 : 0;
+            }
             switch (rng() % 5) {
                 case 0:
                     in.SortColumn = static_cast<uint8_t>(rng() % 4);
@@ -204,27 +249,45 @@ std::string Filler(size_t bytes) {
     return log + "pad\t" + std::string(bytes - log.size() - 5, 'p') + "\n";
 }
 
-TEST(SpanIndexTest, TheIndexSeesEveryPlaceATermCanBeKeptFrom) {
+TEST(SpanIndexTest, TheIndexSeesEveryPlaceAKeptLineCanBeFrom) {
     const size_t span = size_t{1} << kShift;
+    // Rows without a search string keep the lines of 11:30 (the filler's are
+    // of 10:00).
+    const std::string at1130 = "2026-03-14 11:30:00\tCHAT\tZebulon\n";
     const struct {
         const char* Name;
         std::string Log;
         const char* Search;
         bool CaseSensitive;
+        int64_t Lines;
     } cases[] = {
         // The line starts in span 3 and holds the name past that span's end.
         {"past the span's end",
          Filler(3 * span + span - 20) + "2026\t" + std::string(40, 'w') + " Zebulon\n" +
              Filler(3 * span),
-         "Zebulon", true},
-        {"cut by a lone CR", Filler(5 * span) + "x\tZebu\rlon\n" + Filler(span), "Zebulon", true},
-        {"CR LF lines", Filler(5 * span) + "x\tZebulon\r\n" + Filler(span), "&Zebulon", true},
-        {"in the other case", Filler(5 * span) + "x\tzEBULON\n" + Filler(span), "Zebulon", false},
-        {"a must term and a may term", Filler(5 * span) + "Ann\tZebulon\n" + Filler(span),
-         "&Zebulon Ann Bob", true},
+         "Zebulon", true, 1},
+        {"cut by a lone CR", Filler(5 * span) + "x\tZebu\rlon\n" + Filler(span), "Zebulon", true,
+         1},
+        {"CR LF lines", Filler(5 * span) + "x\tZebulon\r\n" + Filler(span), "&Zebulon", true, 1},
+        {"in the other case", Filler(5 * span) + "x\tzEBULON\n" + Filler(span), "Zebulon", false,
+         1},
+        // The mark holds for the words after it: all three must stand in a line.
+        {"three must terms, one missing", Filler(5 * span) + "Ann\tZebulon\n" + Filler(span),
+         "&Zebulon Ann Bob", true, 0},
         {"after a byte 1A", Filler(5 * span) + "\x1A" + "x\tZebulon\n" + Filler(span), "Zebulon",
-         true},
-        {"the last line, without a LF", Filler(5 * span) + "x\tZebulon", "Zebulon", true},
+         true, 0},
+        {"the last line, without a LF", Filler(5 * span) + "x\tZebulon", "Zebulon", true, 1},
+        {"a time at a span's first byte", Filler(5 * span) + at1130 + Filler(span), "", true, 1},
+        {"a time past the span's end", Filler(5 * span - 8) + at1130 + Filler(span), "", true, 1},
+        {"a time cut by a CR", Filler(5 * span) + "2026-03-14 11:3\r0:00\tx\n" + Filler(span), "",
+         true, 1},
+        {"T between date and time", Filler(5 * span) + "2026-03-14T11:30:00.25\tx\n" + Filler(span),
+         "", true, 1},
+        {"a time after a byte order mark", "\xEF\xBB\xBF" + at1130 + Filler(6 * span), "", true, 1},
+        {"a time on the last line, without a LF",
+         Filler(5 * span) + at1130.substr(0, at1130.size() - 1), "", true, 1},
+        {"a time on a CR LF line", Filler(5 * span) + "2026-03-14 11:30:00\r\n" + Filler(span), "",
+         true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -236,13 +299,33 @@ TEST(SpanIndexTest, TheIndexSeesEveryPlaceATermCanBeKeptFrom) {
         in.SearchString = c.Search;
         in.CaseSensitive = c.CaseSensitive;
         in.ChunkSize = 8192;
-        const Result plain = Search(in, false, indexDir);
-        Search(in, true, indexDir);  // makes the index
-        const Result indexed = Search(in, true, indexDir);
+        if (in.SearchString.empty()) {
+            in.FilePages = {CodePageId::Utf8};  // a run per page: its mark is no text
+            in.Times.Since = LineTime("2026-03-14 11:30:00");
+            in.Times.Until = LineTime("2026-03-14 11:31:00");
+        }
+        const auto [plain, indexed] = ReadBothWays(in, indexDir);
+        EXPECT_EQ(plain.Lines, c.Lines);
         EXPECT_EQ(indexed.Text, plain.Text);
         EXPECT_EQ(indexed.Index.FilesIndexed, 1u);
-        EXPECT_GT(indexed.Index.SpansSkipped, 0u);
+        EXPECT_GT(indexed.Index.SpansSkipped, 3u);
     }
+}
+
+TEST(SpanIndexTest, AnotherTimeColumnIsNotAskedOfTheIndex) {
+    // The index knows the times of column 0 only; column 1 holds the one kept.
+    TempFolder dir;
+    const std::string indexDir = dir.Path() + "/index";
+    RunInput in;
+    in.Files = {dir.Write(
+        "a.log", Filler(5 * 4096) + "2026-03-14 10:00:00\t2026-03-14 11:30:00\n" + Filler(4096))};
+    in.LastFileIndex = 0;
+    in.Times.Since = LineTime("2026-03-14 11:30:00");
+    in.Times.Column = 1;
+    Search(in, true, indexDir);  // makes the index
+    const Result indexed = Search(in, true, indexDir);
+    EXPECT_EQ(indexed.Lines, 1);
+    EXPECT_EQ(indexed.Index.SpansSkipped, 0u);
 }
 
 TEST(SpanIndexTest, ALogInALegacyPageIsAskedForTheTermInItsBytes) {
@@ -255,13 +338,9 @@ TEST(SpanIndexTest, ALogInALegacyPageIsAskedForTheTermInItsBytes) {
     in.LastFileIndex = 0;
     in.FilePages = {CodePageId::Windows1251};
     in.SearchString = "\xD0\x97\xD0\xB5\xD0\xB1\xD1\x83\xD0\xBB\xD0\xBE\xD0\xBD";
-    const Result plain = Search(in, false, indexDir);
+    const auto [plain, indexed] = ReadBothWays(in, indexDir);
     ASSERT_EQ(plain.Lines, 1);
-    Search(in, true, indexDir);
-    const Result indexed = Search(in, true, indexDir);
     EXPECT_EQ(indexed.Text, plain.Text);
-    // Signatures of 4 KiB spans are small: another span may say "may" too.
-    EXPECT_GE(indexed.Index.SpansRead, 1u);
     EXPECT_GT(indexed.Index.SpansSkipped, 3u);
 }
 

@@ -1,6 +1,7 @@
 // The span signature against a plain search: a term whose bytes (A..Z as
 // a..z) stand in the text of a line of the block, CRs dropped, must find all
-// its bits set, however the block's bytes were handed to the builder.
+// its bits set, however the block's bytes were handed to the builder. The
+// span's times, read from the same pieces, must hold every line's time.
 //
 // Input: one byte for the span size, one for how the block is cut into
 // pieces, the term, a zero byte, then the block.
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "engine/LineTime.h"
 #include "engine/SpanSignature.h"
+#include "engine/SpanTimes.h"
 
 namespace tallyrook::fuzz {
 namespace {
@@ -26,6 +29,23 @@ std::string Plain(const std::string& block) {
     for (char c : block)
         if (c != '\r') out += Fold(c);
     return out;
+}
+
+// Whether every line of the block (CRs dropped) with a time at its start has
+// it within times.
+bool TimesHold(const std::string& block, const SpanTimes& times) {
+    size_t begin = 0;
+    while (begin <= block.size()) {
+        size_t end = block.find('\n', begin);
+        if (end == std::string::npos) end = block.size();
+        std::string text;
+        for (size_t i = begin; i < end; ++i)
+            if (block[i] != '\r') text += block[i];
+        if (const std::optional<CivilSeconds> t = LineTime(text))
+            if (*t < times.Low || *t > times.High) return false;
+        begin = end + 1;
+    }
+    return true;
 }
 
 bool AllSet(const std::vector<uint64_t>& bits, const std::vector<uint32_t>& slots) {
@@ -54,9 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The block in pieces of a size the input picks: the two bytes carried
     // from piece to piece must make the same trigrams as one piece.
     const size_t piece = 1 + cut % 7 + (cut > 200 ? block.size() : 0);
-    for (size_t at = 0; at < block.size(); at += piece)
+    SpanTimesReader times;
+    times.Start();
+    for (size_t at = 0; at < block.size(); at += piece) {
         builder.Add(block.data() + at, std::min(piece, block.size() - at));
+        times.Add(block.data() + at, std::min(piece, block.size() - at));
+    }
     builder.Finish(bits.data());
+    FUZZ_CHECK(TimesHold(block, times.Finish()),
+               "a line's time of block " + Show(block) + " is outside the span's times");
 
     const std::string text = Plain(block);
     std::string folded;

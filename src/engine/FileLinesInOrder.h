@@ -5,8 +5,9 @@
 // memory is the window plus a little over 8 bytes a line (each line's length
 // and its place in the window), not the size of the file.
 //
-// The lines come out as ResultLines::LoadFd reads them: every CR is dropped,
-// each line ends in '\n', and a last line without its end gets one.
+// The one reader of result files in the core (ResultLines::LoadFile reads
+// through it too): every CR is dropped, each line ends in '\n', and a last
+// line without its end gets one.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,9 @@
 #include "engine/ResultLines.h"
 
-#include "base/Ascii.h"
 #include "base/BlockArena.h"
-#include "base/FileIO.h"
+#include "engine/FileLinesInOrder.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,56 +66,22 @@ bool ResultLines::LoadFile(const std::string& path, ResultLines& out, Problem& p
 }
 
 bool ResultLines::LoadFd(int fd, ResultLines& out, int& err) {
-    struct stat st;
-    uint64_t remaining = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-    // Segments stay below 4 GiB so that 32-bit line starts suffice. Each is
-    // read straight into its own memory: no copy of the whole file is made.
-    constexpr size_t kSegment = size_t{1} << 30;
-    std::string carry;  // the unfinished last line of the segment before
-    uint64_t offset = 0;
-    bool eof = false;
-    while (!eof) {
-        const size_t want = static_cast<size_t>(
-            std::max<uint64_t>(std::min<uint64_t>(remaining, kSegment), size_t{1} << 16));
-        Segment seg;
-        seg.Bytes = AllocateBlock(carry.size() + want + 1);
-        char* buf = seg.Bytes.get();
-        std::memcpy(buf, carry.data(), carry.size());
-        size_t len = carry.size();
-        carry.clear();
-        size_t got = 0;
-        while (got < want) {
-            const ssize_t n = PreadRetrying(fd, buf + len + got, want - got, offset);
-            if (n < 0) {
-                err = errno;
-                return false;
-            }
-            offset += static_cast<uint64_t>(n);
-            if (n == 0) {
-                eof = true;
-                break;
-            }
-            got += static_cast<size_t>(n);
-        }
-        remaining -= std::min<uint64_t>(remaining, got);
-        // Result files hold no CR inside a line: every CR is part of a line end.
-        len = RemoveCarriageReturns(buf + len, got) + len;
-        if (!eof) {
-            const char* last = static_cast<const char*>(memrchr(buf, '\n', len));
-            const size_t keep = last ? last - buf + 1 : 0;
-            carry.assign(buf + keep, len - keep);
-            len = keep;
-        } else if (len && buf[len - 1] != '\n') {
-            buf[len++] = '\n';
-        }
-        seg.Size = len;
-        for (size_t pos = 0; pos < len;) {
-            seg.Starts.push_back(static_cast<uint32_t>(pos));
-            pos = static_cast<const char*>(std::memchr(buf + pos, '\n', len - pos)) - buf + 1;
-        }
-        out.Append(std::move(seg));
-    }
-    return true;
+    // Each run of lines becomes a segment of its own: segments stay far below
+    // the 4 GiB that 32-bit line starts reach, and the window is reused.
+    constexpr size_t kWindow = size_t{64} << 20;
+    const GatherResult read = ReadFileLines(
+        fd, kWindow,
+        [&out](const char* text, size_t size, const uint32_t* starts, size_t count) {
+            Segment seg;
+            seg.Bytes = AllocateBlock(size);
+            std::memcpy(seg.Bytes.get(), text, size);
+            seg.Size = size;
+            seg.Starts.assign(starts, starts + count);
+            out.Append(std::move(seg));
+            return true;
+        },
+        err);
+    return read == GatherResult::Done;
 }
 
 }  // namespace tallyrook

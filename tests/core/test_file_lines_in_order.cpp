@@ -1,7 +1,8 @@
-// A result file's lines read in a given order a window at a time, against the
-// whole file loaded and read through the same order.
+// A result file's lines read in a given order a window at a time, and loaded
+// whole, against its bytes split into lines the plain way.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -79,16 +80,20 @@ std::vector<std::vector<uint32_t>> Orders(size_t n) {
     return {identity, reversed, shuffled, local};
 }
 
-// The lines as the whole file loaded and read through the order give them.
-std::string Reference(int fd, const std::vector<uint32_t>& order) {
+// The file's lines the plain way: its bytes read whole, every CR dropped, a
+// line end added to a last line without one.
+ResultLines PlainLines(int fd) {
+    struct stat st;
+    EXPECT_EQ(::fstat(fd, &st), 0);
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
     ResultLines lines;
-    int err = 0;
-    EXPECT_TRUE(ResultLines::LoadFd(fd, lines, err));
-    if (!order.empty()) {
-        HugeArray<uint32_t> held(order.size());
-        std::copy(order.begin(), order.end(), held.data());
-        lines.SetOrder(std::move(held));
-    }
+    lines.AppendText(bytes);
+    return lines;
+}
+
+std::string TextOf(const ResultLines& lines) {
     std::string text;
     lines.ForEachRun([&](const char* bytes, size_t size, const uint32_t*, size_t) {
         text.append(bytes, size);
@@ -97,11 +102,15 @@ std::string Reference(int fd, const std::vector<uint32_t>& order) {
     return text;
 }
 
-size_t LineCount(int fd) {
-    ResultLines lines;
-    int err = 0;
-    EXPECT_TRUE(ResultLines::LoadFd(fd, lines, err));
-    return lines.LineCount();
+// The lines read the plain way, through the order.
+std::string Reference(int fd, const std::vector<uint32_t>& order) {
+    ResultLines lines = PlainLines(fd);
+    if (!order.empty()) {
+        HugeArray<uint32_t> held(order.size());
+        std::copy(order.begin(), order.end(), held.data());
+        lines.SetOrder(std::move(held));
+    }
+    return TextOf(lines);
 }
 
 // Appends each run to `got`, checking it holds whole lines within `window`
@@ -128,8 +137,8 @@ TEST(FileLinesInOrderTest, GivesTheLinesOfTheLoadedFileInEveryOrderAndWindow) {
         const int fd = ::open(folder.Write("result", c.Bytes).c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
         // The descriptor's own offset is neither used nor moved.
+        const size_t n = PlainLines(fd).LineCount();
         ASSERT_EQ(::lseek(fd, 3, SEEK_SET), 3);
-        const size_t n = LineCount(fd);
         for (const std::vector<uint32_t>& order : Orders(n)) {
             const std::string want = Reference(fd, order);
             for (size_t window : c.Windows) {
@@ -158,6 +167,12 @@ TEST(FileLinesInOrderTest, GivesTheLinesOfTheLoadedFileInEveryOrderAndWindow) {
             EXPECT_EQ(lines, n);
             ASSERT_EQ(got, inFileOrder);
         }
+        // Loaded whole, as the view's fallback loads it.
+        ResultLines loaded;
+        int err = 0;
+        ASSERT_TRUE(ResultLines::LoadFd(fd, loaded, err)) << err;
+        EXPECT_EQ(loaded.LineCount(), n);
+        EXPECT_EQ(TextOf(loaded), inFileOrder);
         EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 3);
         ::close(fd);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Every option of tallyrook-search, once: its names, the value it takes, what
 // it sets in CliOptions and its lines in --help. The parser and --help read
-// this table, and the tests hold the bash completion and the manual page to it.
+// this table, the build writes the bash completion's option lists from it
+// (MakeCompletion.cpp), and the tests hold the manual page to it.
 
 #include <span>
 #include <string>

@@ -285,7 +285,7 @@ TEST(CliOptionTable, NamesAreUniqueAndHelpFitsTheTerminal) {
 // options whose value it skips when it looks for the search string, and the
 // options whose value it completes (or leaves alone) in `case $prev`.
 TEST(CliOptionTable, BashCompletionOffersTheOptionsOfTheTable) {
-    const std::string script = test::ReadFile(TALLYROOK_DIST_DIR "/tallyrook-search.bash");
+    const std::string script = test::ReadFile(TALLYROOK_COMPLETION);
     ASSERT_FALSE(script.empty());
 
     std::smatch m;

@@ -8,44 +8,53 @@ namespace {
 // The largest number a temporary result file may carry.
 constexpr int kLastTempNumber = 99999;
 
-const char* Reason(int error) {
-    switch (error) {
-        case kErrorCorruptGzip:
+// The words for a reason found in the data.
+const char* Words(DataReason reason) {
+    switch (reason) {
+        case DataReason::None:
+            break;
+        case DataReason::CorruptGzip:
             return "corrupt gzip data";
-        case kErrorCorruptZstd:
+        case DataReason::CorruptZstd:
             return "corrupt zstd data";
-        case kErrorCorruptBzip2:
+        case DataReason::CorruptBzip2:
             return "corrupt bzip2 data";
-        case kErrorCorruptXz:
+        case DataReason::CorruptXz:
             return "corrupt xz data";
-        case kErrorCorruptLz4:
+        case DataReason::CorruptLz4:
             return "corrupt lz4 data";
-        case kErrorCorruptLzma:
+        case DataReason::CorruptLzma:
             return "corrupt lzma data";
-        case kErrorCutGzip:
+        case DataReason::CutGzip:
             return "unexpected end of gzip data";
-        case kErrorCutZstd:
+        case DataReason::CutZstd:
             return "unexpected end of zstd data";
-        case kErrorCutBzip2:
+        case DataReason::CutBzip2:
             return "unexpected end of bzip2 data";
-        case kErrorCutXz:
+        case DataReason::CutXz:
             return "unexpected end of xz data";
-        case kErrorCutLz4:
+        case DataReason::CutLz4:
             return "unexpected end of lz4 data";
-        case kErrorCutLzma:
+        case DataReason::CutLzma:
             return "unexpected end of lzma data";
-        case kErrorZstdDictionary:
+        case DataReason::ZstdDictionary:
             return "zstd data made with a dictionary, which cannot be read without it";
-        case kErrorZstdWindow:
+        case DataReason::ZstdWindow:
             return "zstd data whose window is larger than 2 GiB";
-        case kErrorXzMemory:
+        case DataReason::XzMemory:
             return "xz or lzma data whose dictionary needs more than 2 GiB";
     }
-    return std::strerror(error);
+    return "";
 }
 
-std::string WithReason(const char* what, const Problem& p) {
-    return std::string(what) + p.Path + ": " + Reason(p.Error);
+// What the sentence gives as the cause: the reason found in the data, else
+// the system's words for the errno.
+const char* Cause(const Problem& p) {
+    return p.Reason != DataReason::None ? Words(p.Reason) : std::strerror(p.Error);
+}
+
+std::string WithCause(const char* what, const Problem& p) {
+    return std::string(what) + p.Path + ": " + Cause(p);
 }
 
 }  // namespace
@@ -53,17 +62,17 @@ std::string WithReason(const char* what, const Problem& p) {
 std::string Describe(const Problem& p) {
     switch (p.Kind) {
         case ProblemKind::Open:
-            return WithReason("Cannot open ", p);
+            return WithCause("Cannot open ", p);
         case ProblemKind::Read:
-            return WithReason("Cannot read ", p);
+            return WithCause("Cannot read ", p);
         case ProblemKind::NotRegular:
             return "Cannot read " + p.Path + ": not a regular file";
         case ProblemKind::Shrunk:
             return "Cannot read " + p.Path + " to its end: it became shorter during the search";
         case ProblemKind::List:
-            return WithReason("Cannot list ", p);
+            return WithCause("Cannot list ", p);
         case ProblemKind::TempCreate:
-            return WithReason("Cannot create the temporary file ", p);
+            return WithCause("Cannot create the temporary file ", p);
         case ProblemKind::TempNamesTaken:
             return "Cannot create a temporary file in " + p.Path + ": every name up to Temp" +
                    std::to_string(kLastTempNumber) + ".txt is taken";
@@ -71,7 +80,7 @@ std::string Describe(const Problem& p) {
             return "Cannot create a temporary file: no folder of this user's own could be made "
                    "for it";
         case ProblemKind::TempWrite:
-            return WithReason("Cannot write the temporary file ", p);
+            return WithCause("Cannot write the temporary file ", p);
         case ProblemKind::SortChanged:
             return "The result changed while it was sorted; it is shown unsorted.";
     }

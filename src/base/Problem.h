@@ -1,7 +1,8 @@
 #pragma once
 // A problem met while listing, reading or writing, as a value: what went
-// wrong, with which path, and the system's error number. The sentence a user
-// reads is made only where the problem is shown (the command line, the window).
+// wrong, with which path, and the system's error number or what a
+// decompressor found. The sentence a user reads is made only where the
+// problem is shown (the command line, the window).
 
 #include <cstdint>
 #include <string>
@@ -21,24 +22,34 @@ enum class ProblemKind {
     SortChanged,     // the result changed while it was sorted
 };
 
-// Reasons for a failed read that are no system error, carried where an errno
-// goes (far above the system's numbers): what a decompressor found.
-inline constexpr int kErrorCorruptGzip = 0x10000001;
-inline constexpr int kErrorCorruptZstd = 0x10000002;
-inline constexpr int kErrorZstdDictionary = 0x10000004;  // a zstd frame made with a dictionary
-inline constexpr int kErrorZstdWindow = 0x10000005;      // a zstd frame's window is above 2 GiB
-inline constexpr int kErrorCorruptBzip2 = 0x10000006;
-inline constexpr int kErrorCorruptXz = 0x10000007;
-inline constexpr int kErrorCorruptLz4 = 0x10000008;
-inline constexpr int kErrorCorruptLzma = 0x10000009;
-inline constexpr int kErrorXzMemory = 0x1000000A;  // an xz or lzma dictionary above 2 GiB
-// The data ends inside a member, stream or frame: one reason per kind.
-inline constexpr int kErrorCutGzip = 0x10000011;
-inline constexpr int kErrorCutZstd = 0x10000012;
-inline constexpr int kErrorCutBzip2 = 0x10000016;
-inline constexpr int kErrorCutXz = 0x10000017;
-inline constexpr int kErrorCutLz4 = 0x10000018;
-inline constexpr int kErrorCutLzma = 0x10000019;
+// What a decompressor found that stops its data being read: no system error,
+// so it travels beside the errno, never in it.
+enum class DataReason : uint8_t {
+    None,
+    CorruptGzip,
+    CorruptZstd,
+    CorruptBzip2,
+    CorruptXz,
+    CorruptLz4,
+    CorruptLzma,
+    // The data ends inside a member, stream or frame: one reason per kind.
+    CutGzip,
+    CutZstd,
+    CutBzip2,
+    CutXz,
+    CutLz4,
+    CutLzma,
+    ZstdDictionary,  // a zstd frame made with a dictionary
+    ZstdWindow,      // a zstd frame's window is above 2 GiB
+    XzMemory,        // an xz or lzma dictionary above 2 GiB
+};
+
+// Why a read failed: the system's error (errno) or what the data holds.
+struct ReadFailure {
+    int Error = 0;
+    DataReason Reason = DataReason::None;
+    explicit operator bool() const { return Error != 0 || Reason != DataReason::None; }
+};
 
 // What looking for, opening or reading a file came to: found, no file there
 // (missing: removed, or never made), or failed, a Problem telling why.
@@ -47,8 +58,14 @@ enum class FileStatus : uint8_t { Found, Missing, Failed };
 struct Problem {
     ProblemKind Kind = ProblemKind::Read;
     std::string Path;
-    int Error = 0;  // errno or a kError... above, 0 when the kind says it all
+    int Error = 0;                         // errno, 0 when the kind or the reason says it all
+    DataReason Reason = DataReason::None;  // what a decompressor found
 };
+
+// A read of `path` that failed so.
+inline Problem ReadProblem(const std::string& path, const ReadFailure& failure) {
+    return {ProblemKind::Read, path, failure.Error, failure.Reason};
+}
 
 // The sentence for a problem, e.g. "Cannot read logs/a.log: Permission denied".
 std::string Describe(const Problem& problem);

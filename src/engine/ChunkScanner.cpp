@@ -71,6 +71,7 @@ void ChunkOutput::Clear() {
     WidestLine.clear();
     FileEnded = false;
     Error = 0;
+    Reason = DataReason::None;
     BytesRead = 0;
     ReadEnd = 0;
     EndedEarly = false;

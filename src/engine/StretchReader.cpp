@@ -1,7 +1,6 @@
 #include "engine/StretchReader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "engine/ChunkScanner.h"
@@ -47,7 +46,9 @@ StretchReader::Step StretchReader::Fill(std::atomic<uint64_t>* progress) {
     asked_ = blockSize_ - carry_;
     ssize_t n = source_->ReadNext(buf + carry_, asked_, at);
     if (n < 0) {
-        out.Error = errno;
+        const ReadFailure failure = source_->Failure();
+        out.Error = failure.Error;
+        out.Reason = failure.Reason;
         return Step::Failed;
     }
     got_ = static_cast<size_t>(n);

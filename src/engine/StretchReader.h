@@ -30,7 +30,8 @@
 // being gathered, and a last line without a line end.
 //
 // The reads are recorded in the chunk's output as they happen (BytesRead,
-// ReadEnd, EndedEarly, Error), and FileEnded when the reader met the 1A.
+// ReadEnd, EndedEarly, Error or Reason), and FileEnded when the reader met
+// the 1A.
 
 #include <atomic>
 #include <cstddef>
@@ -63,7 +64,7 @@ class StretchReader {
         Lines,   // Lines() holds the block's whole lines, none or more
         More,    // the whole block was passed over or gathered: fill again
         Done,    // the stretch ends here
-        Failed,  // a read failed: errno in the output's Error
+        Failed,  // a read failed: why in the output's Error or Reason
     };
     Step Fill(std::atomic<uint64_t>* progress);
 

@@ -8,8 +8,11 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+
+#include "base/Problem.h"
 
 namespace tallyrook {
 
@@ -24,10 +27,15 @@ class ByteSource {
     // The size the source had when it was listed; kUnknownSize for a stream.
     virtual uint64_t ListedSize() const = 0;
     // Up to n bytes at `offset` (positioned sources): the count, 0 at the
-    // end, -1 with errno on failure. Safe to call from several threads.
+    // end, -1 on failure. Safe to call from several threads.
     virtual ssize_t ReadAt(char* buf, size_t n, uint64_t offset) = 0;
-    // The next up to n bytes (streams): the count, 0 at the end, -1 with errno.
+    // The next up to n bytes (streams): the count, 0 at the end, -1 on failure.
     virtual ssize_t Read(char* buf, size_t n) = 0;
+    // Why the last read that gave -1 failed, asked at once by the thread that
+    // read. By default the errno that read left: a file's reads are system
+    // calls, made by several threads at once. A source that reads another
+    // one, or decodes data, keeps its own.
+    virtual ReadFailure Failure() const { return {errno}; }
     // The size now, to tell a file cut short while it was read; kUnknownSize
     // when that cannot be told.
     virtual uint64_t SizeNow() const = 0;

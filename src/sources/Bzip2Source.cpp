@@ -9,6 +9,15 @@
 #include "base/Problem.h"
 
 namespace tallyrook {
+namespace {
+
+// Why a read fails, for an error of the library.
+ReadFailure FailureOf(int result) {
+    if (result == BZ_MEM_ERROR) return {ENOMEM};
+    return {.Reason = DataReason::CorruptBzip2};
+}
+
+}  // namespace
 
 struct Bzip2Source::Stream {
     bz_stream State{};
@@ -23,19 +32,19 @@ Bzip2Source::Bzip2Source(std::unique_ptr<ByteSource> input)
 
 Bzip2Source::~Bzip2Source() = default;
 
-size_t Bzip2Source::Decode(char* buf, size_t n, int& error) {
+size_t Bzip2Source::Decode(char* buf, size_t n, ReadFailure& failure) {
     Stream& s = *stream_;
     size_t made = 0;
     while (made < n) {
-        const bool more = FillInput(error);
-        if (error) return made;
+        const bool more = FillInput(failure);
+        if (failure) return made;
         if (!s.Open) {
             if (!more) return made;  // the end of the data, between streams
             // The next stream: the library checks its magic.
             s.State = bz_stream{};
             const int init = BZ2_bzDecompressInit(&s.State, 0, 0);
             if (init != BZ_OK) {
-                error = init == BZ_MEM_ERROR ? ENOMEM : kErrorCorruptBzip2;
+                failure = FailureOf(init);
                 return made;
             }
             s.Open = true;
@@ -58,13 +67,13 @@ size_t Bzip2Source::Decode(char* buf, size_t n, int& error) {
             continue;
         }
         if (result != BZ_OK) {
-            error = result == BZ_MEM_ERROR ? ENOMEM : kErrorCorruptBzip2;
+            failure = FailureOf(result);
             return made;
         }
         if (used == 0 && out == 0) {
             // No step forward: with no input left the data was cut inside
             // the stream; with input left, never loop on it.
-            error = more ? kErrorCorruptBzip2 : kErrorCutBzip2;
+            failure.Reason = more ? DataReason::CorruptBzip2 : DataReason::CutBzip2;
             return made;
         }
     }

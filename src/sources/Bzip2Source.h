@@ -15,7 +15,7 @@ class Bzip2Source final : public Decompressor {
     ~Bzip2Source() override;
 
   private:
-    size_t Decode(char* buf, size_t n, int& error) override;
+    size_t Decode(char* buf, size_t n, ReadFailure& failure) override;
 
     struct Stream;
     std::unique_ptr<Stream> stream_;

@@ -66,7 +66,7 @@ Decompressor::Decompressor(std::unique_ptr<ByteSource> input)
 }
 
 ssize_t Decompressor::ReadAt(char*, size_t, uint64_t) {
-    errno = ESPIPE;
+    failure_ = {ESPIPE};
     return -1;
 }
 
@@ -75,7 +75,7 @@ bool Decompressor::CountsFileBytes(std::atomic<uint64_t>* counter) {
     return true;
 }
 
-bool Decompressor::FillInput(int& error) {
+bool Decompressor::FillInput(ReadFailure& failure) {
     if (inLeft_ > 0) return true;
     if (inputEnded_) return false;
     // The last bytes before the new ones stay just in front of them.
@@ -85,7 +85,7 @@ bool Decompressor::FillInput(int& error) {
     uint64_t pos = 0;
     const ssize_t got = input_->ReadNext(reinterpret_cast<char*>(data), kInputBlock, pos);
     if (got < 0) {
-        error = errno;
+        failure = input_->Failure();
         return false;
     }
     if (got == 0) {
@@ -100,18 +100,13 @@ bool Decompressor::FillInput(int& error) {
 }
 
 ssize_t Decompressor::Read(char* buf, size_t n) {
-    if (error_) {
-        errno = error_;
-        return -1;
-    }
+    if (failure_) return -1;
     if (ended_ || n == 0) return 0;
-    int error = 0;
-    const size_t made = Decode(buf, n, error);
-    if (error) {
-        error_ = error;  // told now, or by the next Read after these bytes
-        if (made > 0) return static_cast<ssize_t>(made);
-        errno = error;
-        return -1;
+    ReadFailure failure;
+    const size_t made = Decode(buf, n, failure);
+    if (failure) {
+        failure_ = failure;  // told now, or by the next Read after these bytes
+        return made > 0 ? static_cast<ssize_t>(made) : -1;
     }
     if (made == 0) ended_ = true;
     return static_cast<ssize_t>(made);

@@ -2,7 +2,7 @@
 // A stream of the bytes a compressed source holds. The compressed bytes are
 // taken from the input in big reads and counted as the progress of the file;
 // a damaged input gives the bytes decoded before the damage, then fails with
-// one of the decompressor reasons of base/Problem.h in errno.
+// a DataReason (base/Problem.h) that names the damage.
 
 #include <memory>
 
@@ -22,16 +22,17 @@ class Decompressor : public ByteSource {
     ssize_t Read(char* buf, size_t n) final;
     uint64_t SizeNow() const final { return kUnknownSize; }
     bool CountsFileBytes(std::atomic<uint64_t>* counter) final;
+    ReadFailure Failure() const final { return failure_; }
 
   protected:
     // Decodes into buf from the input buffer: the bytes made, 0 only at the
-    // clean end of the data; on damage sets `error` (bytes made before it
-    // are still returned).
-    virtual size_t Decode(char* buf, size_t n, int& error) = 0;
+    // clean end of the data; on damage or a failed input sets `failure`
+    // (bytes made before it are still returned).
+    virtual size_t Decode(char* buf, size_t n, ReadFailure& failure) = 0;
 
     // Makes sure input waits unless the input has ended: false at its end or
-    // on a read error (then `error` is set to errno).
-    bool FillInput(int& error);
+    // on a read error (then `failure` is the input's).
+    bool FillInput(ReadFailure& failure);
 
     // A decoder may step back over bytes it read ahead (inflate does at a
     // member's end): so many bytes before in_ are the input's, even when they
@@ -49,7 +50,8 @@ class Decompressor : public ByteSource {
     // Input bytes that end where the input read ends, at most kHistory of
     // them before the block.
     size_t history_ = 0;
-    int error_ = 0;  // met after bytes that were handed out: told by the next Read
+    // Met after bytes that were handed out: told by the next Read.
+    ReadFailure failure_;
     bool ended_ = false;
 };
 

@@ -16,13 +16,13 @@ GzipSource::GzipSource(std::unique_ptr<ByteSource> input)
 
 GzipSource::~GzipSource() = default;
 
-size_t GzipSource::Decode(char* buf, size_t n, int& error) {
+size_t GzipSource::Decode(char* buf, size_t n, ReadFailure& failure) {
     inflate_state& st = *state_;
     size_t made = 0;
     while (made < n) {
-        if (!FillInput(error)) {
+        if (!FillInput(failure)) {
             // The input's end is the data's end only between members.
-            if (!error && !betweenMembers_) error = kErrorCutGzip;
+            if (!failure && !betweenMembers_) failure.Reason = DataReason::CutGzip;
             return made;
         }
         if (betweenMembers_) {
@@ -34,7 +34,7 @@ size_t GzipSource::Decode(char* buf, size_t n, int& error) {
                 continue;
             }
             if (in_[0] != 0x1F) {  // neither a member nor padding
-                error = kErrorCorruptGzip;
+                failure.Reason = DataReason::CorruptGzip;
                 return made;
             }
             isal_inflate_reset(&st);
@@ -54,13 +54,13 @@ size_t GzipSource::Decode(char* buf, size_t n, int& error) {
         in_ = st.next_in;
         inLeft_ = st.avail_in;
         if (result != ISAL_DECOMP_OK) {
-            error = kErrorCorruptGzip;
+            failure.Reason = DataReason::CorruptGzip;
             return made;
         }
         if (st.block_state == ISAL_BLOCK_FINISH) {
             betweenMembers_ = true;
         } else if (in_ == before && room == st.avail_out) {
-            error = kErrorCorruptGzip;  // no step forward: never loop on it
+            failure.Reason = DataReason::CorruptGzip;  // no step forward: never loop on it
             return made;
         }
     }

@@ -17,7 +17,7 @@ class GzipSource final : public Decompressor {
     ~GzipSource() override;
 
   private:
-    size_t Decode(char* buf, size_t n, int& error) override;
+    size_t Decode(char* buf, size_t n, ReadFailure& failure) override;
 
     std::unique_ptr<inflate_state> state_;
     bool betweenMembers_ = true;

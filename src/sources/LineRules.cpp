@@ -11,7 +11,7 @@ bool LineReader::Fill() {
     if (ended_) return false;
     const ssize_t got = source_.ReadNext(block_.data(), block_.size(), pos_);
     if (got < 0) {
-        error_ = errno;
+        failure_ = source_.Failure();
         ended_ = true;
         return false;
     }
@@ -31,7 +31,7 @@ LineReader::Result LineReader::Next(std::string& line) {
     bool open = true;  // the text still takes bytes
     for (;;) {
         if (at_ == filled_ && !Fill()) {
-            if (error_) return Result::Failed;
+            if (failure_) return Result::Failed;
             return any ? Result::Line : Result::End;
         }
         const char* p = block_.data() + at_;

@@ -35,9 +35,9 @@ class LineReader {
 
     enum class Result { Line, End, Failed };
     // The next line's text. A last line without LF is a line when it holds
-    // any byte. Failed: a read error, errno in Error().
+    // any byte. Failed: a read error, Failure() telling why.
     Result Next(std::string& line);
-    int Error() const { return error_; }
+    ReadFailure Failure() const { return failure_; }
 
   private:
     bool Fill();
@@ -47,7 +47,7 @@ class LineReader {
     size_t at_ = 0, filled_ = 0;
     uint64_t pos_ = 0;
     bool ended_ = false;  // the source's end or a byte 1A was met
-    int error_ = 0;
+    ReadFailure failure_;
 };
 
 }  // namespace tallyrook

@@ -107,8 +107,9 @@ OpenedLogFile OpenLogFile(const std::string& path, uint64_t listedSize) {
     }
     if (listedSize == 0) {
         // What it holds is known only once it is read.
-        out.Source = DecodedStream(std::make_unique<FdSource>(fd, false, 0));
-        if (!out.Source) out.Trouble = {ProblemKind::Read, path, errno};
+        ReadFailure failure;
+        out.Source = DecodedStream(std::make_unique<FdSource>(fd, false, 0), failure);
+        if (!out.Source) out.Trouble = ReadProblem(path, failure);
         return Settled(std::move(out));
     }
     unsigned char first[4];

@@ -24,9 +24,9 @@ Lz4LegacySource::Lz4LegacySource(std::unique_ptr<ByteSource> input)
 
 Lz4LegacySource::~Lz4LegacySource() = default;
 
-size_t Lz4LegacySource::Take(char* to, size_t want, int& error) {
+size_t Lz4LegacySource::Take(char* to, size_t want, ReadFailure& failure) {
     size_t got = 0;
-    while (got < want && FillInput(error)) {
+    while (got < want && FillInput(failure)) {
         const size_t k = std::min(want - got, inLeft_);
         std::memcpy(to + got, in_, k);
         in_ += k;
@@ -36,35 +36,35 @@ size_t Lz4LegacySource::Take(char* to, size_t want, int& error) {
     return got;
 }
 
-bool Lz4LegacySource::NextBlock(int& error) {
+bool Lz4LegacySource::NextBlock(ReadFailure& failure) {
     for (;;) {
         unsigned char size[4];
-        const size_t got = Take(reinterpret_cast<char*>(size), sizeof size, error);
-        if (error) return false;
+        const size_t got = Take(reinterpret_cast<char*>(size), sizeof size, failure);
+        if (failure) return false;
         if (got == 0) return false;  // the end of the data, after a whole block
         if (got < sizeof size) {
-            error = kErrorCutLz4;
+            failure.Reason = DataReason::CutLz4;
             return false;
         }
         const uint32_t compressed = static_cast<uint32_t>(size[0]) | size[1] << 8 | size[2] << 16 |
                                     static_cast<uint32_t>(size[3]) << 24;
         if (compressed == kLegacyMagic) continue;  // the start of a joined file
         if (compressed == 0 || compressed > kMaxCompressed) {
-            error = kErrorCorruptLz4;
+            failure.Reason = DataReason::CorruptLz4;
             return false;
         }
         if (!block_) {
             block_.reset(new char[kMaxCompressed]);
             out_.reset(new char[kBlockSize]);
         }
-        if (Take(block_.get(), compressed, error) < compressed) {
-            if (!error) error = kErrorCutLz4;
+        if (Take(block_.get(), compressed, failure) < compressed) {
+            if (!failure) failure.Reason = DataReason::CutLz4;
             return false;
         }
         const int made =
             LZ4_decompress_safe(block_.get(), out_.get(), static_cast<int>(compressed), kBlockSize);
         if (made < 0) {
-            error = kErrorCorruptLz4;
+            failure.Reason = DataReason::CorruptLz4;
             return false;
         }
         outSize_ = static_cast<size_t>(made);
@@ -73,10 +73,10 @@ bool Lz4LegacySource::NextBlock(int& error) {
     }
 }
 
-size_t Lz4LegacySource::Decode(char* buf, size_t n, int& error) {
+size_t Lz4LegacySource::Decode(char* buf, size_t n, ReadFailure& failure) {
     size_t made = 0;
     while (made < n) {
-        if (outGiven_ == outSize_ && !NextBlock(error)) return made;
+        if (outGiven_ == outSize_ && !NextBlock(failure)) return made;
         const size_t k = std::min(n - made, outSize_ - outGiven_);
         std::memcpy(buf + made, out_.get() + outGiven_, k);
         outGiven_ += k;

@@ -16,13 +16,13 @@ class Lz4LegacySource final : public Decompressor {
     ~Lz4LegacySource() override;
 
   private:
-    size_t Decode(char* buf, size_t n, int& error) override;
+    size_t Decode(char* buf, size_t n, ReadFailure& failure) override;
     // Copies the next `want` input bytes to `to`: how many there were (fewer
-    // only at the input's end or on a read error, then `error` is set).
-    size_t Take(char* to, size_t want, int& error);
+    // only at the input's end or on a read error, then `failure` is set).
+    size_t Take(char* to, size_t want, ReadFailure& failure);
     // Reads and decodes the next block into out_: false at the clean end of
-    // the data or on damage (then `error` is set).
-    bool NextBlock(int& error);
+    // the data or on damage (then `failure` is set).
+    bool NextBlock(ReadFailure& failure);
 
     std::unique_ptr<char[]> block_;  // one compressed block
     std::unique_ptr<char[]> out_;    // what it holds

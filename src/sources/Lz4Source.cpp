@@ -21,15 +21,15 @@ Lz4Source::Lz4Source(std::unique_ptr<ByteSource> input)
 
 Lz4Source::~Lz4Source() = default;
 
-size_t Lz4Source::Decode(char* buf, size_t n, int& error) {
+size_t Lz4Source::Decode(char* buf, size_t n, ReadFailure& failure) {
     if (!context_->Frame) {
-        error = ENOMEM;
+        failure.Error = ENOMEM;
         return 0;
     }
     size_t made = 0;
     while (made < n) {
-        const bool more = FillInput(error);
-        if (error) return made;
+        const bool more = FillInput(failure);
+        if (failure) return made;
         if (!more && frameDone_) return made;  // the end of the data
         size_t used = inLeft_;
         size_t out = n - made;
@@ -41,7 +41,7 @@ size_t Lz4Source::Decode(char* buf, size_t n, int& error) {
         inLeft_ -= used;
         made += out;
         if (LZ4F_isError(result)) {
-            error = kErrorCorruptLz4;
+            failure.Reason = DataReason::CorruptLz4;
             return made;
         }
         // 0: a frame ended (the context is ready for the next one).
@@ -49,7 +49,7 @@ size_t Lz4Source::Decode(char* buf, size_t n, int& error) {
         if (used == 0 && out == 0) {
             // No step forward: with no input left the data was cut inside
             // the frame; with input left, never loop on it.
-            error = more ? kErrorCorruptLz4 : kErrorCutLz4;
+            failure.Reason = more ? DataReason::CorruptLz4 : DataReason::CutLz4;
             return made;
         }
     }

@@ -16,7 +16,7 @@ class Lz4Source final : public Decompressor {
     ~Lz4Source() override;
 
   private:
-    size_t Decode(char* buf, size_t n, int& error) override;
+    size_t Decode(char* buf, size_t n, ReadFailure& failure) override;
 
     struct Context;
     std::unique_ptr<Context> context_;

@@ -180,8 +180,9 @@ std::unique_ptr<ByteSource> OpenNamedStream(const std::string& path, bool look, 
         empty = s->Taken;
         if (!look) s->Taken = true;
     }
-    auto stream = DecodedStream(std::make_unique<StreamBytes>(std::move(s), look, empty));
-    if (!stream) trouble = {ProblemKind::Read, path, errno};
+    ReadFailure failure;
+    auto stream = DecodedStream(std::make_unique<StreamBytes>(std::move(s), look, empty), failure);
+    if (!stream) trouble = ReadProblem(path, failure);
     return stream;
 }
 

@@ -11,7 +11,7 @@ PrefixedSource::PrefixedSource(std::string prefix, std::unique_ptr<ByteSource> r
     : prefix_(std::move(prefix)), rest_(std::move(rest)) {}
 
 ssize_t PrefixedSource::ReadAt(char*, size_t, uint64_t) {
-    errno = ESPIPE;
+    failure_ = {ESPIPE};
     return -1;
 }
 
@@ -23,7 +23,9 @@ ssize_t PrefixedSource::Read(char* buf, size_t n) {
         return static_cast<ssize_t>(k);
     }
     uint64_t pos = 0;
-    return rest_->ReadNext(buf, n, pos);
+    const ssize_t got = rest_->ReadNext(buf, n, pos);
+    if (got < 0) failure_ = rest_->Failure();
+    return got;
 }
 
 bool ReadFirstBytes(ByteSource& stream, size_t n, std::string& first) {
@@ -40,9 +42,13 @@ bool ReadFirstBytes(ByteSource& stream, size_t n, std::string& first) {
     return true;
 }
 
-std::unique_ptr<ByteSource> DecodedStream(std::unique_ptr<ByteSource> stream) {
+std::unique_ptr<ByteSource> DecodedStream(std::unique_ptr<ByteSource> stream,
+                                          ReadFailure& failure) {
     std::string first;
-    if (!ReadFirstBytes(*stream, 4, first)) return nullptr;
+    if (!ReadFirstBytes(*stream, 4, first)) {
+        failure = stream->Failure();
+        return nullptr;
+    }
     const Compression kind =
         CompressionOf(reinterpret_cast<const unsigned char*>(first.data()), first.size());
     auto whole = std::make_unique<PrefixedSource>(std::move(first), std::move(stream));

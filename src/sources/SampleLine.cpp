@@ -1,7 +1,5 @@
 #include "sources/SampleLine.h"
 
-#include <cerrno>
-
 #include "sources/LineRules.h"
 #include "sources/LogFile.h"
 
@@ -22,7 +20,7 @@ FileStatus ReadSampleLine(const std::string& path, int32_t n, std::string& line,
     for (;;) {
         switch (reader.Next(current)) {
             case LineReader::Result::Failed:
-                problem = {ProblemKind::Read, path, reader.Error()};
+                problem = ReadProblem(path, reader.Failure());
                 line.clear();
                 return FileStatus::Failed;
             case LineReader::Result::End:

@@ -28,7 +28,7 @@ SkippableFramesSource::SkippableFramesSource(std::unique_ptr<ByteSource> input)
     : input_(std::move(input)) {}
 
 ssize_t SkippableFramesSource::ReadAt(char*, size_t, uint64_t) {
-    errno = ESPIPE;
+    failure_ = {ESPIPE};
     return -1;
 }
 
@@ -46,11 +46,14 @@ bool SkippableFramesSource::Start() {
     std::string head;
     std::vector<char> skipped;
     for (;;) {
-        if (!ReadFirstBytes(*input_, kHeader, head)) return false;
+        if (!ReadFirstBytes(*input_, kHeader, head)) {
+            failure_ = input_->Failure();
+            return false;
+        }
         const auto* first = reinterpret_cast<const unsigned char*>(head.data());
         if (CompressionOf(first, head.size()) != Compression::SkippableFrames) break;
         if (head.size() < kHeader) {
-            errno = kErrorCutZstd;
+            failure_.Reason = DataReason::CutZstd;
             return false;
         }
         // The payload, read and dropped; counted as the file's bytes here,
@@ -62,9 +65,12 @@ bool SkippableFramesSource::Start() {
             uint64_t pos = 0;
             const ssize_t got =
                 input_->ReadNext(skipped.data(), std::min<uint64_t>(left, skipped.size()), pos);
-            if (got < 0) return false;
+            if (got < 0) {
+                failure_ = input_->Failure();
+                return false;
+            }
             if (got == 0) {
-                errno = kErrorCutZstd;
+                failure_.Reason = DataReason::CutZstd;
                 return false;
             }
             left -= static_cast<uint64_t>(got);
@@ -85,16 +91,11 @@ bool SkippableFramesSource::Start() {
 }
 
 ssize_t SkippableFramesSource::Read(char* buf, size_t n) {
-    if (error_) {
-        errno = error_;
-        return -1;
-    }
-    if (!decoder_ && !Start()) {
-        error_ = errno;
-        return -1;
-    }
+    if (failure_ || (!decoder_ && !Start())) return -1;
     uint64_t pos = 0;
-    return decoder_->ReadNext(buf, n, pos);
+    const ssize_t got = decoder_->ReadNext(buf, n, pos);
+    if (got < 0) failure_ = decoder_->Failure();
+    return got;
 }
 
 }  // namespace tallyrook

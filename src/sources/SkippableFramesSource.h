@@ -21,10 +21,11 @@ class SkippableFramesSource final : public ByteSource {
     ssize_t Read(char* buf, size_t n) override;
     uint64_t SizeNow() const override { return kUnknownSize; }
     bool CountsFileBytes(std::atomic<uint64_t>* counter) override;
+    ReadFailure Failure() const override { return failure_; }
 
   private:
     // Passes over the skippable frames and makes the decoder: false with
-    // errno when the input fails or ends inside a skippable frame.
+    // failure_ set when the input fails or ends inside a skippable frame.
     bool Start();
     // Input bytes no decoder takes, counted as the file's progress.
     void Count(uint64_t bytes);
@@ -32,7 +33,7 @@ class SkippableFramesSource final : public ByteSource {
     std::unique_ptr<ByteSource> input_;
     std::unique_ptr<ByteSource> decoder_;
     std::atomic<uint64_t>* counter_ = nullptr;
-    int error_ = 0;
+    ReadFailure failure_;
 };
 
 }  // namespace tallyrook

@@ -2,7 +2,6 @@
 // Standard input as a log source: the named stream "-" (sources/NamedStreams.h),
 // read once, its first bytes kept by a look for the scan.
 
-#include <cerrno>
 #include <memory>
 
 #include "sources/NamedStreams.h"
@@ -10,21 +9,16 @@
 namespace tallyrook {
 
 // The whole of standard input, from its first byte (kept ones included) on.
-// Null with errno on a read error while telling whether it is compressed.
-inline std::unique_ptr<ByteSource> OpenStandardInput() {
-    Problem trouble;
-    std::unique_ptr<ByteSource> source = OpenNamedStream(kStandardInputPath, false, trouble);
-    if (!source) errno = trouble.Error;
-    return source;
+// Null with `trouble` set on a read error while telling whether it is
+// compressed.
+inline std::unique_ptr<ByteSource> OpenStandardInput(Problem& trouble) {
+    return OpenNamedStream(kStandardInputPath, false, trouble);
 }
 
 // Its first bytes (up to a megabyte as it comes, compressed or not), kept for
 // the scan.
-inline std::unique_ptr<ByteSource> LookAtStandardInput() {
-    Problem trouble;
-    std::unique_ptr<ByteSource> source = OpenNamedStream(kStandardInputPath, true, trouble);
-    if (!source) errno = trouble.Error;
-    return source;
+inline std::unique_ptr<ByteSource> LookAtStandardInput(Problem& trouble) {
+    return OpenNamedStream(kStandardInputPath, true, trouble);
 }
 
 }  // namespace tallyrook

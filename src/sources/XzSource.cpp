@@ -10,17 +10,17 @@
 namespace tallyrook {
 namespace {
 
-// The reason a read fails with, for a result of the library.
-int ReasonOf(lzma_ret result, int corrupt, int cut) {
+// Why a read fails, for a result of the library.
+ReadFailure FailureOf(lzma_ret result, DataReason corrupt, DataReason cut) {
     switch (result) {
         case LZMA_MEM_ERROR:
-            return ENOMEM;
+            return {ENOMEM};
         case LZMA_MEMLIMIT_ERROR:
-            return kErrorXzMemory;
+            return {.Reason = DataReason::XzMemory};
         case LZMA_BUF_ERROR:
-            return cut;  // no step forward with the input at its end
+            return {.Reason = cut};  // no step forward with the input at its end
         default:
-            return corrupt;  // damage, or options no decoder knows
+            return {.Reason = corrupt};  // damage, or options no decoder knows
     }
 }
 
@@ -43,21 +43,21 @@ struct XzSource::Stream {
 XzSource::XzSource(std::unique_ptr<ByteSource> input, bool alone)
     : Decompressor(std::move(input)),
       stream_(std::make_unique<Stream>(alone)),
-      corrupt_(alone ? kErrorCorruptLzma : kErrorCorruptXz),
-      cut_(alone ? kErrorCutLzma : kErrorCutXz) {}
+      corrupt_(alone ? DataReason::CorruptLzma : DataReason::CorruptXz),
+      cut_(alone ? DataReason::CutLzma : DataReason::CutXz) {}
 
 XzSource::~XzSource() = default;
 
-size_t XzSource::Decode(char* buf, size_t n, int& error) {
+size_t XzSource::Decode(char* buf, size_t n, ReadFailure& failure) {
     Stream& s = *stream_;
     if (s.Init != LZMA_OK) {
-        error = ReasonOf(s.Init, corrupt_, cut_);
+        failure = FailureOf(s.Init, corrupt_, cut_);
         return 0;
     }
     size_t made = 0;
     while (made < n && !done_) {
-        const bool more = FillInput(error);
-        if (error) return made;
+        const bool more = FillInput(failure);
+        if (failure) return made;
         s.State.next_in = in_;
         s.State.avail_in = inLeft_;
         s.State.next_out = reinterpret_cast<uint8_t*>(buf + made);
@@ -73,11 +73,11 @@ size_t XzSource::Decode(char* buf, size_t n, int& error) {
         if (result == LZMA_STREAM_END) {
             done_ = true;
         } else if (result != LZMA_OK) {
-            error = ReasonOf(result, corrupt_, cut_);
+            failure = FailureOf(result, corrupt_, cut_);
             return made;
         } else if (used == 0 && out == 0) {
             // No step forward: cut with no input left; never loop on it.
-            error = more ? corrupt_ : cut_;
+            failure.Reason = more ? corrupt_ : cut_;
             return made;
         }
     }

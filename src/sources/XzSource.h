@@ -21,12 +21,12 @@ class XzSource final : public Decompressor {
     ~XzSource() override;
 
   private:
-    size_t Decode(char* buf, size_t n, int& error) override;
+    size_t Decode(char* buf, size_t n, ReadFailure& failure) override;
 
     struct Stream;
     std::unique_ptr<Stream> stream_;
-    int corrupt_, cut_;  // the reasons damage is told with, naming the format
-    bool done_ = false;  // the last stream's end was met
+    DataReason corrupt_, cut_;  // the reasons damage is told with, naming the format
+    bool done_ = false;         // the last stream's end was met
 };
 
 }  // namespace tallyrook

@@ -15,17 +15,17 @@ namespace {
 // default stops at 128 MiB, below what zstd --long makes of a big file.
 constexpr int kWindowLogMax = sizeof(size_t) >= 8 ? 31 : 30;
 
-// The reason a read fails with, for an error of the library.
-int ReasonOf(size_t error) {
+// Why a read fails, for an error of the library.
+ReadFailure FailureOf(size_t error) {
     switch (ZSTD_getErrorCode(error)) {
         case ZSTD_error_dictionary_wrong:
-            return kErrorZstdDictionary;  // the frame names a dictionary
+            return {.Reason = DataReason::ZstdDictionary};  // the frame names a dictionary
         case ZSTD_error_frameParameter_windowTooLarge:
-            return kErrorZstdWindow;
+            return {.Reason = DataReason::ZstdWindow};
         case ZSTD_error_memory_allocation:
-            return ENOMEM;
+            return {ENOMEM};
         default:
-            return kErrorCorruptZstd;
+            return {.Reason = DataReason::CorruptZstd};
     }
 }
 
@@ -44,15 +44,15 @@ ZstdSource::ZstdSource(std::unique_ptr<ByteSource> input)
 
 ZstdSource::~ZstdSource() = default;
 
-size_t ZstdSource::Decode(char* buf, size_t n, int& error) {
+size_t ZstdSource::Decode(char* buf, size_t n, ReadFailure& failure) {
     if (!context_->Stream) {
-        error = ENOMEM;
+        failure.Error = ENOMEM;
         return 0;
     }
     size_t made = 0;
     while (made < n) {
-        const bool more = FillInput(error);
-        if (error) return made;
+        const bool more = FillInput(failure);
+        if (failure) return made;
         if (!more && frameDone_) return made;  // the end of the data
         ZSTD_inBuffer in{in_, inLeft_, 0};
         ZSTD_outBuffer out{buf + made, n - made, 0};
@@ -61,18 +61,18 @@ size_t ZstdSource::Decode(char* buf, size_t n, int& error) {
         inLeft_ -= in.pos;
         made += out.pos;
         if (ZSTD_isError(result)) {
-            error = ReasonOf(result);
+            failure = FailureOf(result);
             return made;
         }
         if (more && in.pos == 0 && out.pos == 0) {
-            error = kErrorCorruptZstd;  // no step forward: never loop on it
+            failure.Reason = DataReason::CorruptZstd;  // no step forward: never loop on it
             return made;
         }
         frameDone_ = result == 0;
         // With no input left, a frame not done may still flush what it holds;
         // when nothing comes, the data was cut inside the frame.
         if (!more && !frameDone_ && out.pos == 0) {
-            error = kErrorCutZstd;
+            failure.Reason = DataReason::CutZstd;
             return made;
         }
     }

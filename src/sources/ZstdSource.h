@@ -14,7 +14,7 @@ class ZstdSource final : public Decompressor {
     ~ZstdSource() override;
 
   private:
-    size_t Decode(char* buf, size_t n, int& error) override;
+    size_t Decode(char* buf, size_t n, ReadFailure& failure) override;
 
     struct Context;
     std::unique_ptr<Context> context_;

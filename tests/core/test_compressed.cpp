@@ -412,6 +412,132 @@ TEST(CompressedLogTest, DamagedDataIsNamedAndTheRunGoesOn) {
     }
 }
 
+// Keeps the problems a run reports.
+class ProblemSink final : public RunSink {
+  public:
+    std::vector<Problem> Problems;
+    SinkAnswer Lines(const LineBatch&) override { return true; }
+    void Report(const Problem& problem) override { Problems.push_back(problem); }
+};
+
+// What a decompressor finds in the data is its own reason, never an errno:
+// the sample line's look and the run both give Error 0 with the reason, and
+// the sentence names the format.
+TEST(CompressedLogTest, DamageIsAReasonAndNoErrno) {
+    const std::string text = GameLines(0, 40);
+    std::string badFrame = Zstd(text);
+    badFrame[4] = static_cast<char>(badFrame[4] | 0x08);  // a reserved bit of the frame header
+    const struct {
+        const char* name;
+        std::string bytes;
+        DataReason reason;
+        const char* words;
+    } cases[] = {
+        {"header.gz", Gzip(text).substr(0, 5), DataReason::CutGzip, "unexpected end of gzip data"},
+        {"garbage.gz", Gzip("") + "not gzip", DataReason::CorruptGzip, "corrupt gzip data"},
+        {"frame.zst", badFrame, DataReason::CorruptZstd, "corrupt zstd data"},
+        {"skippable.zst", ZstdSkippable("abcdef").substr(0, 10), DataReason::CutZstd,
+         "unexpected end of zstd data"},
+        {"magic.bz2", Bzip2(text).substr(0, 4), DataReason::CutBzip2,
+         "unexpected end of bzip2 data"},
+        {"garbage.xz", Xz("") + "not xz data but text", DataReason::CorruptXz, "corrupt xz data"},
+        {"range.lzma", Lzma("").substr(0, 13) + std::string(20, '\xFF'), DataReason::CorruptLzma,
+         "corrupt lzma data"},
+        {"garbage.lz4", Lz4("") + "not lz4", DataReason::CorruptLz4, "corrupt lz4 data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string path = dir.Write(c.name, c.bytes);
+        const std::string message = "Cannot read " + path + ": " + c.words;
+
+        std::string sample;
+        Problem looked;
+        EXPECT_EQ(ReadSampleLine(path, 0, sample, looked), FileStatus::Failed);
+        EXPECT_EQ(looked.Error, 0);
+        EXPECT_EQ(looked.Reason, c.reason);
+        EXPECT_EQ(Describe(looked), message);
+
+        TempFolder temp;
+        RunInput in = InputFor(dir.Path(), {c.name}, temp);
+        ProblemSink sink;
+        ExecuteSearch(in, sink);
+        ASSERT_EQ(sink.Problems.size(), 1u);
+        EXPECT_EQ(sink.Problems[0].Kind, ProblemKind::Read);
+        EXPECT_EQ(sink.Problems[0].Error, 0);
+        EXPECT_EQ(sink.Problems[0].Reason, c.reason);
+        EXPECT_EQ(Describe(sink.Problems[0]), message);
+    }
+}
+
+// An input that hands out its bytes, then ends or fails as a file's read may.
+class FailingSource final : public ByteSource {
+  public:
+    FailingSource(std::string bytes, bool fails) : bytes_(std::move(bytes)), fails_(fails) {}
+    bool Positioned() const override { return false; }
+    uint64_t ListedSize() const override { return kUnknownSize; }
+    ssize_t ReadAt(char*, size_t, uint64_t) override { return -1; }
+    uint64_t SizeNow() const override { return kUnknownSize; }
+    ssize_t Read(char* buf, size_t n) override {
+        if (at_ == bytes_.size() && fails_) {
+            errno = EIO;
+            return -1;
+        }
+        const size_t k = std::min(n, bytes_.size() - at_);
+        std::memcpy(buf, bytes_.data() + at_, k);
+        at_ += k;
+        return static_cast<ssize_t>(k);
+    }
+
+  private:
+    std::string bytes_;
+    bool fails_;
+    size_t at_ = 0;
+};
+
+// A decompressor's failed read tells why, and goes on telling it: its input's
+// errno when the input failed, else the reason it found in the data.
+TEST(CompressedLogTest, FailedReadTellsTheInputsErrnoOrTheReason) {
+    const std::string gz = Gzip(GameLines(0, 400)), zst = Zstd(GameLines(0, 400));
+    const std::string half = gz.substr(0, gz.size() / 2);
+    const std::string skippable = ZstdSkippable("abc") + zst.substr(0, zst.size() / 2);
+    const struct {
+        const char* what;
+        Compression kind;
+        std::string bytes;
+        bool inputFails;
+        int error;
+        DataReason reason;
+    } cases[] = {
+        {"cut gzip", Compression::Gzip, half, false, 0, DataReason::CutGzip},
+        {"gzip over a failed input", Compression::Gzip, half, true, EIO, DataReason::None},
+        {"cut zstd after a skippable frame", Compression::SkippableFrames, skippable, false, 0,
+         DataReason::CutZstd},
+        {"zstd after a skippable frame, over a failed input", Compression::SkippableFrames,
+         skippable, true, EIO, DataReason::None},
+        {"a skippable frame over a failed input", Compression::SkippableFrames,
+         ZstdSkippable("abcdef").substr(0, 10), true, EIO, DataReason::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source =
+            MakeDecompressor(c.kind, std::make_unique<FailingSource>(c.bytes, c.inputFails));
+        std::string buf(4096, '\0');
+        uint64_t pos = 0;
+        ssize_t n;
+        do {
+            n = source->ReadNext(buf.data(), buf.size(), pos);
+        } while (n > 0);
+        ASSERT_EQ(n, -1);
+        for (int again = 0; again < 2; ++again) {
+            const ReadFailure failure = source->Failure();
+            EXPECT_EQ(failure.Error, c.error);
+            EXPECT_EQ(failure.Reason, c.reason);
+            EXPECT_EQ(source->ReadNext(buf.data(), buf.size(), pos), -1);
+        }
+    }
+}
+
 // zstd data as the zstd tools write it: pzstd puts a skippable frame before
 // each frame (the frame's size in it), other tools put them anywhere; zstd
 // --long makes frames whose window is above the library's default limit of

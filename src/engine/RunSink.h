@@ -19,8 +19,6 @@
 namespace tallyrook {
 
 enum class RunStage : uint8_t { Starting, Preparing, Processing, Sorting };
-// The status text of a stage: "starting search..", "processing..", ...
-const char* StageText(RunStage stage);
 
 struct RunBegin {
     std::string RequestText;  // the request described in one line

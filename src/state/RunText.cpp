@@ -1,8 +1,6 @@
-#include "engine/StatusText.h"
+#include "state/RunText.h"
 
 #include <cstring>
-
-#include "engine/RunSink.h"
 
 namespace tallyrook {
 
@@ -34,21 +32,22 @@ void AppendName(std::string& out, const ColumnNameArray& names, int column, char
 
 }  // namespace
 
-std::string BuildSummary(const SummaryInput& in) {
-    std::string out = std::to_string(in.LinesCounter) + " Lines";
-    if (!in.SourceTitle.empty()) out += " in " + in.SourceTitle;
-    out += " found | using preset " + std::to_string(in.SelectedSet + 1);
-    if (!in.PresetName.empty()) out += " (" + in.PresetName + ")";
-    if (in.HasTerms) out += " and search string";
-    if (in.SortColumn != kNoSort &&
-        (in.Order == SortOrder::Ascending || in.Order == SortOrder::Descending)) {
-        out += in.Order == SortOrder::Descending ? " | sorted Descending by column "
-                                                 : " | sorted Ascending by column ";
-        out += std::to_string(in.SortColumn) + " (";
-        if (in.ColumnNames && in.SortColumn < kColumnCount)
-            AppendName(out, *in.ColumnNames, in.SortColumn, in.Separator);
+std::string RunSummary(const RunInput& input, const RunOutcome& outcome, int64_t lines,
+                       const SummaryNames& names) {
+    std::string out = std::to_string(lines) + " Lines";
+    if (!names.SourceTitle.empty()) out += " in " + names.SourceTitle;
+    out += " found | using preset " + std::to_string(names.SelectedSet + 1);
+    if (!names.PresetName.empty()) out += " (" + names.PresetName + ")";
+    if (outcome.HasTerms) out += " and search string";
+    if (input.SortColumn != kNoSort &&
+        (input.Order == SortOrder::Ascending || input.Order == SortOrder::Descending)) {
+        out += input.Order == SortOrder::Descending ? " | sorted Descending by column "
+                                                    : " | sorted Ascending by column ";
+        out += std::to_string(input.SortColumn) + " (";
+        if (input.SortColumn < kColumnCount)
+            AppendName(out, outcome.ColumnNames, input.SortColumn, input.Separator);
         out += ")";
-        if (in.NumericSort) out += " as numbers";
+        if (input.NumericSort) out += " as numbers";
     }
     return out;
 }

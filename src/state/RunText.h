@@ -1,10 +1,16 @@
 #pragma once
-// The status texts of a run's stages and the summary line of a run.
+// The sentences a search run is shown with: the status of each stage and the
+// summary line. The engine reports the facts; the window's presenter
+// (TabRun) and the command line's sink make these of them, so that both say
+// the same.
 
 #include <cstdint>
 #include <string>
 
 #include "engine/Columns.h"
+#include "engine/RunOutcome.h"
+#include "engine/RunSink.h"
+#include "engine/SearchRun.h"
 
 namespace tallyrook {
 
@@ -15,20 +21,22 @@ inline constexpr const char* kStatusSorting = "sorting..";
 inline constexpr const char* kStatusPrinting = "printing..";
 inline constexpr const char* kStatusSearching = "searching..";
 
-struct SummaryInput {
-    int64_t LinesCounter = 0;
-    std::string SourceTitle;
+// The status text of a stage: "starting search..", "processing..", ...
+const char* StageText(RunStage stage);
+
+// What the summary names beside the run's figures: where the lines were
+// searched and the preset that chose the columns.
+struct SummaryNames {
+    std::string SourceTitle;  // empty: none shown
     uint8_t SelectedSet = 0;
     std::string PresetName;  // of the selected preset; empty: none shown
-    bool HasTerms = false;
-    uint8_t SortColumn = kNoSort;
-    SortOrder Order = SortOrder::None;
-    bool NumericSort = false;
-    const ColumnNameArray* ColumnNames = nullptr;
-    char Separator = '\t';  // left out of the column names shown (0: none)
 };
 
-std::string BuildSummary(const SummaryInput& in);
+// The summary line of a run of `input` that ended with `outcome`, counting
+// `lines` kept lines (a followed run counts more than its first search):
+// "603 Lines in a.log found | using preset 1 (name) and search string ...".
+std::string RunSummary(const RunInput& input, const RunOutcome& outcome, int64_t lines,
+                       const SummaryNames& names);
 
 // What a count by column adds to the summary: the column, how many distinct
 // values it held, how many are shown, and that the counts of all of them add

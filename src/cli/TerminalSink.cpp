@@ -62,7 +62,7 @@ void TerminalSink::StreamFromNowOn() {
 
 void TerminalSink::Begin(const RunBegin& begin) {
     if (countOnly_) return;
-    const std::string line = begin.RequestText + "\n";
+    const std::string line = RequestText(begin) + "\n";
     WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 

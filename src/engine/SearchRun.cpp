@@ -240,8 +240,7 @@ RunOutcome Run::Execute() {
     sink_.Stage(RunStage::Preparing);
     const SearchRequest request = RequestOf(in_);
     out_.HasTerms = request.HasTerms();
-    out_.RequestText = DescribeRequest(request) + DescribeRange(in_.Times);
-    sink_.Begin({out_.RequestText});
+    sink_.Begin({request, in_.Times});
 
     sink_.Stage(RunStage::Processing);
     if (sorting) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "state/ProgramSettings.h"
+
 namespace tallyrook {
 
 const char* StageText(RunStage stage) {
@@ -20,6 +22,43 @@ const char* StageText(RunStage stage) {
 
 namespace {
 
+// The terms quoted and separated by commas: "a", "b".
+void AppendTermList(std::string& out, const std::vector<std::string>& terms) {
+    out += '"';
+    for (size_t i = 0; i < terms.size(); ++i) {
+        out += terms[i];
+        out += i + 1 < terms.size() ? "\", \"" : "\"";
+    }
+}
+
+// "where may bee: ..." and so on, for a request with terms of its own.
+std::string DescribeTerms(const SearchRequest& request) {
+    std::string out = "where";
+    if (!request.MayTerms.empty()) {
+        out += " may bee: ";
+        AppendTermList(out, request.MayTerms);
+        if (!request.MustTerms.empty()) out += " and";
+    }
+    if (!request.MustTerms.empty()) {
+        out += " must bee: ";
+        AppendTermList(out, request.MustTerms);
+    }
+    if (!request.ExcludeTerms.empty()) {
+        out += " exclude: ";
+        AppendTermList(out, request.ExcludeTerms);
+    }
+    for (const ColumnValue& v : request.ColumnValues) {
+        if (out != "where") out += " and";
+        out += " column " + std::to_string(v.Column) + " is: \"" + v.Value + '"';
+    }
+    return out;
+}
+
+bool HasOwnTerms(const SearchRequest& request) {
+    return !request.MayTerms.empty() || !request.MustTerms.empty() ||
+           !request.ExcludeTerms.empty() || !request.ColumnValues.empty();
+}
+
 // A name taken from a field shorter than the name's width holds the
 // separator that ends the field (and, in a line that begins with one, the
 // separator before it); the summary shows the name without them.
@@ -31,6 +70,28 @@ void AppendName(std::string& out, const ColumnNameArray& names, int column, char
 }
 
 }  // namespace
+
+std::string DescribeRequest(const SearchRequest& request) {
+    if (!request.HasTerms()) return kAllRecordsText;
+    std::string out =
+        HasOwnTerms(request) ? "Searching records " + DescribeTerms(request) : kAllRecordsText;
+    for (const SearchRequest& w : request.Within)
+        if (HasOwnTerms(w)) out += " | within records " + DescribeTerms(w);
+    return out;
+}
+
+std::string DescribeRange(const TimeRange& range) {
+    if (!range.Active()) return {};
+    std::string out = " | times";
+    if (range.Column != 0) out += " of column " + std::to_string(range.Column);
+    if (range.Since) out += " from " + FormatCivil(*range.Since);
+    if (range.Until) out += " until " + FormatCivil(*range.Until);
+    return out;
+}
+
+std::string RequestText(const RunBegin& begin) {
+    return DescribeRequest(begin.Request) + DescribeRange(begin.Times);
+}
 
 std::string RunSummary(const RunInput& input, const RunOutcome& outcome, int64_t lines,
                        const SummaryNames& names) {

@@ -1,13 +1,15 @@
 #pragma once
-// The sentences a search run is shown with: the status of each stage and the
-// summary line. The engine reports the facts; the window's presenter
-// (TabRun) and the command line's sink make these of them, so that both say
-// the same.
+// The sentences a search run is shown with: the status of each stage, the
+// request in words and the summary line. The engine reports the facts; the
+// window's presenter (TabRun) and the command line's sink make these of
+// them, so that both say the same.
 
 #include <cstdint>
 #include <string>
 
 #include "engine/Columns.h"
+#include "engine/LineTime.h"
+#include "engine/RequestLanguage.h"
 #include "engine/RunOutcome.h"
 #include "engine/RunSink.h"
 #include "engine/SearchRun.h"
@@ -23,6 +25,18 @@ inline constexpr const char* kStatusSearching = "searching..";
 
 // The status text of a stage: "starting search..", "processing..", ...
 const char* StageText(RunStage stage);
+
+// The one-line description shown above the result; the requests it lies
+// within follow, each as " | within records where ...".
+std::string DescribeRequest(const SearchRequest& request);
+
+// " | times from A until B" (either end alone when only it is set; column N
+// when not column 0), or nothing for an inactive range: the range in words,
+// after the request's description.
+std::string DescribeRange(const TimeRange& range);
+
+// The request a run began with in words: its terms, then its time range.
+std::string RequestText(const RunBegin& begin);
 
 // What the summary names beside the run's figures: where the lines were
 // searched and the preset that chose the columns.

@@ -38,7 +38,7 @@ class TabPresenter : public RunSink {
         view_.ClearView();
         if (linePage_) view_.UseLinePage(*linePage_);
     }
-    void Begin(const RunBegin& begin) override { view_.ShowRequestLabel(begin.RequestText); }
+    void Begin(const RunBegin& begin) override { view_.ShowRequestLabel(RequestText(begin)); }
     SinkAnswer StartLines() override { return store_->StartLines(); }
     SinkAnswer Lines(const LineBatch& batch) override {
         const LineBatch& lines = utf8_ ? utf8_->Convert(batch) : batch;

@@ -53,7 +53,6 @@ SummaryNames TabSummaryNames(const ViewState& state, uint8_t tab, CodePageId leg
 void FinishTabRun(ViewState& state, uint8_t tab, const RunOutcome& outcome) {
     if (tab >= kTabCount) return;
     TProgramSettings& t = state.TabStates[tab];
-    t.RequestText = outcome.RequestText.empty() ? t.RequestText : outcome.RequestText;
     t.LinesCounter = outcome.LinesCounter;
     t.MaxColumn = outcome.MaxColumn;
     if (outcome.ColumnNamesChanged) t.ColumnNames = outcome.ColumnNames;

@@ -33,8 +33,8 @@ std::optional<RunInput> StartTabRun(ViewState& state, uint8_t tab, const std::st
 // tab's source and preset, the preset's name turned from `legacy` into UTF-8.
 SummaryNames TabSummaryNames(const ViewState& state, uint8_t tab, CodePageId legacy);
 
-// Writes a finished (or stopped) run's figures back into its tab; its summary
-// reached the tab through the view (TabDisplay::ShowSummaryLabel). The sort
+// Writes a finished (or stopped) run's figures back into its tab; its request
+// and summary texts reached the tab through the view (TabDisplay). The sort
 // request is used up either way.
 void FinishTabRun(ViewState& state, uint8_t tab, const RunOutcome& outcome);
 

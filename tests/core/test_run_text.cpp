@@ -1,4 +1,5 @@
-// The sentences a run is shown with: the summary line.
+// The sentences a run is shown with: the request in words and the summary
+// line.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,31 @@
 
 namespace tallyrook {
 namespace {
+
+struct DescribeCase {
+    const char* text;
+    bool caseSensitive;
+    const char* description;
+};
+
+class DescribeTest : public ::testing::TestWithParam<DescribeCase> {};
+
+TEST_P(DescribeTest, DescribesRequest) {
+    const DescribeCase& c = GetParam();
+    EXPECT_EQ(DescribeRequest(ParseRequest(c.text, c.caseSensitive)), c.description);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strings, DescribeTest,
+    ::testing::Values(
+        DescribeCase{"", true, "Getting all records:"},
+        DescribeCase{"ab", true, "Searching records where may bee: \"ab\""},
+        DescribeCase{
+            "xa+yb&zc!wd", true,
+            "Searching records where may bee: \"xa\", \"yb\" and must bee: \"zc\" exclude: \"wd\""},
+        DescribeCase{"&A&B", false, "Searching records where must bee: \"a\", \"b\""},
+        DescribeCase{"!x!y", true, "Searching records where exclude: \"x\", \"y\""},
+        DescribeCase{"a!b", true, "Searching records where may bee: \"a\" exclude: \"b\""}));
 
 struct SummaryCase {
     int64_t lines;

@@ -60,7 +60,7 @@ TEST(TabSearchTest, SnapshotAndWriteBackStayWithTheTab) {
     EXPECT_EQ(host.ViewText, "\t9\n\t10\n\ta\n\tb\n");
     EXPECT_EQ(tab.LinesCounter, 4);
     EXPECT_EQ(tab.MaxColumn, 1);
-    EXPECT_EQ(tab.RequestText, "Getting all records:");
+    EXPECT_EQ(host.Request, "Getting all records:");
     EXPECT_EQ(host.Summary,
               "4 Lines in a.log found | using preset 3 (2) | sorted Ascending by "
               "column 1 () as numbers");

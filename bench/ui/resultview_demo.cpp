@@ -30,6 +30,7 @@
 #include "engine/ResultStores.h"
 #include "engine/SearchRun.h"
 #include "sources/FolderListing.h"
+#include "state/RunText.h"
 #include "ui/view/ResultView.h"
 
 using tallyrook::ui::ResultView;
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
         const tallyrook::RunOutcome out = tallyrook::ExecuteSearch(in, store);
         std::printf("search took %.2f s\n",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        std::printf("%s\n", out.ResultText.c_str());
+        std::printf("%s\n", tallyrook::RunSummary(in, out, out.LinesCounter, {}).c_str());
         result = store.Take();
         findText = QString::fromLocal8Bit(argv[5]);
     } else {

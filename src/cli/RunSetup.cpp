@@ -32,12 +32,18 @@ bool LoadSettings(const CliOptions& options, SearchSettings& settings, std::stri
     return true;
 }
 
+namespace {
+
+// The preset of the run: --preset, else the one the settings select.
+uint8_t PresetOf(const CliOptions& options, const SearchSettings& settings) {
+    return static_cast<uint8_t>(options.Preset.value_or(settings.SelectedSet) % kPresetCount);
+}
+
+}  // namespace
+
 RunInput RunInputOf(const CliOptions& options, const SearchSettings& settings) {
     RunInput input;
-    const uint8_t preset =
-        static_cast<uint8_t>(options.Preset.value_or(settings.SelectedSet) % kPresetCount);
-    input.SelectedSet = preset;
-    input.PresetName = settings.PresetNames[preset];
+    const uint8_t preset = PresetOf(options, settings);
     input.Columns = options.Columns.value_or(MaskOfRow(settings.PresetColumns[preset]));
     input.Separator = options.Separator.value_or(settings.Separator);
     input.CaseSensitive = options.CaseSensitive.value_or(settings.CaseSensitive);
@@ -59,6 +65,15 @@ RunInput RunInputOf(const CliOptions& options, const SearchSettings& settings) {
     // Unset: the default folder, made only when a run writes a file into it.
     if (tempDir && *tempDir) input.TempDir = tempDir;
     return input;
+}
+
+SummaryNames SummaryNamesOf(const CliOptions& options, const SearchSettings& settings,
+                            std::string sourceTitle) {
+    SummaryNames names;
+    names.SourceTitle = std::move(sourceTitle);
+    names.SelectedSet = PresetOf(options, settings);
+    names.PresetName = settings.PresetNames[names.SelectedSet];
+    return names;
 }
 
 ListedSources ListSources(const CliOptions& options, StreamSources& streams) {

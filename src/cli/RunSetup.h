@@ -11,6 +11,7 @@
 #include "cli/TerminalSink.h"
 #include "config/Settings.h"
 #include "engine/SearchRun.h"
+#include "state/RunText.h"
 
 namespace tallyrook::cli {
 
@@ -22,6 +23,11 @@ bool LoadSettings(const CliOptions& options, SearchSettings& settings, std::stri
 // temporary folder, each from its option or else from the settings. The files
 // and the search string come later (ListSources, SetSearchString).
 RunInput RunInputOf(const CliOptions& options, const SearchSettings& settings);
+
+// What the summary names: the sources' title (ListedSources::Title) and the
+// preset of the run, whose name is printed as the settings hold it.
+SummaryNames SummaryNamesOf(const CliOptions& options, const SearchSettings& settings,
+                            std::string sourceTitle);
 
 struct ListedSources {
     std::vector<std::string> Files;    // in the order of the sources

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/FileIO.h"
-#include "engine/StatusText.h"
 
 namespace tallyrook::cli {
 namespace {
@@ -26,10 +25,10 @@ void PrintError(const std::string& text) {
     WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
-TerminalSink::TerminalSink(bool countOnly, bool stream, CacheType cache, const std::string& tempDir)
-    : countOnly_(countOnly), stream_(stream) {
-    if (countOnly || stream) return;
-    held_ = MakeResultStore(cache, tempDir);
+TerminalSink::TerminalSink(const RunInput& input, bool stream)
+    : input_(input), countOnly_(input.CountOnly), stream_(stream) {
+    if (countOnly_ || stream) return;
+    held_ = MakeResultStore(input.Cache, input.TempDir);
     store_ = held_.get();
 }
 
@@ -63,7 +62,7 @@ void TerminalSink::StreamFromNowOn() {
 
 void TerminalSink::Begin(const RunBegin& begin) {
     if (countOnly_) return;
-    const std::string line = begin.RequestText + "\n";
+    const std::string line = RequestText(begin) + "\n";
     WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
@@ -124,7 +123,7 @@ bool TerminalSink::Write(const char* data, size_t size) {
 
 void TerminalSink::Finish(const RunOutcome& outcome) {
     if (!outcome.Completed) return;
-    std::string line = outcome.ResultText;
+    std::string line = RunSummary(input_, outcome, outcome.LinesCounter, names_);
     if (counts_)
         line += CountSummary(countColumn_, &outcome.ColumnNames, separator_, counts_->Distinct(),
                              std::min(top_, counts_->Distinct()), outcome.LinesCounter);

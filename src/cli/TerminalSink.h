@@ -13,15 +13,20 @@
 #include "engine/ColumnCounts.h"
 #include "engine/ResultStores.h"
 #include "engine/RunSink.h"
+#include "engine/SearchRun.h"
 #include "engine/Timeline.h"
+#include "state/RunText.h"
 
 namespace tallyrook::cli {
 
 class TerminalSink : public RunSink {
   public:
-    // stream: print lines as they come; else hold them in `cache` (in
-    // tempDir for the disk) and print them after the summary.
-    TerminalSink(bool countOnly, bool stream, CacheType cache, const std::string& tempDir);
+    // The sink of a run of `input`, which outlives it. stream: print lines as
+    // they come; else hold them in input.Cache (in input.TempDir for the
+    // disk) and print them after the summary.
+    TerminalSink(const RunInput& input, bool stream);
+    // What the summary names; none: no source, preset 1 unnamed.
+    void NameSummary(SummaryNames names) { names_ = std::move(names); }
 
     // The lines are the values of column `column` (RunInput::CountColumn):
     // they are counted, and the `top` most frequent printed at the end. The
@@ -68,6 +73,8 @@ class TerminalSink : public RunSink {
     void PrintCounts();
     void PrintTimeline();
 
+    const RunInput& input_;
+    SummaryNames names_;
     bool countOnly_;
     bool stream_;
     std::unique_ptr<ResultStore> held_;  // lines printed after the summary

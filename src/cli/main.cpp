@@ -137,8 +137,9 @@ void PrepareFollow(const CliOptions& options, const SearchSettings& settings,
 
 // --follow after the search, until a signal or the reader of the output goes;
 // then the summary of both. The exit status when following decides it.
-std::optional<int> FollowAfterSearch(const RunInput& input, const FollowPlan& follow,
-                                     TerminalSink& sink, const RunOutcome& outcome) {
+std::optional<int> FollowAfterSearch(const RunInput& input, const SummaryNames& names,
+                                     const FollowPlan& follow, TerminalSink& sink,
+                                     const RunOutcome& outcome) {
     FollowEnd followed;
     // With only streams among the sources, the run ends with them.
     if (follow.AnythingToFollow() && !followStop && !sink.OutputClosed() && !sink.OutputFailed())
@@ -148,7 +149,7 @@ std::optional<int> FollowAfterSearch(const RunInput& input, const FollowPlan& fo
     // run that stopped early, or whose output went, has none.
     if (outcome.Completed && !followed.OutputClosed && !sink.OutputClosed() &&
         !sink.OutputFailed()) {
-        const std::string line = RunSummary(input, outcome, kept) + "\n";
+        const std::string line = RunSummary(input, outcome, kept, names) + "\n";
         WriteAll(STDERR_FILENO, line.data(), line.size());
     }
     if (followed.OutputClosed) return kept > 0 ? kExitFound : kExitNone;
@@ -202,8 +203,7 @@ int Search(int argc, char** argv) {
     }
 
     RunInput input = RunInputOf(options, settings);
-    TerminalSink sink(options.Count, !options.NoStream && !input.Sorting(), input.Cache,
-                      input.TempDir);
+    TerminalSink sink(input, !options.NoStream && !input.Sorting());
     if (options.CountBy)
         sink.CountValues(*options.CountBy, input.Separator, options.Top.value_or(SIZE_MAX));
     if (options.Timeline) sink.CountTimeline(*options.Timeline);
@@ -214,7 +214,8 @@ int Search(int argc, char** argv) {
     if (!listed.Error.empty()) return UsageError(listed.Error);
     input.Files = std::move(listed.Files);
     input.LastFileIndex = static_cast<int32_t>(input.Files.size()) - 1;
-    input.SourceTitle = std::move(listed.Title);
+    const SummaryNames names = SummaryNamesOf(options, settings, std::move(listed.Title));
+    sink.NameSummary(names);
     if (!SetSearchString(options, settings, input, sink, error)) return UsageError(error);
 
     FollowPlan follow;
@@ -228,7 +229,8 @@ int Search(int argc, char** argv) {
         WriteAll(STDERR_FILENO, stats.data(), stats.size());
     }
     if (options.Follow) {
-        if (const std::optional<int> status = FollowAfterSearch(input, follow, sink, outcome))
+        if (const std::optional<int> status =
+                FollowAfterSearch(input, names, follow, sink, outcome))
             return *status;
     }
     return ExitStatus(outcome, sink, listed.Problems);

@@ -188,13 +188,4 @@ bool TimeFilter::Keeps(std::string_view text) const {
     return t && range_.Contains(*t);
 }
 
-std::string DescribeRange(const TimeRange& range) {
-    if (!range.Active()) return {};
-    std::string out = " | times";
-    if (range.Column != 0) out += " of column " + std::to_string(range.Column);
-    if (range.Since) out += " from " + FormatCivil(*range.Since);
-    if (range.Until) out += " until " + FormatCivil(*range.Until);
-    return out;
-}
-
 }  // namespace tallyrook

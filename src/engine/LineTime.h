@@ -67,9 +67,4 @@ class TimeFilter {
     std::string low_, high_;
 };
 
-// " | times from A until B" (either end alone when only it is set; column N
-// when not column 0), or nothing for an inactive range: the range in words,
-// after the request's description.
-std::string DescribeRange(const TimeRange& range);
-
 }  // namespace tallyrook

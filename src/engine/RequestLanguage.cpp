@@ -12,14 +12,6 @@ int CharAt(std::string_view text, size_t k) {
     return k >= 1 && k <= text.size() ? static_cast<unsigned char>(text[k - 1]) : -1;
 }
 
-void AppendTermList(std::string& out, const std::vector<std::string>& terms) {
-    out += '"';
-    for (size_t i = 0; i < terms.size(); ++i) {
-        out += terms[i];
-        out += i + 1 < terms.size() ? "\", \"" : "\"";
-    }
-}
-
 }  // namespace
 
 void GetSearchWord(std::string_view Text, size_t& Pos, TermKind& Kind, std::string& Word) {
@@ -93,47 +85,6 @@ SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive) {
         }
     }
     return request;
-}
-
-namespace {
-
-// "where may bee: ..." and so on, for a request with terms of its own.
-std::string DescribeTerms(const SearchRequest& request) {
-    std::string out = "where";
-    if (!request.MayTerms.empty()) {
-        out += " may bee: ";
-        AppendTermList(out, request.MayTerms);
-        if (!request.MustTerms.empty()) out += " and";
-    }
-    if (!request.MustTerms.empty()) {
-        out += " must bee: ";
-        AppendTermList(out, request.MustTerms);
-    }
-    if (!request.ExcludeTerms.empty()) {
-        out += " exclude: ";
-        AppendTermList(out, request.ExcludeTerms);
-    }
-    for (const ColumnValue& v : request.ColumnValues) {
-        if (out != "where") out += " and";
-        out += " column " + std::to_string(v.Column) + " is: \"" + v.Value + '"';
-    }
-    return out;
-}
-
-bool HasOwnTerms(const SearchRequest& request) {
-    return !request.MayTerms.empty() || !request.MustTerms.empty() ||
-           !request.ExcludeTerms.empty() || !request.ColumnValues.empty();
-}
-
-}  // namespace
-
-std::string DescribeRequest(const SearchRequest& request) {
-    if (!request.HasTerms()) return "Getting all records:";
-    std::string out = HasOwnTerms(request) ? "Searching records " + DescribeTerms(request)
-                                           : "Getting all records:";
-    for (const SearchRequest& w : request.Within)
-        if (HasOwnTerms(w)) out += " | within records " + DescribeTerms(w);
-    return out;
 }
 
 }  // namespace tallyrook

@@ -49,8 +49,4 @@ struct SearchRequest {
 // are stored with A..Z folded to a..z.
 SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive);
 
-// The one-line description shown above the result; the requests it lies
-// within follow, each as " | within records where ...".
-std::string DescribeRequest(const SearchRequest& request);
-
 }  // namespace tallyrook

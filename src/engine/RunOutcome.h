@@ -27,8 +27,6 @@ struct RunOutcome {
     bool HadErrors = false;    // some file was skipped or the run failed
     int64_t LinesCounter = 0;  // kept lines, including those with no visible text
     int32_t MaxColumn = 0;
-    std::string RequestText;
-    std::string ResultText;  // the summary line
     bool HasTerms = false;
     // Column names taken from the widest kept line, when that line was not the
     // first kept line of its file.

@@ -13,17 +13,20 @@
 #include <string_view>
 
 #include "base/Problem.h"
+#include "engine/LineTime.h"
+#include "engine/RequestLanguage.h"
 #include "engine/ResultLines.h"
 #include "engine/RunOutcome.h"
 
 namespace tallyrook {
 
 enum class RunStage : uint8_t { Starting, Preparing, Processing, Sorting };
-// The status text of a stage: "starting search..", "processing..", ...
-const char* StageText(RunStage stage);
 
+// The request as the run took it: the search string parsed (RequestOf) and
+// the time range.
 struct RunBegin {
-    std::string RequestText;  // the request described in one line
+    SearchRequest Request;
+    TimeRange Times;
 };
 
 // Kept lines in print order: their visible texts, each ended by LF.

@@ -19,7 +19,6 @@
 #include "engine/ScanPipeline.h"
 #include "engine/SortIndex.h"
 #include "engine/SpanQuery.h"
-#include "engine/StatusText.h"
 #include "engine/Utf8Lines.h"
 #include "sources/LogFile.h"
 
@@ -242,8 +241,7 @@ RunOutcome Run::Execute() {
     sink_.Stage(RunStage::Preparing);
     const SearchRequest request = RequestOf(in_);
     out_.HasTerms = request.HasTerms();
-    out_.RequestText = DescribeRequest(request) + DescribeRange(in_.Times);
-    sink_.Begin({out_.RequestText});
+    sink_.Begin({request, in_.Times});
 
     sink_.Stage(RunStage::Processing);
     if (sorting) {
@@ -315,7 +313,6 @@ RunOutcome Run::Execute() {
     }
 
     indexed.Finish(indexDir, out_.Index);
-    out_.ResultText = RunSummary(in_, out_, out_.LinesCounter);
     out_.Completed = true;
     sink_.Finish(out_);
     return out_;
@@ -335,21 +332,6 @@ SearchRequest RequestOf(const RunInput& input) {
 RunOutcome ExecuteSearch(const RunInput& input, RunSink& sink) {
     Run run(input, sink);
     return run.Execute();
-}
-
-std::string RunSummary(const RunInput& input, const RunOutcome& outcome, int64_t lines) {
-    SummaryInput summary;
-    summary.LinesCounter = lines;
-    summary.SourceTitle = input.SourceTitle;
-    summary.SelectedSet = input.SelectedSet;
-    summary.PresetName = input.PresetName;
-    summary.HasTerms = outcome.HasTerms;
-    summary.SortColumn = input.SortColumn;
-    summary.Order = input.Order;
-    summary.NumericSort = input.NumericSort;
-    summary.ColumnNames = &outcome.ColumnNames;
-    summary.Separator = input.Separator;
-    return BuildSummary(summary);
 }
 
 }  // namespace tallyrook

@@ -1,5 +1,5 @@
 #pragma once
-// One search run over a list of log files: parse, scan, sort, summarise. The
+// One search run over a list of log files: parse, scan, sort. The
 // run works on a snapshot of everything it reads, so it may run on a worker
 // thread while the window goes on; it reports to a sink as it goes.
 
@@ -27,9 +27,6 @@ struct RunInput {
     // A line is kept only when its columns hold these values (SearchRequest::
     // ColumnValues); UTF-8 with FilePages, as SearchString is.
     std::vector<ColumnValue> ColumnValues;
-    std::string SourceTitle;
-    uint8_t SelectedSet = 0;
-    std::string PresetName;  // of the selected preset, for the summary
     uint8_t SortColumn = kNoSort;
     SortOrder Order = SortOrder::None;
     bool NumericSort = false;  // keys compared as numbers (NumericKey.h)
@@ -78,9 +75,5 @@ SearchRequest RequestOf(const RunInput& input);
 // progress as they come; Finish with the outcome, which is also returned.
 // Never throws for file problems.
 RunOutcome ExecuteSearch(const RunInput& input, RunSink& sink);
-
-// The summary sentence of a run of input that ended with outcome, counting
-// lines kept lines (a followed run counts more than its first search).
-std::string RunSummary(const RunInput& input, const RunOutcome& outcome, int64_t lines);
 
 }  // namespace tallyrook

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "engine/ResultStores.h"
-#include "engine/StatusText.h"
 #include "engine/Utf8Lines.h"
 #include "sources/FilePage.h"
 #include "state/ProgramSettings.h"
+#include "state/RunText.h"
 
 namespace tallyrook {
 namespace {
@@ -17,10 +17,11 @@ class TabPresenter : public RunSink {
   public:
     // utf8: the lines are kept in UTF-8, turned from their files' pages.
     // linePage: the page the kept lines are in, told to the view.
-    TabPresenter(const RunInput& in, bool useNotepad, TabView& view,
+    TabPresenter(const RunInput& in, const SummaryNames& names, bool useNotepad, TabView& view,
                  std::unique_ptr<Utf8Lines> utf8 = nullptr,
                  std::optional<CodePageId> linePage = std::nullopt)
         : in_(in),
+          names_(names),
           useNotepad_(useNotepad),
           view_(view),
           utf8_(std::move(utf8)),
@@ -37,7 +38,7 @@ class TabPresenter : public RunSink {
         view_.ClearView();
         if (linePage_) view_.UseLinePage(*linePage_);
     }
-    void Begin(const RunBegin& begin) override { view_.ShowRequestLabel(begin.RequestText); }
+    void Begin(const RunBegin& begin) override { view_.ShowRequestLabel(RequestText(begin)); }
     SinkAnswer StartLines() override { return store_->StartLines(); }
     SinkAnswer Lines(const LineBatch& batch) override {
         const LineBatch& lines = utf8_ ? utf8_->Convert(batch) : batch;
@@ -69,7 +70,7 @@ class TabPresenter : public RunSink {
             return;
         }
         view_.ColumnsChanged(out.MaxColumn, out.ColumnNames);
-        view_.ShowSummaryLabel(out.ResultText);
+        view_.ShowSummaryLabel(RunSummary(in_, out, out.LinesCounter, names_));
         view_.ChangeStatus(kStatusPrinting);
         Print();
         view_.SetSearchBoxColor(out.LinesCounter >= 1 ? SearchBoxColor::Found
@@ -133,6 +134,7 @@ class TabPresenter : public RunSink {
     }
 
     const RunInput& in_;
+    const SummaryNames& names_;
     bool useNotepad_;
     TabView& view_;
     std::unique_ptr<Utf8Lines> utf8_;
@@ -147,8 +149,9 @@ class TabPresenter : public RunSink {
 
 }  // namespace
 
-RunOutcome RunOnTab(const RunInput& input, bool useNotepad, TabView& view) {
-    TabPresenter presenter(input, useNotepad, view);
+RunOutcome RunOnTab(const RunInput& input, bool useNotepad, TabView& view,
+                    const SummaryNames& names) {
+    TabPresenter presenter(input, names, useNotepad, view);
     return ExecuteSearch(input, presenter);
 }
 
@@ -173,11 +176,12 @@ CodePageId TellFilePages(RunInput& input, CodePageId legacy) {
     return shown;
 }
 
-RunOutcome RunOnTabInUtf8(RunInput input, CodePageId legacy, bool useNotepad, TabView& view) {
+RunOutcome RunOnTabInUtf8(RunInput input, CodePageId legacy, bool useNotepad, TabView& view,
+                          const SummaryNames& names) {
     const CodePageId shown = TellFilePages(input, legacy);
     std::unique_ptr<Utf8Lines> utf8;
     if (shown == CodePageId::Utf8) utf8 = std::make_unique<Utf8Lines>(input.FilePages, legacy);
-    TabPresenter presenter(input, useNotepad, view, std::move(utf8), shown);
+    TabPresenter presenter(input, names, useNotepad, view, std::move(utf8), shown);
     return ExecuteSearch(input, presenter);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/ResultLines.h"
 #include "engine/SearchRun.h"
 #include "engine/TempFiles.h"
+#include "state/RunText.h"
 
 namespace tallyrook {
 
@@ -62,9 +63,11 @@ class TabView : public TabDisplay {
 
 // Runs `input` for a tab and shows it on `view`: the lines are kept in
 // memory or in a temporary file by input.Cache, and handed to the text
-// viewer instead of the view when `useNotepad`. The window runs it through
-// RunOnTabInUtf8; tests call it for runs on the logs' own bytes.
-RunOutcome RunOnTab(const RunInput& input, bool useNotepad, TabView& view);
+// viewer instead of the view when `useNotepad`; the summary names `names`.
+// The window runs it through RunOnTabInUtf8; tests call it for runs on the
+// logs' own bytes.
+RunOutcome RunOnTab(const RunInput& input, bool useNotepad, TabView& view,
+                    const SummaryNames& names = {});
 
 // The same for the window, which shows lines as Unicode: each file's code
 // page is told by its content (sources/FilePage.h; `legacy` for logs that are
@@ -72,7 +75,8 @@ RunOutcome RunOnTab(const RunInput& input, bool useNotepad, TabView& view);
 // When every file is in one single-byte page, the lines are kept as the logs
 // hold them; else they are kept in UTF-8 (a line that is not UTF-8 in a file
 // taken as UTF-8 is read in `legacy`). UseLinePage tells which.
-RunOutcome RunOnTabInUtf8(RunInput input, CodePageId legacy, bool useNotepad, TabView& view);
+RunOutcome RunOnTabInUtf8(RunInput input, CodePageId legacy, bool useNotepad, TabView& view,
+                          const SummaryNames& names);
 
 // Its first step: tells each listed file's page by its content into
 // input.FilePages (`legacy` for logs that are not UTF-8) and returns the page

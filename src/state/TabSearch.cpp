@@ -24,11 +24,6 @@ std::optional<RunInput> StartTabRun(ViewState& state, uint8_t tab, const std::st
     in.Files = t.Files;
     in.LastFileIndex = t.LastFileIndex;
     in.SearchString = searchString;
-    in.SourceTitle = t.SourceTitle;
-    in.SelectedSet = t.SelectedSet % kPresetCount;
-    // The summary is shown as UTF-8; preset names are bytes of the legacy page.
-    const std::string& name = state.PresetNames[in.SelectedSet];
-    EncodeUtf32(CodePageId::Utf8, DecodeUtf32(settings.LegacyPage, name), in.PresetName);
     in.SortColumn = t.SortColumn;
     in.Order = SortOrderOf(t.SortOrder);
     in.NumericSort = t.SortNumeric;
@@ -43,14 +38,24 @@ std::optional<RunInput> StartTabRun(ViewState& state, uint8_t tab, const std::st
     return in;
 }
 
+SummaryNames TabSummaryNames(const ViewState& state, uint8_t tab, CodePageId legacy) {
+    SummaryNames names;
+    if (tab >= kTabCount) return names;
+    const TProgramSettings& t = state.TabStates[tab];
+    names.SourceTitle = t.SourceTitle;
+    names.SelectedSet = t.SelectedSet % kPresetCount;
+    // The summary is shown as UTF-8; preset names are bytes of the legacy page.
+    const std::string& name = state.PresetNames[names.SelectedSet];
+    EncodeUtf32(CodePageId::Utf8, DecodeUtf32(legacy, name), names.PresetName);
+    return names;
+}
+
 void FinishTabRun(ViewState& state, uint8_t tab, const RunOutcome& outcome) {
     if (tab >= kTabCount) return;
     TProgramSettings& t = state.TabStates[tab];
-    t.RequestText = outcome.RequestText.empty() ? t.RequestText : outcome.RequestText;
     t.LinesCounter = outcome.LinesCounter;
     t.MaxColumn = outcome.MaxColumn;
     if (outcome.ColumnNamesChanged) t.ColumnNames = outcome.ColumnNames;
-    if (outcome.Completed) t.ResultText = outcome.ResultText;
     t.SortColumn = kNoSort;
     t.SortOrder = kNoSort;
     t.SortNumeric = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/SearchRun.h"
+#include "state/RunText.h"
 #include "state/ViewState.h"
 
 namespace tallyrook {
@@ -24,13 +25,17 @@ struct RunSettings {
 
 // The snapshot for a run of `searchString` on tab `tab`, or nothing when the
 // run is refused: another run is under way (the status is not "ready").
-// Resets the tab's counters as the run starts. The preset name goes to the
-// run (and its summary) in UTF-8.
+// Resets the tab's counters as the run starts.
 std::optional<RunInput> StartTabRun(ViewState& state, uint8_t tab, const std::string& searchString,
                                     const RunSettings& settings);
 
-// Writes a finished (or stopped) run back into its tab. The sort request is
-// used up either way.
+// What the summary of a run on tab `tab` names, taken with its snapshot: the
+// tab's source and preset, the preset's name turned from `legacy` into UTF-8.
+SummaryNames TabSummaryNames(const ViewState& state, uint8_t tab, CodePageId legacy);
+
+// Writes a finished (or stopped) run's figures back into its tab; its request
+// and summary texts reached the tab through the view (TabDisplay). The sort
+// request is used up either way.
 void FinishTabRun(ViewState& state, uint8_t tab, const RunOutcome& outcome);
 
 // A tab record's sort order as the engine takes it.

@@ -35,10 +35,10 @@
 #include "config/AppPaths.h"
 #include "engine/FollowLogs.h"
 #include "engine/RequestLanguage.h"
-#include "engine/StatusText.h"
 #include "engine/TempFiles.h"
 #include "sources/FolderListing.h"
 #include "sources/SampleLine.h"
+#include "state/RunText.h"
 #include "state/StatusCaption.h"
 #include "state/TabSearch.h"
 #include "state/TabSource.h"
@@ -491,7 +491,8 @@ void TFmQuernwick::StartRun() {
     }
     std::optional<RunInput> input = StartTabRun(state_, tab, search, run);
     if (!input || job_) return;  // another run is under way
-    EndFollow(tab);              // a new result: what followed the old one ends with it
+    SummaryNames names = TabSummaryNames(state_, tab, run.LegacyPage);
+    EndFollow(tab);  // a new result: what followed the old one ends with it
     tabs_[tab].Cut.ApplyTo(*input);
     MarkTerms(tab, search, run.CaseSensitive);
     // Busy from now on: a second Show is refused before the run reports.
@@ -499,8 +500,8 @@ void TFmQuernwick::StartRun() {
     runErrors_.clear();
     tabs_[tab].ShownRun = *input;
     tabs_[tab].FollowFrom = FileSizesNow(input->Files);
-    job_ = std::make_unique<TabRunJob>(tab, std::move(*input), settings_.UseNotepad,
-                                       settings_.CodePage, RunTarget(tab));
+    job_ = std::make_unique<TabRunJob>(tab, std::move(*input), std::move(names),
+                                       settings_.UseNotepad, settings_.CodePage, RunTarget(tab));
     Progress->setValue(0);
     ShowRunControls();
     job_->start();

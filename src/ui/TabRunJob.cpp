@@ -88,11 +88,12 @@ class TabRunJob::View final : public TabView {
     std::chrono::steady_clock::time_point lastProgress_{};
 };
 
-TabRunJob::TabRunJob(uint8_t tab, RunInput input, bool useNotepad, CodePageId legacy,
-                     std::unique_ptr<TabRunTarget> target, QObject* parent)
+TabRunJob::TabRunJob(uint8_t tab, RunInput input, SummaryNames names, bool useNotepad,
+                     CodePageId legacy, std::unique_ptr<TabRunTarget> target, QObject* parent)
     : QObject(parent),
       tab_(tab),
       input_(std::move(input)),
+      names_(std::move(names)),
       useNotepad_(useNotepad),
       legacy_(legacy),
       target_(std::move(target)) {
@@ -107,7 +108,7 @@ TabRunJob::~TabRunJob() {
 void TabRunJob::start() {
     worker_ = std::thread([this] {
         View view(this);
-        view.Finish(RunOnTabInUtf8(input_, legacy_, useNotepad_, view));
+        view.Finish(RunOnTabInUtf8(input_, legacy_, useNotepad_, view, names_));
     });
 }
 

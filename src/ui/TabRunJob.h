@@ -35,8 +35,9 @@ class TabRunTarget : public TabDisplay {
 
 class TabRunJob : public QObject {
   public:
-    // legacy: the page of logs that are not UTF-8; input.SearchString is UTF-8.
-    TabRunJob(uint8_t tab, RunInput input, bool useNotepad, CodePageId legacy,
+    // legacy: the page of logs that are not UTF-8; input.SearchString is
+    // UTF-8. names: what the run's summary names (TabSummaryNames).
+    TabRunJob(uint8_t tab, RunInput input, SummaryNames names, bool useNotepad, CodePageId legacy,
               std::unique_ptr<TabRunTarget> target, QObject* parent = nullptr);
     // Stops a run still under way and waits for it: its temporary file is
     // removed before the job is gone, and calls not yet delivered are dropped.
@@ -51,6 +52,7 @@ class TabRunJob : public QObject {
 
     uint8_t tab_;
     RunInput input_;
+    SummaryNames names_;
     bool useNotepad_;
     CodePageId legacy_;
     std::unique_ptr<TabRunTarget> target_;

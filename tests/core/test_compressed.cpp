@@ -83,7 +83,6 @@ RunInput InputFor(const std::string& dir, const std::vector<std::string>& names,
     for (const std::string& n : names)
         in.Files.push_back(dir + "/" + n);
     in.LastFileIndex = static_cast<int32_t>(in.Files.size()) - 1;
-    in.SourceTitle = "logs";
     in.TempDir = temp.Path();
     return in;
 }

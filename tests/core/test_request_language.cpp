@@ -1,5 +1,5 @@
-// The search request language: cutting the string into terms, describing the
-// request, and the line test.
+// The search request language: cutting the string into terms, and the line
+// test.
 
 #include <gtest/gtest.h>
 
@@ -78,31 +78,6 @@ TEST(ParseTest, NoCapOnTheNumberOfTerms) {
         text += "&t" + std::to_string(i);
     EXPECT_EQ(ParseRequest(text, true).MustTerms.size(), 3000u);
 }
-
-struct DescribeCase {
-    const char* text;
-    bool caseSensitive;
-    const char* description;
-};
-
-class DescribeTest : public ::testing::TestWithParam<DescribeCase> {};
-
-TEST_P(DescribeTest, DescribesRequest) {
-    const DescribeCase& c = GetParam();
-    EXPECT_EQ(DescribeRequest(ParseRequest(c.text, c.caseSensitive)), c.description);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Strings, DescribeTest,
-    ::testing::Values(
-        DescribeCase{"", true, "Getting all records:"},
-        DescribeCase{"ab", true, "Searching records where may bee: \"ab\""},
-        DescribeCase{
-            "xa+yb&zc!wd", true,
-            "Searching records where may bee: \"xa\", \"yb\" and must bee: \"zc\" exclude: \"wd\""},
-        DescribeCase{"&A&B", false, "Searching records where must bee: \"a\", \"b\""},
-        DescribeCase{"!x!y", true, "Searching records where exclude: \"x\", \"y\""},
-        DescribeCase{"a!b", true, "Searching records where may bee: \"a\" exclude: \"b\""}));
 
 struct MatchCase {
     const char* request;

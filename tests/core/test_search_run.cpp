@@ -27,9 +27,7 @@ RunInput InputFor(const TempFolder& dir, std::vector<std::string> files,
     in.Files = std::move(files);
     in.LastFileIndex = static_cast<int32_t>(in.Files.size()) - 1;
     in.SearchString = search;
-    in.SourceTitle = "logs";
     in.TempDir = dir.Path();
-    in.PresetName = std::to_string(in.SelectedSet);
     return in;
 }
 
@@ -49,7 +47,7 @@ TEST(SearchRunTest, StagesInOrderAndResultInMemory) {
     RunInput in = InputFor(dir, {dir.Write("a.log", kLog)}, "ITEM");
     in.Cache = CacheType::Memory;
     RecordingHost host;
-    const RunOutcome out = RunOnTab(in, false, host);
+    const RunOutcome out = RunOnTab(in, false, host, {"logs", 0, "0"});
 
     EXPECT_EQ(host.Statuses,
               (std::vector<std::string>{"starting search..", "prepare search request..",
@@ -142,7 +140,7 @@ TEST(SearchRunTest, SortIsReportedAndEmptyVisibleLinesDoNotStopIt) {
         EXPECT_TRUE(host.Infos.empty());
         EXPECT_NE(std::find(host.Statuses.begin(), host.Statuses.end(), "sorting.."),
                   host.Statuses.end());
-        EXPECT_NE(out.ResultText.find("| sorted Ascending by column 1 ("), std::string::npos);
+        EXPECT_NE(host.Summary.find("| sorted Ascending by column 1 ("), std::string::npos);
     }
 }
 

@@ -17,7 +17,6 @@ RunInput InputOf(const std::vector<std::string>& files, const std::string& searc
     RunInput in;
     in.Files = files;
     in.LastFileIndex = static_cast<int32_t>(files.size()) - 1;
-    in.SourceTitle = "logs";
     in.SearchString = search;
     in.Cache = CacheType::Memory;
     return in;

@@ -1,5 +1,5 @@
-// A run bound to its tab: refused while another runs, counters and texts
-// written back to the tab it started on, sort request used up.
+// A run bound to its tab: refused while another runs, its summary naming the
+// tab it started on, counters written back to that tab, sort request used up.
 
 #include <gtest/gtest.h>
 
@@ -51,15 +51,17 @@ TEST(TabSearchTest, SnapshotAndWriteBackStayWithTheTab) {
     EXPECT_TRUE(in->NumericSort);
     EXPECT_TRUE(in->UseIndex);  // the window's runs read the logs' indexes too
 
+    const SummaryNames names = TabSummaryNames(state, 5, settings.LegacyPage);
+
     state.CurrentTab = 0;  // the user switched tabs meanwhile
     RecordingHost host;
-    const RunOutcome out = RunOnTab(*in, false, host);
+    const RunOutcome out = RunOnTab(*in, false, host, names);
     FinishTabRun(state, 5, out);
     EXPECT_EQ(host.ViewText, "\t9\n\t10\n\ta\n\tb\n");
     EXPECT_EQ(tab.LinesCounter, 4);
     EXPECT_EQ(tab.MaxColumn, 1);
-    EXPECT_EQ(tab.RequestText, "Getting all records:");
-    EXPECT_EQ(tab.ResultText,
+    EXPECT_EQ(host.Request, "Getting all records:");
+    EXPECT_EQ(host.Summary,
               "4 Lines in a.log found | using preset 3 (2) | sorted Ascending by "
               "column 1 () as numbers");
     EXPECT_EQ(tab.SortColumn, kNoSort);
@@ -122,12 +124,12 @@ TEST(TabSearchTest, WindowRunReadsEachLogInItsOwnPage) {
         std::optional<RunInput> in = StartTabRun(state, 0, hello, settings);
         ASSERT_TRUE(in);
         RecordingHost host;
-        const RunOutcome out = RunOnTabInUtf8(*in, CodePageId::Windows1251, false, host);
+        RunOnTabInUtf8(*in, CodePageId::Windows1251, false, host,
+                       TabSummaryNames(state, 0, settings.LegacyPage));
         EXPECT_EQ(host.ViewText, c.view);
         EXPECT_EQ(host.LinePage, c.page);
-        EXPECT_NE(out.ResultText.find("using preset 1 (\xD0\xA7\xD0\xB0\xD1\x82)"),
-                  std::string::npos)
-            << out.ResultText;
+        EXPECT_NE(host.Summary.find("using preset 1 (\xD0\xA7\xD0\xB0\xD1\x82)"), std::string::npos)
+            << host.Summary;
     }
 }
 
@@ -151,7 +153,7 @@ TEST(TabSearchTest, ByteOrderMarkIsNoPartOfColumnZero) {
     std::optional<RunInput> in = StartTabRun(state, 0, "", settings);
     ASSERT_TRUE(in);
     RecordingHost host;
-    const RunOutcome out = RunOnTabInUtf8(*in, CodePageId::Windows1251, false, host);
+    const RunOutcome out = RunOnTabInUtf8(*in, CodePageId::Windows1251, false, host, {});
     EXPECT_EQ(host.ViewText, "aa\tc\nzzzzzzzz\tb\tq\n");
     FinishTabRun(state, 0, out);
     EXPECT_EQ(std::string(tab.ColumnNames[0].data()), "zzzzzz");

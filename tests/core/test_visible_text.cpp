@@ -1,12 +1,9 @@
 // Visible text, separator count and sort key of a kept line; column names
-// from a sample line; the status caption and the summary line.
+// from a sample line; the status caption.
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "engine/ColumnNames.h"
-#include "engine/StatusText.h"
 #include "engine/VisibleText.h"
 #include "state/StatusCaption.h"
 
@@ -141,41 +138,6 @@ TEST(StatusCaptionTest, ChangeStatusStoresCaptionInTab) {
     EXPECT_EQ(state.StatusText, "sorting..");
     EXPECT_EQ(tab.WindowCaption, "Tallyrook - chat.log : sorting..");
     EXPECT_EQ(tab.AppTitle, "chat.log");
-}
-
-TEST(SummaryTest, Lines) {
-    std::array<std::string, kPresetCount> presets{"ITEM", "", "COIN"};
-    ColumnNameArray names{};
-    std::memcpy(names[3].data(), "count", 5);
-
-    SummaryInput in;
-    in.LinesCounter = 7;
-    in.SourceTitle = "x";
-    in.PresetName = presets[in.SelectedSet];
-    in.ColumnNames = &names;
-    EXPECT_EQ(BuildSummary(in), "7 Lines in x found | using preset 1 (ITEM)");
-
-    in.LinesCounter = 1;
-    in.SelectedSet = 1;
-    in.PresetName = presets[in.SelectedSet];
-    in.HasTerms = true;
-    EXPECT_EQ(BuildSummary(in), "1 Lines in x found | using preset 2 and search string");
-
-    in.SourceTitle.clear();
-    in.SelectedSet = 2;
-    in.PresetName = presets[in.SelectedSet];
-    in.SortColumn = 3;
-    in.Order = SortOrder::Descending;
-    EXPECT_EQ(BuildSummary(in),
-              "1 Lines found | using preset 3 (COIN) and search string | sorted Descending by "
-              "column 3 (count)");
-    in.Order = SortOrder::Ascending;
-    in.SortColumn = 4;
-    EXPECT_EQ(BuildSummary(in),
-              "1 Lines found | using preset 3 (COIN) and search string | sorted Ascending by "
-              "column 4 ()");
-    in.Order = SortOrder::None;
-    EXPECT_EQ(BuildSummary(in), "1 Lines found | using preset 3 (COIN) and search string");
 }
 
 }  // namespace

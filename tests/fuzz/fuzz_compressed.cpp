@@ -289,7 +289,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunInput in;
     in.Files = {file.Path()};
     in.LastFileIndex = 0;
-    in.SourceTitle = "fuzz";
     in.Separator = '\0';
     in.TempDir = tempDir.Path();
     in.Threads = knobs & 2 ? 2 : 1;

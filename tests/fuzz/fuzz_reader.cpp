@@ -97,7 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         in.Files = {file.Path()};
         in.LastFileIndex = 0;
         in.SearchString = search;
-        in.SourceTitle = "fuzz";
         in.CaseSensitive = caseSensitive;
         in.Separator = separator;
         in.Cache = static_cast<CacheType>(cache);

@@ -17,6 +17,7 @@
 #include "engine/LineMatcher.h"
 #include "engine/RequestLanguage.h"
 #include "engine/Substring.h"
+#include "state/RunText.h"
 
 namespace tallyrook::fuzz {
 namespace {

@@ -124,192 +124,241 @@ void ScanPipeline::DropFile(size_t file) {
     std::atomic_ref<uint8_t>(dropped_[file]).store(1, std::memory_order_relaxed);
 }
 
-bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
-                       const std::function<bool()>& tick) {
-    // Enough results may wait to keep every thread busy; many small files
-    // need more of them, and their results are small.
-    const uint64_t averageTask =
-        tasks_.empty() ? 1 : std::max<uint64_t>(totalBytes_ / tasks_.size(), 1);
-    const bool smallTasks = averageTask < (uint64_t{256} << 10);
-    // A result holds at most about twice its chunk's bytes (text and keys).
-    const uint64_t perSlot = 2 * std::min(chunkSize_, std::max<uint64_t>(averageTask, 64 << 10));
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t wanted = smallTasks ? 64 : std::min(threads_, cores) * 2 + 2;
-    const size_t window =
-        std::max<size_t>(3, std::min<uint64_t>(wanted, MergeBudget(cores) / perSlot));
-    std::vector<std::unique_ptr<Slot>> slots;
-    for (size_t i = 0; i < window; ++i)
-        slots.push_back(std::make_unique<Slot>());
+// One run of the pipeline: a window of slots over the task list, the workers
+// that fill them in any order and the merging thread that empties them in
+// task order.
+class ScanPipeline::Pass {
+  public:
+    Pass(ScanPipeline& pipeline, const std::function<bool(const ChunkDone&)>& merge,
+         const std::function<bool()>& tick);
+    bool Run();
 
-    std::mutex mutex;
-    std::condition_variable workerWake, mergerWake, pieceTaken;
-    std::vector<std::unique_ptr<ChunkOutput>> sparePieces;  // reused: no fresh memory per piece
-    size_t nextTask = 0;                                    // next task a worker takes
-    size_t merged = 0;                                      // tasks merged so far
-    size_t awaited = SIZE_MAX;  // the task the merger sleeps on, if it does
-    size_t idleWorkers = 0;     // workers sleeping until the window moves
-    std::atomic<bool> stop{false};
-
+  private:
+    void Work();
+    // The next task for this worker, waiting while the window is full;
+    // false when there is none left or the run stops.
+    bool TakeTask(size_t& t);
+    void ScanTask(size_t t, ChunkScanner& scanner);
     // A stream's lines so far, moved into a piece for the merger; the scan
     // waits while the stream's pieces hold more than their budget.
-    auto HandOnPiece = [&](size_t t, ChunkOutput& out) {
-        std::unique_ptr<ChunkOutput> piece;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!sparePieces.empty()) {
-                piece = std::move(sparePieces.back());
-                sparePieces.pop_back();
-            }
-        }
-        if (!piece) piece = std::make_unique<ChunkOutput>();
-        out.MoveLinesTo(*piece);
-        Slot& slot = *slots[t % window];
-        std::unique_lock<std::mutex> lock(mutex);
-        slot.PieceBytes += piece->LineBytes();
-        slot.Pieces.push_back(std::move(piece));
-        if (awaited == t) mergerWake.notify_one();
-        pieceTaken.wait(lock, [&] { return stop.load() || slot.PieceBytes <= kStreamPieceBudget; });
-        return !stop.load();
-    };
+    bool HandOnPiece(size_t t, ChunkOutput& out);
+    // Merges task t: the pieces its stream handed on, then its result.
+    bool MergeTask(size_t t);
+    // Waits for task t's next piece or its end (ticking meanwhile); false
+    // when the tick stops the run. piece stays null once the task is done.
+    bool NextPiece(size_t t, std::unique_ptr<ChunkOutput>& piece);
+    void StopWorkers();
 
-    auto worker = [&] {
-        ChunkScanner scanner(blockSize_);
-        std::unique_ptr<SignatureBuilder> signer;  // made by the first signing task
-        std::vector<char> signBuffer;
-        for (;;) {
-            size_t t;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                ++idleWorkers;
-                workerWake.wait(lock, [&] {
-                    return stop.load() || nextTask >= tasks_.size() || nextTask < merged + window;
-                });
-                --idleWorkers;
-                if (stop.load() || nextTask >= tasks_.size()) return;
-                t = nextTask++;
-            }
-            const Task& task = tasks_[t];
-            Slot& slot = *slots[t % window];
-            slot.Output.Clear();
-            slot.Done = ChunkDone{};
-            slot.Done.File = task.File;
-            slot.Done.Output = &slot.Output;
-            if (task.Sign) {
-                OpenFile& of = open_[task.File];
-                std::call_once(of.Opened, [&] { Open(task.File); });
-                if (!signer)
-                    signer = std::make_unique<SignatureBuilder>(files_[task.File].Build->SpanShift);
-                Sign(task, *signer, signBuffer);
-            } else if (!Dropped(task.File)) {
-                OpenFile& of = open_[task.File];
-                std::call_once(of.Opened, [&] { Open(task.File); });
-                slot.Done.Missing = of.Missing;
-                slot.Done.OpenProblem = of.Failed && !of.Missing ? &of.Trouble : nullptr;
-                // A file that turned out to be a stream (compressed since it
-                // was listed) is read whole by its first task.
-                const bool stream = of.Source && !of.Source->Positioned();
-                if (of.Source && !(stream && task.Begin > 0)) {
-                    std::atomic<uint64_t>* progress =
-                        of.Source->CountsFileBytes(&bytesRead_) ? nullptr : &bytesRead_;
-                    const PieceHandler handOn = [&](ChunkOutput& out) {
-                        return HandOnPiece(t, out);
-                    };
-                    try {
-                        slot.Done.Completed = scanner.Scan(
-                            *of.Source, task.Begin, stream ? UINT64_MAX : task.End,
-                            files_[task.File].Settings ? *files_[task.File].Settings : settings_,
-                            slot.Output, &stop, progress, &handOn);
-                    } catch (const std::bad_alloc&) {
-                        // The lines kept so far stay; the run reports the file.
-                        slot.Done.Completed = false;
-                        slot.Output.Error = ENOMEM;
-                    }
-                    // Tells whether bytes already read lie past the file's end now.
-                    slot.Done.SizeAfter = of.Source->SizeNow();
-                }
-            }
-            ChunkDoneWith(task.File);
-            bool wake;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                slot.Ready = true;
-                wake = awaited == t;  // hand-overs of small files stay cheap
-            }
-            if (wake) mergerWake.notify_one();
-        }
-    };
+    ScanPipeline& p_;
+    const std::function<bool(const ChunkDone&)>& merge_;
+    const std::function<bool()>& tick_;
+    size_t window_ = 3;
+    std::vector<std::unique_ptr<Slot>> slots_;
 
-    // No more workers than results may wait: each holds a read buffer, and
-    // one beyond the window would only wait for a slot.
-    std::vector<std::thread> pool;
-    // Whatever ends the merge (a stop, the end, an exception from a sink that
-    // ran out of memory), the workers are stopped and joined first.
-    auto stopWorkers = [&] {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stop.store(true);
-        }
-        workerWake.notify_all();
-        pieceTaken.notify_all();
-        for (std::thread& th : pool)
-            th.join();
-        pool.clear();
-    };
-    struct JoinGuard {
-        decltype(stopWorkers)& Stop;
-        ~JoinGuard() { Stop(); }
-    } joinGuard{stopWorkers};
-    for (size_t i = 0; i < std::min<size_t>(threads_, window); ++i)
-        pool.emplace_back(worker);
+    std::mutex mutex_;
+    std::condition_variable workerWake_, mergerWake_, pieceTaken_;
+    std::vector<std::unique_ptr<ChunkOutput>> sparePieces_;  // reused: no fresh memory per piece
+    size_t nextTask_ = 0;                                    // next task a worker takes
+    size_t merged_ = 0;                                      // tasks merged so far
+    size_t awaited_ = SIZE_MAX;  // the task the merger sleeps on, if it does
+    size_t idleWorkers_ = 0;     // workers sleeping until the window moves
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> pool_;
+};
 
-    bool ok = true;
-    for (size_t t = 0; t < tasks_.size() && ok; ++t) {
-        Slot& slot = *slots[t % window];
-        const size_t file = tasks_[t].File;
-        for (;;) {
-            std::unique_ptr<ChunkOutput> piece;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                while (!slot.Ready && slot.Pieces.empty()) {
-                    awaited = t;
-                    mergerWake.wait_for(lock, std::chrono::milliseconds(100));
-                    awaited = SIZE_MAX;
-                    if (!slot.Ready && slot.Pieces.empty()) {
-                        lock.unlock();
-                        ok = tick();
-                        lock.lock();
-                        if (!ok) break;
-                    }
-                }
-                if (!ok || slot.Pieces.empty()) break;  // all pieces merged: the rest is ready
-                piece = std::move(slot.Pieces.front());
-                slot.Pieces.pop_front();
-                slot.PieceBytes -= piece->LineBytes();
-            }
-            pieceTaken.notify_all();
-            ChunkDone done;
-            done.File = file;
-            done.Output = piece.get();
-            if (!Dropped(file)) ok = merge(done);
-            if (ok) ok = tick();
-            std::lock_guard<std::mutex> lock(mutex);
-            sparePieces.push_back(std::move(piece));
-            if (!ok) break;
+ScanPipeline::Pass::Pass(ScanPipeline& pipeline, const std::function<bool(const ChunkDone&)>& merge,
+                         const std::function<bool()>& tick)
+    : p_(pipeline), merge_(merge), tick_(tick) {
+    // Enough results may wait to keep every thread busy; many small files
+    // need more of them, and their results are small.
+    const std::vector<Task>& tasks = p_.tasks_;
+    const uint64_t averageTask =
+        tasks.empty() ? 1 : std::max<uint64_t>(p_.totalBytes_ / tasks.size(), 1);
+    const bool smallTasks = averageTask < (uint64_t{256} << 10);
+    // A result holds at most about twice its chunk's bytes (text and keys).
+    const uint64_t perSlot = 2 * std::min(p_.chunkSize_, std::max<uint64_t>(averageTask, 64 << 10));
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t wanted = smallTasks ? 64 : std::min(p_.threads_, cores) * 2 + 2;
+    window_ = std::max<size_t>(3, std::min<uint64_t>(wanted, MergeBudget(cores) / perSlot));
+    for (size_t i = 0; i < window_; ++i)
+        slots_.push_back(std::make_unique<Slot>());
+}
+
+bool ScanPipeline::Pass::HandOnPiece(size_t t, ChunkOutput& out) {
+    std::unique_ptr<ChunkOutput> piece;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!sparePieces_.empty()) {
+            piece = std::move(sparePieces_.back());
+            sparePieces_.pop_back();
         }
-        if (!ok) break;
-        if (!tasks_[t].Sign && !Dropped(slot.Done.File)) ok = merge(slot.Done);
-        if (ok) ok = tick();
+    }
+    if (!piece) piece = std::make_unique<ChunkOutput>();
+    out.MoveLinesTo(*piece);
+    Slot& slot = *slots_[t % window_];
+    std::unique_lock<std::mutex> lock(mutex_);
+    slot.PieceBytes += piece->LineBytes();
+    slot.Pieces.push_back(std::move(piece));
+    if (awaited_ == t) mergerWake_.notify_one();
+    pieceTaken_.wait(lock, [&] { return stop_.load() || slot.PieceBytes <= kStreamPieceBudget; });
+    return !stop_.load();
+}
+
+bool ScanPipeline::Pass::TakeTask(size_t& t) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++idleWorkers_;
+    workerWake_.wait(lock, [&] {
+        return stop_.load() || nextTask_ >= p_.tasks_.size() || nextTask_ < merged_ + window_;
+    });
+    --idleWorkers_;
+    if (stop_.load() || nextTask_ >= p_.tasks_.size()) return false;
+    t = nextTask_++;
+    return true;
+}
+
+void ScanPipeline::Pass::ScanTask(size_t t, ChunkScanner& scanner) {
+    const Task& task = p_.tasks_[t];
+    Slot& slot = *slots_[t % window_];
+    OpenFile& of = p_.open_[task.File];
+    std::call_once(of.Opened, [&] { p_.Open(task.File); });
+    slot.Done.Missing = of.Missing;
+    slot.Done.OpenProblem = of.Failed && !of.Missing ? &of.Trouble : nullptr;
+    // A file that turned out to be a stream (compressed since it was listed)
+    // is read whole by its first task.
+    const bool stream = of.Source && !of.Source->Positioned();
+    if (!of.Source || (stream && task.Begin > 0)) return;
+    std::atomic<uint64_t>* progress =
+        of.Source->CountsFileBytes(&p_.bytesRead_) ? nullptr : &p_.bytesRead_;
+    const PieceHandler handOn = [&](ChunkOutput& out) { return HandOnPiece(t, out); };
+    const ScanFile& file = p_.files_[task.File];
+    try {
+        slot.Done.Completed = scanner.Scan(*of.Source, task.Begin, stream ? UINT64_MAX : task.End,
+                                           file.Settings ? *file.Settings : p_.settings_,
+                                           slot.Output, &stop_, progress, &handOn);
+    } catch (const std::bad_alloc&) {
+        // The lines kept so far stay; the run reports the file.
+        slot.Done.Completed = false;
+        slot.Output.Error = ENOMEM;
+    }
+    // Tells whether bytes already read lie past the file's end now.
+    slot.Done.SizeAfter = of.Source->SizeNow();
+}
+
+void ScanPipeline::Pass::Work() {
+    ChunkScanner scanner(p_.blockSize_);
+    std::unique_ptr<SignatureBuilder> signer;  // made by the first signing task
+    std::vector<char> signBuffer;
+    for (size_t t; TakeTask(t);) {
+        const Task& task = p_.tasks_[t];
+        Slot& slot = *slots_[t % window_];
+        slot.Output.Clear();
+        slot.Done = ChunkDone{};
+        slot.Done.File = task.File;
+        slot.Done.Output = &slot.Output;
+        if (task.Sign) {
+            OpenFile& of = p_.open_[task.File];
+            std::call_once(of.Opened, [&] { p_.Open(task.File); });
+            if (!signer)
+                signer = std::make_unique<SignatureBuilder>(p_.files_[task.File].Build->SpanShift);
+            p_.Sign(task, *signer, signBuffer);
+        } else if (!p_.Dropped(task.File)) {
+            ScanTask(t, scanner);
+        }
+        p_.ChunkDoneWith(task.File);
         bool wake;
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            slot.Ready = false;
-            ++merged;
-            wake = idleWorkers > 0;
+            std::lock_guard<std::mutex> lock(mutex_);
+            slot.Ready = true;
+            wake = awaited_ == t;  // hand-overs of small files stay cheap
         }
-        if (wake) workerWake.notify_all();
+        if (wake) mergerWake_.notify_one();
     }
-    stopWorkers();
+}
+
+bool ScanPipeline::Pass::NextPiece(size_t t, std::unique_ptr<ChunkOutput>& piece) {
+    Slot& slot = *slots_[t % window_];
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!slot.Ready && slot.Pieces.empty()) {
+        awaited_ = t;
+        mergerWake_.wait_for(lock, std::chrono::milliseconds(100));
+        awaited_ = SIZE_MAX;
+        if (!slot.Ready && slot.Pieces.empty()) {
+            lock.unlock();
+            const bool goOn = tick_();
+            lock.lock();
+            if (!goOn) return false;
+        }
+    }
+    if (slot.Pieces.empty()) return true;  // all pieces merged: the rest is ready
+    piece = std::move(slot.Pieces.front());
+    slot.Pieces.pop_front();
+    slot.PieceBytes -= piece->LineBytes();
+    return true;
+}
+
+bool ScanPipeline::Pass::MergeTask(size_t t) {
+    Slot& slot = *slots_[t % window_];
+    const size_t file = p_.tasks_[t].File;
+    for (;;) {
+        std::unique_ptr<ChunkOutput> piece;
+        if (!NextPiece(t, piece)) return false;
+        if (!piece) break;
+        pieceTaken_.notify_all();
+        ChunkDone done;
+        done.File = file;
+        done.Output = piece.get();
+        bool ok = p_.Dropped(file) || merge_(done);
+        if (ok) ok = tick_();
+        std::lock_guard<std::mutex> lock(mutex_);
+        sparePieces_.push_back(std::move(piece));
+        if (!ok) return false;
+    }
+    bool ok = p_.tasks_[t].Sign || p_.Dropped(slot.Done.File) || merge_(slot.Done);
+    if (ok) ok = tick_();
+    if (!ok) return false;
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot.Ready = false;
+        ++merged_;
+        wake = idleWorkers_ > 0;
+    }
+    if (wake) workerWake_.notify_all();
+    return true;
+}
+
+void ScanPipeline::Pass::StopWorkers() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_.store(true);
+    }
+    workerWake_.notify_all();
+    pieceTaken_.notify_all();
+    for (std::thread& th : pool_)
+        th.join();
+    pool_.clear();
+}
+
+bool ScanPipeline::Pass::Run() {
+    // Whatever ends the merge (a stop, the end, an exception from a sink that
+    // ran out of memory), the workers are stopped and joined first.
+    struct JoinGuard {
+        Pass& Owner;
+        ~JoinGuard() { Owner.StopWorkers(); }
+    } joinGuard{*this};
+    // No more workers than results may wait: each holds a read buffer, and
+    // one beyond the window would only wait for a slot.
+    for (size_t i = 0; i < std::min<size_t>(p_.threads_, window_); ++i)
+        pool_.emplace_back([this] { Work(); });
+    bool ok = true;
+    for (size_t t = 0; t < p_.tasks_.size() && ok; ++t)
+        ok = MergeTask(t);
     return ok;
+}
+
+bool ScanPipeline::Run(const std::function<bool(const ChunkDone&)>& merge,
+                       const std::function<bool()>& tick) {
+    return Pass(*this, merge, tick).Run();
 }
 
 }  // namespace tallyrook

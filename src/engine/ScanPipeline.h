@@ -65,6 +65,7 @@ class ScanPipeline {
     uint64_t TotalBytes() const { return totalBytes_; }
 
   private:
+    class Pass;  // one Run: the window of results, the workers and the merge
     struct Task {
         size_t File;
         uint64_t Begin;  // for Sign: spans [Begin, End)

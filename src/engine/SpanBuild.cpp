@@ -74,7 +74,6 @@ void SignSpan(ByteSource& source, SpanBuild& build, uint64_t k, SignatureBuilder
     const uint64_t end = std::min((k + 1) << shift, build.End);
     buffer.resize(kRead);
     SpanTimesReader times;
-    times.Start();
     uint8_t state = 1;
     for (uint64_t at = begin; at < end && state == 1;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(end - at, kRead));

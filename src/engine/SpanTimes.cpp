@@ -5,12 +5,6 @@
 
 namespace tallyrook {
 
-void SpanTimesReader::Start() {
-    times_ = {};
-    got_ = 0;
-    gathering_ = true;
-}
-
 size_t SpanTimesReader::Gather(const char* p, size_t n) {
     size_t i = 0;
     for (; i < n && got_ < kTimeBytes; ++i) {

@@ -24,20 +24,17 @@ struct SpanTimes {
 };
 static_assert(sizeof(SpanTimes) == 16);
 
-// Reads the times of lines from a span's bytes given piece by piece. Only
-// ever too wide, never too narrow: the span's first byte is taken for a line
-// start (it may be the rest of the previous span's last line), and so is a
-// line start just at the span's end; a time is read from the first 19 bytes
-// of a line's text (its CRs dropped, as the line rules drop them), which is
-// where column 0's time lies whatever the separator.
+// Reads the times of lines from a span's bytes given piece by piece, one
+// reader per span. Only ever too wide, never too narrow: the span's first
+// byte is taken for a line start (it may be the rest of the previous span's
+// last line), and so is a line start just at the span's end; a time is read
+// from the first 19 bytes of a line's text (its CRs dropped, as the line rules
+// drop them), which is where column 0's time lies whatever the separator.
 class SpanTimesReader {
   public:
-    // A new span: its first byte begins a line.
-    void Start();
     // The next bytes of the span, and then of its last line's rest.
     void Add(const char* p, size_t n);
-    // The times of the lines read since Start; a line still unfinished is
-    // taken as it is.
+    // The times of the lines read; a line still unfinished is taken as it is.
     SpanTimes Finish();
 
   private:
@@ -49,7 +46,7 @@ class SpanTimesReader {
     SpanTimes times_;
     char head_[kTimeBytes];
     size_t got_ = 0;
-    bool gathering_ = false;
+    bool gathering_ = true;  // a reader starts with a span: its first byte begins a line
 };
 
 }  // namespace tallyrook

@@ -75,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // from piece to piece must make the same trigrams as one piece.
     const size_t piece = 1 + cut % 7 + (cut > 200 ? block.size() : 0);
     SpanTimesReader times;
-    times.Start();
     for (size_t at = 0; at < block.size(); at += piece) {
         builder.Add(block.data() + at, std::min(piece, block.size() - at));
         times.Add(block.data() + at, std::min(piece, block.size() - at));

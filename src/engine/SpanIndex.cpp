@@ -45,6 +45,13 @@ uint64_t SumOfHeader(const Header& h) {
     return SpanChecksum(reinterpret_cast<const char*>(&h), offsetof(Header, HeaderSum));
 }
 
+// The header of an index file, whole and of sound bytes (its magic and its own
+// checksum), of whichever version.
+bool ReadHeader(int fd, Header& h) {
+    return PreadRetrying(fd, reinterpret_cast<char*>(&h), sizeof h, 0) == sizeof h &&
+           std::memcmp(h.Magic, kMagic, sizeof kMagic) == 0 && h.HeaderSum == SumOfHeader(h);
+}
+
 size_t SignatureBytes(unsigned spanShift) {
     return SignatureWords(spanShift) * 8;
 }
@@ -105,11 +112,8 @@ std::unique_ptr<SpanIndex> SpanIndex::Open(const std::string& path, const FileId
     index->fd_ = fd;
     struct stat st;
     Header h;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        PreadRetrying(fd, reinterpret_cast<char*>(&h), sizeof h, 0) != sizeof h)
-        return nullptr;
-    if (std::memcmp(h.Magic, kMagic, sizeof kMagic) != 0 || h.Version != kVersion ||
-        h.HeaderSum != SumOfHeader(h) || h.SpanShift != spanShift || h.Device != log.Device ||
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ReadHeader(fd, h)) return nullptr;
+    if (h.Version != kVersion || h.SpanShift != spanShift || h.Device != log.Device ||
         h.Inode != log.Inode || h.IndexedEnd > h.FileSize || h.IndexedEnd == 0 ||
         h.Spans != SpansFor(h.IndexedEnd, spanShift) || h.PathBytes > 4096 ||
         static_cast<uint64_t>(st.st_size) != ExpectedSize(h.Spans, spanShift, h.PathBytes))
@@ -331,10 +335,8 @@ void PruneIndexes(const std::string& dir) {
         if (fd < 0) continue;
         Header h;
         std::string logPath;
-        bool known = PreadRetrying(fd, reinterpret_cast<char*>(&h), sizeof h, 0) == sizeof h &&
-                     std::memcmp(h.Magic, kMagic, sizeof kMagic) == 0 &&
-                     h.HeaderSum == SumOfHeader(h) && h.PathBytes > 0 && h.PathBytes <= 4096 &&
-                     ::fstat(fd, &st) == 0;
+        bool known =
+            ReadHeader(fd, h) && h.PathBytes > 0 && h.PathBytes <= 4096 && ::fstat(fd, &st) == 0;
         if (known) {
             logPath.resize(h.PathBytes);
             known = PreadRetrying(fd, logPath.data(), h.PathBytes,

@@ -70,8 +70,7 @@ void ChunkOutput::Clear() {
     WidestIndex = 0;
     WidestLine.clear();
     FileEnded = false;
-    Error = 0;
-    Reason = DataReason::None;
+    Failure = {};
     BytesRead = 0;
     ReadEnd = 0;
     EndedEarly = false;
@@ -130,7 +129,7 @@ bool ChunkScanner::Scan(ByteSource& source, uint64_t begin, uint64_t end,
     const bool ok = ScanStretch(source, begin, end, settings, out, cancel, progress,
                                 source.Positioned() ? nullptr : pieces);
     if (!outputFull_) return ok;
-    out.Error = EFBIG;  // the lines that found room are kept
+    out.Failure = {EFBIG};  // the lines that found room are kept
     return false;
 }
 

@@ -69,9 +69,7 @@ struct ChunkOutput {
     int64_t WidestIndex = 0;     // its number among the chunk's kept lines
     std::string WidestLine;      // its text
     bool FileEnded = false;      // a byte 1A ended the file in this chunk
-    int Error = 0;               // errno of a failed read
-    // Or what a decompressor found, when that failed the read.
-    DataReason Reason = DataReason::None;
+    ReadFailure Failure;         // why a read failed: its errno, or what a decompressor found
     uint64_t BytesRead = 0;
     uint64_t ReadEnd = 0;     // file offset just past the last byte read
     bool EndedEarly = false;  // the file ended before the stretch did
@@ -134,7 +132,7 @@ class ChunkScanner {
     // as the end, which saves a read per small file. A last line without a
     // line end that runs past it is one still being written: it is left out.
     // A stream's end is its end: its last line is whole.
-    // Returns false on a read error (out.Error or out.Reason) or a cancel.
+    // Returns false on a read error (out.Failure) or a cancel.
     // pieces: with a stream, takes the lines found so far on the way (then
     // `out` holds only those found after the last piece).
     bool Scan(ByteSource& source, uint64_t begin, uint64_t end, const ScanSettings& settings,

@@ -238,7 +238,7 @@ void ScanPipeline::Pass::ScanTask(size_t t, ChunkScanner& scanner) {
     } catch (const std::bad_alloc&) {
         // The lines kept so far stay; the run reports the file.
         slot.Done.Completed = false;
-        slot.Output.Error = ENOMEM;
+        slot.Output.Failure = {ENOMEM};
     }
     // Tells whether bytes already read lie past the file's end now.
     slot.Done.SizeAfter = of.Source->SizeNow();

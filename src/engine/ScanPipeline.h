@@ -42,7 +42,7 @@ struct ChunkDone {
     bool Missing = false;                  // the file is gone since it was listed
     const Problem* OpenProblem = nullptr;  // why the file could not be opened
     uint64_t SizeAfter = kUnknownSize;     // the file's size once the chunk was scanned
-    bool Completed = true;                 // false: read error (Output.Error or Reason) or stop
+    bool Completed = true;                 // false: read error (Output.Failure) or stop
     const ChunkOutput* Output = nullptr;
 };
 

@@ -197,8 +197,7 @@ bool Run::Merge(const ChunkDone& done) {
 
     if (!done.Completed) {
         pipeline_->DropFile(done.File);
-        if (chunk.Error || chunk.Reason != DataReason::None)
-            Report({ProblemKind::Read, path, chunk.Error, chunk.Reason});
+        if (chunk.Failure) Report(ReadProblem(path, chunk.Failure));
     } else if (chunk.FileEnded || chunk.EndedEarly) {
         // A byte 1A, or the file's end, came in this chunk: the chunks after
         // it hold nothing of the file (or bytes read before it was cut).

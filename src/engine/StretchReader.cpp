@@ -46,9 +46,7 @@ StretchReader::Step StretchReader::Fill(std::atomic<uint64_t>* progress) {
     asked_ = blockSize_ - carry_;
     ssize_t n = source_->ReadNext(buf + carry_, asked_, at);
     if (n < 0) {
-        const ReadFailure failure = source_->Failure();
-        out.Error = failure.Error;
-        out.Reason = failure.Reason;
+        out.Failure = source_->Failure();
         return Step::Failed;
     }
     got_ = static_cast<size_t>(n);

@@ -397,7 +397,7 @@ TEST_P(ScanTest, StreamWhoseTextOutgrowsTheOutputStopsWithItsLinesSoFarKept) {
         ChunkScanner scanner(64);
         ChunkOutput out;
         EXPECT_FALSE(scanner.Scan(source, 0, UINT64_MAX, settings, out, nullptr, nullptr));
-        EXPECT_EQ(out.Error, EFBIG);
+        EXPECT_EQ(out.Failure.Error, EFBIG);
         EXPECT_EQ(std::string(out.Text.data(), out.Text.size()), bytes.substr(0, 90)) << search;
         EXPECT_EQ(out.Kept, 9);
     }

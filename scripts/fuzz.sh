@@ -7,7 +7,8 @@
 #   scripts/fuzz.sh build            only build
 #   scripts/fuzz.sh list             name the targets
 #
-# Targets: request reader settings visible sort compressed (tests/fuzz/fuzz_TARGET.cpp).
+# Targets: every tests/fuzz/fuzz_TARGET.cpp (request reader settings visible
+# sort compressed span ...; `scripts/fuzz.sh list` names them).
 # Each starts from its seed corpus in tests/fuzz/corpus/TARGET/ and keeps what
 # it learns in build-fuzz/corpus/TARGET/; an input that shows a fault lands in
 # build-fuzz/findings/TARGET/ and stops the run (exit status 1). Inputs that
@@ -21,7 +22,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(request reader settings visible sort compressed)
+targets=()
+for f in tests/fuzz/fuzz_*.cpp; do
+    name=${f##*/fuzz_}
+    targets+=("${name%.cpp}")
+done
 dir=${FUZZ_BUILD_DIR:-build-fuzz}
 lock=${TALLYROOK_BENCH_LOCK:-/tmp/tallyrook-bench.lock}
 slice=${FUZZ_SLICE:-60}

@@ -160,6 +160,18 @@ int AtomicFile::Commit() {
     return 0;
 }
 
+int AtomicFile::PutAt(uint64_t offset, std::string_view bytes) {
+    if (!out_.Flush()) return out_.Error();
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        bytes.remove_prefix(static_cast<size_t>(n));
+        offset += static_cast<uint64_t>(n);
+    }
+    return 0;
+}
+
 void AtomicFile::Abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -71,6 +71,9 @@ class AtomicFile {
     // 0, or the errno of creating the new file (nothing was written).
     int Create(const std::string& path);
     BufferedWriter& Out() { return out_; }
+    // Writes bytes over what Out() wrote at offset (a header known last);
+    // 0 or the errno of the failed write.
+    int PutAt(uint64_t offset, std::string_view bytes);
     // 0, or the errno of the failed write, flush, close or rename; the
     // partial file is removed then.
     int Commit();

@@ -83,6 +83,8 @@ std::string Describe(const Problem& p) {
             return WithCause("Cannot write the temporary file ", p);
         case ProblemKind::SortChanged:
             return "The result changed while it was sorted; it is shown unsorted.";
+        case ProblemKind::IndexWrite:
+            return WithCause("Cannot write the index ", p);
     }
     return "Unknown problem with " + p.Path;
 }

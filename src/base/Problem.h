@@ -20,6 +20,7 @@ enum class ProblemKind {
     TempNoFolder,    // no folder of this user's own could be found or made
     TempWrite,       // writing the temporary result file failed
     SortChanged,     // the result changed while it was sorted
+    IndexWrite,      // a file's index could not be written (Path: the index)
 };
 
 // What a decompressor found that stops its data being read: no system error,

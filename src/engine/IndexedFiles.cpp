@@ -17,7 +17,8 @@ namespace {
 struct Look {
     bool Usable = false;  // a plain file that an index may serve
     bool Compressed = false;
-    bool Stale = false;
+    bool Stale = false;     // an index of the file as it was: read whole
+    bool SetAside = false;  // a damaged index, put out of the way
     FileIdentity Id;
     std::unique_ptr<SpanIndex> Index;
     uint64_t LinesEnd = 0;  // where an index could end now; 0: not looked for
@@ -32,8 +33,24 @@ void AddRange(std::vector<ByteRange>& ranges, uint64_t begin, uint64_t end) {
         ranges.push_back({begin, end});
 }
 
+// The file's index when it is one of the file as it is now; null otherwise,
+// which reads the file whole. A damaged index is set aside.
+std::unique_ptr<SpanIndex> IndexOfFile(const std::string& path, Look& look, unsigned shift) {
+    SpanIndex::Found found;
+    std::unique_ptr<SpanIndex> index = SpanIndex::Open(path, look.Id, shift, &found);
+    if (found == SpanIndex::Found::Damaged) {
+        SetAsideIndex(path);
+        look.SetAside = true;
+    }
+    if (index && !index->Fits(look.Id)) {
+        index.reset();
+        look.Stale = true;
+    }
+    return index;
+}
+
 void LookAt(const ScanFile& file, const SpanQuery* query, const std::string& dir, unsigned shift,
-            Look& look) {
+            bool signs, Look& look) {
     if (file.Stream) {
         look.Compressed = true;
         return;
@@ -47,24 +64,28 @@ void LookAt(const ScanFile& file, const SpanQuery* query, const std::string& dir
     const bool compressed = HoldsCompressedData(fd);
     if (IdentityOf(fd, look.Id) && !compressed) {
         look.Usable = true;
-        std::unique_ptr<SpanIndex> index =
-            SpanIndex::Open(IndexPathFor(dir, look.Id), look.Id, shift);
-        if (index && !index->Fits(look.Id)) {
-            index.reset();
-            look.Stale = true;
-        }
+        const std::string indexPath = IndexPathFor(dir, look.Id);
+        std::unique_ptr<SpanIndex> index = IndexOfFile(indexPath, look, shift);
+        // Only an index of the file as it is now is extended; one of the file
+        // as it was is made anew (--index keeps its spans that still hold).
         uint64_t indexed = index ? index->IndexedEnd() : 0;
-        if (look.Id.Size > indexed) look.LinesEnd = CompleteLinesEnd(fd, look.Id.Size);
+        if (signs && look.Id.Size > indexed) look.LinesEnd = CompleteLinesEnd(fd, look.Id.Size);
         std::vector<uint8_t> mayHold;
         if (index && query && query->Useful()) index->MayHold(*query, mayHold);
+        const bool damaged = index && index->Damaged();
         // The file's bytes are checked against the index only when its answer
         // counts: when it rules spans out, or when it is extended.
         const bool rulesOut = std::find(mayHold.begin(), mayHold.end(), 0) != mayHold.end();
-        if (index && (rulesOut || look.LinesEnd > indexed) && !index->HoldsBytes(fd)) {
+        if (damaged || (index && (rulesOut || look.LinesEnd > indexed) && !index->HoldsBytes(fd))) {
+            if (damaged || index->Damaged()) {
+                SetAsideIndex(indexPath);
+                look.SetAside = true;
+            } else {
+                look.Stale = true;
+            }
             index.reset();
-            look.Stale = true;
             indexed = 0;
-            if (look.LinesEnd == 0) look.LinesEnd = CompleteLinesEnd(fd, look.Id.Size);
+            look.LinesEnd = 0;
         }
         look.Index = std::move(index);
         if (rulesOut && look.Index) {
@@ -99,19 +120,17 @@ void IndexedFiles::Plan(std::vector<ScanFile>& files, const ScanSettings& base,
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < files.size();) {
             const ScanSettings& s = files[i].Settings ? *files[i].Settings : base;
-            LookAt(files[i], s.Spans, dir, shift, looks[i]);
+            LookAt(files[i], s.Spans, dir, shift, signBytes > 0, looks[i]);
         }
     };
     RunOnThreads(std::min<size_t>(threads, files.size()), work);
 
     uint64_t budget = signBytes;
-    if (budget == 0)
-        for (const ScanFile& f : files)
-            budget += f.Size / 64;
     for (size_t i = 0; i < files.size(); ++i) {
         Look& look = looks[i];
         figures.FilesCompressed += look.Compressed;
         figures.FilesStale += look.Stale;
+        figures.FilesSetAside += look.SetAside;
         if (!look.Usable) continue;
         if (!look.Ranges.empty() || look.SpansSkipped > 0) {
             ++figures.FilesIndexed;
@@ -122,8 +141,10 @@ void IndexedFiles::Plan(std::vector<ScanFile>& files, const ScanSettings& base,
             files[i].Ranges = std::move(look.Ranges);
         }
         if (look.LinesEnd == 0) continue;
-        std::unique_ptr<SpanBuild> build = PlanSpanBuild(
-            files[i].Path, look.Id, std::move(look.Index), look.LinesEnd, shift, budget >> shift);
+        const uint64_t keep = look.Index ? look.Index->Spans() : 0;
+        std::unique_ptr<SpanBuild> build =
+            PlanSpanBuild(files[i].Path, look.Id, std::move(look.Index), keep, look.LinesEnd, shift,
+                          budget >> shift);
         if (!build) continue;
         budget -= std::min(budget, build->Count() << shift);
         files[i].Build = build.get();
@@ -132,11 +153,13 @@ void IndexedFiles::Plan(std::vector<ScanFile>& files, const ScanSettings& base,
 }
 
 void IndexedFiles::Finish(const std::string& dir, IndexFigures& figures) {
-    for (const std::unique_ptr<SpanBuild>& build : builds_)
-        if (const uint64_t bytes = FinishSpanBuild(*build, dir)) {
+    for (const std::unique_ptr<SpanBuild>& build : builds_) {
+        const FileIndexing made = FinishSpanBuild(*build, dir);
+        if (made.Result == FileIndexing::Outcome::Indexed) {
             ++figures.FilesSigned;
-            figures.BytesSigned += bytes;
+            figures.BytesSigned += made.BytesSigned;
         }
+    }
     if (!builds_.empty()) PruneIndexes(dir);
     builds_.clear();
 }

@@ -14,6 +14,7 @@ struct IndexFigures {
     uint32_t FilesStale = 0;       // whose index no longer held their bytes: read whole
     uint32_t FilesCompressed = 0;  // compressed: never indexed
     uint32_t FilesSigned = 0;      // whose index the run made or extended
+    uint32_t FilesSetAside = 0;    // whose index was damaged: set aside, read whole
     uint64_t SpansSkipped = 0;     // left unread, the index ruling them out
     uint64_t SpansRead = 0;        // read though indexed
     uint64_t BytesSkipped = 0;

@@ -89,15 +89,17 @@ void ScanPipeline::AddScanTasks(size_t f, uint64_t begin, uint64_t end) {
 void ScanPipeline::Sign(const Task& task, SignatureBuilder& builder, std::vector<char>& buffer) {
     OpenFile& of = open_[task.File];
     SpanBuild& build = *files_[task.File].Build;
+    // What is read from here on is the file of the identity the build took.
+    WaitPastLastChange(build.Identity);
     for (uint64_t k = task.Begin; k < task.End; ++k) {
         if (!of.Source || !of.Source->Positioned()) {
-            build.State[k - build.From].store(2, std::memory_order_release);
+            build.State[k - build.From].store(3, std::memory_order_release);
             continue;
         }
         try {
             SignSpan(*of.Source, build, k, builder, buffer);
         } catch (const std::bad_alloc&) {
-            build.State[k - build.From].store(2, std::memory_order_release);
+            build.State[k - build.From].store(3, std::memory_order_release);
         }
     }
 }

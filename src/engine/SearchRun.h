@@ -49,7 +49,8 @@ struct RunInput {
     bool CountOnly = false;  // only LinesCounter is wanted: no lines reach the sink
     // Each file's index (in IndexDir, empty: DefaultIndexDir()) tells which
     // of its spans to read; and the run signs spans of files not yet indexed
-    // whole, about SignBytes of them (0: a 64th of the bytes it reads),
+    // whole, about SignBytes of them (0: none, so that a search costs what
+    // reading costs; indexes are made by --index and the window when idle),
     // and writes their indexes once it is done.
     bool UseIndex = false;
     std::string IndexDir;

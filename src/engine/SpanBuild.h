@@ -20,6 +20,8 @@ namespace tallyrook {
 inline constexpr uint64_t kMinSpansToIndex = 4;
 
 // The spans of one file to sign: [From, To), the index then ending at End.
+// The last span's last line is read on to its LF, which lies at or before
+// LinesEnd, so that End may fall inside a line.
 struct SpanBuild {
     std::string Path;
     FileIdentity Identity;           // of the file when the build was planned
@@ -28,11 +30,15 @@ struct SpanBuild {
     uint64_t From = 0;
     uint64_t To = 0;
     uint64_t End = 0;
+    uint64_t LinesEnd = 0;
     std::vector<uint64_t> Signatures;  // (To - From) signatures, one after another
     std::vector<SpanTimes> Times;      // the times of each span's lines
+    std::vector<SpanSum> Sums;         // what each span's signature was made from
     // Per span of the build: 0 not signed yet, 1 signed, 2 not to be indexed
-    // (a byte 1A ends the file there, or a read failed).
+    // as a byte 1A ends the file's text in it, 3 not signed as a read failed
+    // (ReadError tells why when it was the system).
     std::unique_ptr<std::atomic<uint8_t>[]> State;
+    std::atomic<int> ReadError{0};
 
     uint64_t Count() const { return To - From; }
     uint64_t Bytes() const { return End - (From << SpanShift); }
@@ -43,10 +49,17 @@ struct SpanBuild {
 uint64_t CompleteLinesEnd(int fd, uint64_t size);
 
 // The build that brings an index (null: none) of a file of `id` up to `end`,
-// at most maxSpans spans of it; null when there is nothing to sign.
+// at most maxSpans spans of it, its first `keep` spans kept (at most those
+// the old index has, and never its short last one); null when there is
+// nothing to sign.
 std::unique_ptr<SpanBuild> PlanSpanBuild(const std::string& path, const FileIdentity& id,
-                                         std::unique_ptr<SpanIndex> old, uint64_t end,
-                                         unsigned spanShift, uint64_t maxSpans);
+                                         std::unique_ptr<SpanIndex> old, uint64_t keep,
+                                         uint64_t end, unsigned spanShift, uint64_t maxSpans);
+
+// How many of the first spans of an index of the file open as fd (its device
+// and inode) still hold the bytes they were made from, their checksums read
+// again on `threads` threads.
+uint64_t SpansStillHeld(const SpanIndex& index, int fd, unsigned threads);
 
 // Signs span `k` of the build from the source's bytes (ReadAt): the lines
 // starting in it, to their LF, and the times they start with. `buffer` and `builder` are reused
@@ -54,23 +67,22 @@ std::unique_ptr<SpanBuild> PlanSpanBuild(const std::string& path, const FileIden
 void SignSpan(ByteSource& source, SpanBuild& build, uint64_t k, SignatureBuilder& builder,
               std::vector<char>& buffer);
 
-// Writes the index of a build whose spans were signed (those up to the first
-// one not signed); nothing when the file changed since the build was
-// planned. Returns the bytes of the log the new index covers past the old
-// one (0: none written).
-uint64_t FinishSpanBuild(SpanBuild& build, const std::string& indexDir);
-
-}  // namespace tallyrook
-
-namespace tallyrook {
-
 // What indexing one file came to.
 struct FileIndexing {
-    enum class Outcome : uint8_t { Indexed, UpToDate, TooSmall, Compressed, Failed };
+    enum class Outcome : uint8_t { Indexed, UpToDate, TooSmall, Compressed, Changed, Failed };
     Outcome Result = Outcome::Failed;
     uint64_t BytesSigned = 0;  // newly covered
-    int Error = 0;             // when failed: errno (0: the file changed while it was read)
+    int Error = 0;             // when failed: the errno
+    bool OfIndex = false;      // when failed: writing the index failed, not reading the log
+    std::string IndexPath;     // where the index is (or was to be written)
+    bool SetAside = false;     // a damaged index of the file was set aside
 };
+
+// Writes the index of a build whose spans were signed (those up to the first
+// one not signed); nothing when the file changed since the build was
+// planned (Changed). Indexed with the bytes of the log the new index covers
+// past the spans kept, or Failed with the errno of the read or write.
+FileIndexing FinishSpanBuild(SpanBuild& build, const std::string& indexDir);
 
 // Brings the index of the file at `path` up to its last complete line, its
 // spans signed on `threads` threads; `done` counts the bytes signed as it goes.

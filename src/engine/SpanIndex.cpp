@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "base/FileIO.h"
@@ -20,7 +22,9 @@ namespace tallyrook {
 namespace {
 
 constexpr char kMagic[8] = {'T', 'R', 'K', 'S', 'P', 'A', 'N', '1'};
-constexpr uint32_t kVersion = 2;  // 2: the spans' times
+constexpr uint32_t kVersion = 3;  // 2: the spans' times; 3: ctime, span and page checksums
+constexpr uint64_t kPage = 4096;
+constexpr uint64_t kBody = kPage;  // the header has the first page
 
 struct Header {
     char Magic[8];
@@ -31,13 +35,15 @@ struct Header {
     uint64_t FileSize;  // of the log when it was indexed
     int64_t MtimeSec;
     int64_t MtimeNsec;
+    int64_t CtimeSec;
+    int64_t CtimeNsec;
     uint64_t IndexedEnd;
     uint64_t Spans;
-    uint64_t FirstSum;   // of the first span's bytes
-    uint64_t LastSum;    // of the last span's bytes
+    uint64_t PathBytes;  // the log's absolute path, at the body's end (to prune by)
+    uint64_t BodyBytes;  // from kBody; the page checksums follow
+    uint64_t PagesSum;   // of the page checksums
     uint64_t HeaderSum;  // of the bytes above
-    uint64_t PathBytes;  // the log's absolute path, at the file's end (to prune by)
-    uint64_t Reserved[3];
+    uint64_t Reserved[1];
 };
 static_assert(sizeof(Header) == 128);
 
@@ -60,8 +66,26 @@ uint64_t SpansFor(uint64_t indexedEnd, unsigned spanShift) {
     return (indexedEnd + (uint64_t{1} << spanShift) - 1) >> spanShift;
 }
 
-uint64_t ExpectedSize(uint64_t spans, unsigned spanShift, uint64_t pathBytes) {
-    return sizeof(Header) + spans * (SignatureBytes(spanShift) + sizeof(SpanTimes)) + pathBytes;
+uint64_t BodyBytesFor(uint64_t spans, unsigned spanShift, uint64_t pathBytes) {
+    return spans * (SignatureBytes(spanShift) + sizeof(SpanTimes) + sizeof(SpanSum)) + pathBytes;
+}
+
+uint64_t PagesOf(uint64_t bodyBytes) {
+    return (bodyBytes + kPage - 1) / kPage;
+}
+
+// How long after a change its tick of the clock surely has passed.
+std::chrono::nanoseconds ChangeMargin(const FileIdentity& id) {
+    // A file system that keeps whole seconds (or coarser) shows no nanoseconds.
+    return id.CtimeNsec == 0 && id.MtimeNsec == 0 ? std::chrono::milliseconds(2500)
+                                                  : std::chrono::milliseconds(50);
+}
+
+std::chrono::nanoseconds SinceChange(const FileIdentity& id) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::chrono::seconds(now.tv_sec - id.CtimeSec) +
+           std::chrono::nanoseconds(now.tv_nsec - id.CtimeNsec);
 }
 
 }  // namespace
@@ -74,13 +98,21 @@ bool IdentityOf(int fd, FileIdentity& out) {
     out.Size = static_cast<uint64_t>(st.st_size);
     out.MtimeSec = st.st_mtim.tv_sec;
     out.MtimeNsec = st.st_mtim.tv_nsec;
+    out.CtimeSec = st.st_ctim.tv_sec;
+    out.CtimeNsec = st.st_ctim.tv_nsec;
     return true;
 }
 
-bool SameOrGrown(const FileIdentity& then, const FileIdentity& now) {
-    if (now.Device != then.Device || now.Inode != then.Inode) return false;
-    return now.Size > then.Size || (now.Size == then.Size && now.MtimeSec == then.MtimeSec &&
-                                    now.MtimeNsec == then.MtimeNsec);
+bool ChangedTooRecently(const FileIdentity& id) {
+    return SinceChange(id) < ChangeMargin(id);
+}
+
+void WaitPastLastChange(const FileIdentity& id) {
+    const std::chrono::nanoseconds left = ChangeMargin(id) - SinceChange(id);
+    // A change time in the future (a clock set back) is waited for no longer
+    // than the margin: past it, a new write moves the time on again.
+    if (left > std::chrono::nanoseconds(0))
+        std::this_thread::sleep_for(std::min(left, ChangeMargin(id)));
 }
 
 std::string DefaultIndexDir() {
@@ -105,79 +137,138 @@ SpanIndex::~SpanIndex() {
 }
 
 std::unique_ptr<SpanIndex> SpanIndex::Open(const std::string& path, const FileIdentity& log,
-                                           unsigned spanShift) {
+                                           unsigned spanShift, Found* found) {
+    Found dummy;
+    Found& what = found ? *found : dummy;
+    what = Found::None;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     std::unique_ptr<SpanIndex> index(new SpanIndex);
     index->fd_ = fd;
+    what = Found::Damaged;
     struct stat st;
     Header h;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ReadHeader(fd, h)) return nullptr;
+    what = Found::Other;
     if (h.Version != kVersion || h.SpanShift != spanShift || h.Device != log.Device ||
-        h.Inode != log.Inode || h.IndexedEnd > h.FileSize || h.IndexedEnd == 0 ||
+        h.Inode != log.Inode)
+        return nullptr;
+    what = Found::Damaged;
+    if (h.IndexedEnd > h.FileSize || h.IndexedEnd == 0 ||
         h.Spans != SpansFor(h.IndexedEnd, spanShift) || h.PathBytes > 4096 ||
-        static_cast<uint64_t>(st.st_size) != ExpectedSize(h.Spans, spanShift, h.PathBytes))
+        h.BodyBytes != BodyBytesFor(h.Spans, spanShift, h.PathBytes) ||
+        static_cast<uint64_t>(st.st_size) != kBody + h.BodyBytes + PagesOf(h.BodyBytes) * 8)
+        return nullptr;
+    index->pageSums_.resize(PagesOf(h.BodyBytes));
+    const size_t sumBytes = index->pageSums_.size() * 8;
+    if (PreadRetrying(fd, reinterpret_cast<char*>(index->pageSums_.data()), sumBytes,
+                      kBody + h.BodyBytes) != static_cast<ssize_t>(sumBytes) ||
+        SpanChecksum(reinterpret_cast<const char*>(index->pageSums_.data()), sumBytes) !=
+            h.PagesSum)
         return nullptr;
     index->indexedEnd_ = h.IndexedEnd;
     index->spans_ = h.Spans;
-    index->log_ = {h.Device, h.Inode, h.FileSize, h.MtimeSec, h.MtimeNsec};
-    index->firstSum_ = h.FirstSum;
-    index->lastSum_ = h.LastSum;
+    index->log_ = {h.Device, h.Inode, h.FileSize, h.MtimeSec, h.MtimeNsec, h.CtimeSec, h.CtimeNsec};
     index->spanShift_ = spanShift;
     index->sigWords_ = SignatureWords(spanShift);
+    index->bodyEnd_ = kBody + h.BodyBytes;
+    what = Found::Usable;
     return index;
 }
 
 uint64_t SpanIndex::GroupOffset(uint64_t group) const {
-    return sizeof(Header) + group * 64 * sigWords_ * 8;
+    return kBody + group * 64 * sigWords_ * 8;
 }
 
 uint64_t SpanIndex::TailOffset(uint64_t k) const {
-    return sizeof(Header) + k * sigWords_ * 8;
+    return kBody + k * sigWords_ * 8;
+}
+
+const char* SpanIndex::CheckedPage(uint64_t page) const {
+    if (page == pageAt_) return page_.data();
+    if (page >= pageSums_.size()) return nullptr;
+    page_.resize(kPage);
+    const uint64_t at = kBody + page * kPage;
+    const size_t n = static_cast<size_t>(std::min(kPage, bodyEnd_ - at));
+    if (PreadRetrying(fd_, page_.data(), n, at) != static_cast<ssize_t>(n) ||
+        SpanChecksum(page_.data(), n) != pageSums_[page]) {
+        pageAt_ = UINT64_MAX;
+        damaged_ = true;
+        return nullptr;
+    }
+    pageAt_ = page;
+    return page_.data();
+}
+
+bool SpanIndex::ReadChecked(uint64_t offset, size_t n, char* out) const {
+    if (offset < kBody || offset + n > bodyEnd_) return false;
+    while (n > 0) {
+        const uint64_t page = (offset - kBody) / kPage;
+        const size_t within = static_cast<size_t>((offset - kBody) % kPage);
+        const size_t take = std::min(n, static_cast<size_t>(kPage) - within);
+        const char* bytes = CheckedPage(page);
+        if (!bytes) return false;
+        std::memcpy(out, bytes + within, take);
+        out += take;
+        offset += take;
+        n -= take;
+    }
+    return true;
 }
 
 uint64_t SpanIndex::Word(uint64_t offset) const {
     uint64_t w;
-    if (PreadRetrying(fd_, reinterpret_cast<char*>(&w), 8, offset) != 8) return ~uint64_t{0};
+    if (!ReadChecked(offset, 8, reinterpret_cast<char*>(&w))) return ~uint64_t{0};
     return w;
 }
 
-bool SpanBytesChecksum(int logFd, uint64_t k, unsigned spanShift, uint64_t end, uint64_t& sum) {
-    const uint64_t begin = k << spanShift;
-    if (end <= begin) return false;
-    const size_t n = static_cast<size_t>(std::min(end - begin, uint64_t{1} << spanShift));
+uint64_t AddToSpanSum(uint64_t sum, const char* p, size_t n) {
+    return SpanChecksum(p, n) ^ (sum * 0x9E3779B185EBCA87ull);
+}
+
+bool AddRangeToSpanSum(int logFd, uint64_t begin, uint64_t end, uint64_t& sum) {
     // Read, not mapped: a log cut short meanwhile ends a read, where it would
     // kill a process touching its mapping. The buffer stays with the thread,
     // so each check costs no fresh memory.
-    constexpr size_t kPiece = size_t{256} << 10;
-    thread_local const std::unique_ptr<char[]> buffer(new char[kPiece]);  // not zeroed: read into
-    uint64_t h = 0;
-    for (size_t done = 0; done < n;) {
-        const size_t want = std::min(kPiece, n - done);
-        if (PreadRetrying(logFd, buffer.get(), want, begin + done) != static_cast<ssize_t>(want))
+    thread_local const std::unique_ptr<char[]> buffer(new char[kSpanSumPiece]);  // read into
+    for (uint64_t at = begin; at < end;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kSpanSumPiece, end - at));
+        if (PreadRetrying(logFd, buffer.get(), want, at) != static_cast<ssize_t>(want))
             return false;
-        h = SpanChecksum(buffer.get(), want) ^ (h * 0x9E3779B185EBCA87ull);
-        done += want;
+        sum = AddToSpanSum(sum, buffer.get(), want);
+        at += want;
     }
-    sum = h;
     return true;
 }
 
-bool SpanIndex::Fits(const FileIdentity& now) const {
-    return SameOrGrown(log_, now);
+bool SpanSumHolds(int logFd, uint64_t k, unsigned spanShift, uint64_t indexedEnd,
+                  const SpanSum& sum) {
+    const uint64_t begin = k << spanShift;
+    const uint64_t end = std::min(indexedEnd, (k + 1) << spanShift);
+    uint64_t h = 0;
+    return begin < end && sum.SignedEnd >= end && AddRangeToSpanSum(logFd, begin, end, h) &&
+           AddRangeToSpanSum(logFd, end, sum.SignedEnd, h) && h == sum.Sum;
+}
+
+bool SpanIndex::SpanSums(std::vector<SpanSum>& sums) const {
+    sums.resize(spans_);
+    return ReadChecked(SumsOffset(), spans_ * sizeof(SpanSum),
+                       reinterpret_cast<char*>(sums.data()));
 }
 
 bool SpanIndex::HoldsBytes(int logFd) const {
-    uint64_t first = 0, last = 0;
-    return SpanBytesChecksum(logFd, 0, spanShift_, indexedEnd_, first) && first == firstSum_ &&
-           SpanBytesChecksum(logFd, spans_ - 1, spanShift_, indexedEnd_, last) && last == lastSum_;
+    SpanSum first, last;
+    return ReadChecked(SumsOffset(), sizeof first, reinterpret_cast<char*>(&first)) &&
+           ReadChecked(SumsOffset() + (spans_ - 1) * sizeof last, sizeof last,
+                       reinterpret_cast<char*>(&last)) &&
+           SpanSumHolds(logFd, 0, spanShift_, indexedEnd_, first) &&
+           SpanSumHolds(logFd, spans_ - 1, spanShift_, indexedEnd_, last);
 }
 
 bool SpanIndex::Times(std::vector<SpanTimes>& times) const {
     times.resize(spans_);
-    const size_t bytes = spans_ * sizeof(SpanTimes);
-    return PreadRetrying(fd_, reinterpret_cast<char*>(times.data()), bytes, TimesOffset()) ==
-           static_cast<ssize_t>(bytes);
+    return ReadChecked(TimesOffset(), spans_ * sizeof(SpanTimes),
+                       reinterpret_cast<char*>(times.data()));
 }
 
 void SpanIndex::MayHold(const SpanQuery& query, std::vector<uint8_t>& mayHold) const {
@@ -188,42 +279,47 @@ void SpanIndex::MayHold(const SpanQuery& query, std::vector<uint8_t>& mayHold) c
             for (uint64_t k = 0; k < spans_; ++k)
                 mayHold[k] = query.MayHoldTimes(times[k]);
     }
-    if (!query.UsesTerms()) return;
-    const std::vector<uint32_t>& slots = query.Slots();
-    const uint64_t groups = spans_ / 64;
-    for (uint64_t g = 0; g < groups; ++g) {
-        const uint64_t base = GroupOffset(g);
-        const uint64_t mask = query.MayHold([&](size_t i) { return Word(base + slots[i] * 8); });
-        for (int j = 0; j < 64; ++j)
-            mayHold[g * 64 + j] &= (mask >> j) & 1;
+    if (query.UsesTerms()) {
+        const std::vector<uint32_t>& slots = query.Slots();
+        const uint64_t groups = spans_ / 64;
+        for (uint64_t g = 0; g < groups; ++g) {
+            const uint64_t base = GroupOffset(g);
+            const uint64_t mask =
+                query.MayHold([&](size_t i) { return Word(base + slots[i] * 8); });
+            for (int j = 0; j < 64; ++j)
+                mayHold[g * 64 + j] &= (mask >> j) & 1;
+        }
+        const uint64_t tail = spans_ - groups * 64;
+        if (tail > 0) {
+            const uint64_t mask = query.MayHold([&](size_t i) {
+                const uint32_t slot = slots[i];
+                uint64_t row = 0;
+                for (uint64_t j = 0; j < tail; ++j)
+                    row |=
+                        ((Word(TailOffset(groups * 64 + j) + (slot >> 6) * 8) >> (slot & 63)) & 1)
+                        << j;
+                return row;
+            });
+            for (uint64_t j = 0; j < tail; ++j)
+                mayHold[groups * 64 + j] &= (mask >> j) & 1;
+        }
     }
-    const uint64_t tail = spans_ - groups * 64;
-    if (tail == 0) return;
-    const uint64_t mask = query.MayHold([&](size_t i) {
-        const uint32_t slot = slots[i];
-        uint64_t row = 0;
-        for (uint64_t j = 0; j < tail; ++j)
-            row |= ((Word(TailOffset(groups * 64 + j) + (slot >> 6) * 8) >> (slot & 63)) & 1) << j;
-        return row;
-    });
-    for (uint64_t j = 0; j < tail; ++j)
-        mayHold[groups * 64 + j] &= (mask >> j) & 1;
+    // A damaged page answered "may" for what it held, but the pages that
+    // passed their checks may belong to an index written over in part:
+    // trust none of it.
+    if (damaged_) mayHold.assign(spans_, 1);
 }
 
 bool SpanIndex::GroupRows(uint64_t group, std::vector<uint64_t>& rows) const {
     rows.resize(64 * sigWords_);
-    const size_t bytes = rows.size() * 8;
-    return PreadRetrying(fd_, reinterpret_cast<char*>(rows.data()), bytes, GroupOffset(group)) ==
-           static_cast<ssize_t>(bytes);
+    return ReadChecked(GroupOffset(group), rows.size() * 8, reinterpret_cast<char*>(rows.data()));
 }
 
 bool SpanIndex::Signature(uint64_t k, uint64_t* bits) const {
     const uint64_t groups = spans_ / 64;
     if (k >= groups * 64) {
         std::vector<uint64_t> sig(sigWords_);
-        const size_t bytes = sigWords_ * 8;
-        if (PreadRetrying(fd_, reinterpret_cast<char*>(sig.data()), bytes, TailOffset(k)) !=
-            static_cast<ssize_t>(bytes))
+        if (!ReadChecked(TailOffset(k), sigWords_ * 8, reinterpret_cast<char*>(sig.data())))
             return false;
         for (size_t w = 0; w < sigWords_; ++w)
             bits[w] |= sig[w];
@@ -237,18 +333,56 @@ bool SpanIndex::Signature(uint64_t k, uint64_t* bits) const {
     return true;
 }
 
-int WriteSpanIndex(const std::string& path, const std::string& logPath, int logFd,
-                   const FileIdentity& log, unsigned spanShift, const SpanIndex* old, uint64_t keep,
+namespace {
+
+// Writes the body through out, keeping a checksum of each page as it goes.
+class PagedWriter {
+  public:
+    explicit PagedWriter(BufferedWriter& out) : out_(out) { page_.reserve(kPage); }
+    void Put(const char* p, size_t n) {
+        out_.Put({p, n});
+        while (n > 0) {
+            const size_t take = std::min(n, static_cast<size_t>(kPage) - page_.size());
+            page_.insert(page_.end(), p, p + take);
+            p += take;
+            n -= take;
+            if (page_.size() == kPage) Close();
+        }
+    }
+    // The checksums of every page written, the last one closed.
+    std::vector<uint64_t>& Sums() {
+        if (!page_.empty()) Close();
+        return sums_;
+    }
+
+  private:
+    void Close() {
+        sums_.push_back(SpanChecksum(page_.data(), page_.size()));
+        page_.clear();
+    }
+    BufferedWriter& out_;
+    std::vector<char> page_;
+    std::vector<uint64_t> sums_;
+};
+
+}  // namespace
+
+int WriteSpanIndex(const std::string& path, const std::string& logPath, const FileIdentity& log,
+                   unsigned spanShift, const SpanIndex* old, uint64_t keep,
                    const SignedSpans& fresh, uint64_t indexedEnd) {
     const size_t words = SignatureWords(spanShift);
     const uint64_t spans = keep + fresh.Signatures.size() / words;
     if (spans != SpansFor(indexedEnd, spanShift) || spans == 0 ||
-        fresh.Times.size() != spans - keep)
+        fresh.Times.size() != spans - keep || fresh.Sums.size() != spans - keep ||
+        (keep > 0 && !(old && old->Spans() >= keep)))
         return EINVAL;
     std::vector<SpanTimes> times;
-    if (keep > 0 && !(old && old->Spans() >= keep && old->Times(times))) return EIO;
+    std::vector<SpanSum> sums;
+    if (keep > 0 && !(old->Times(times) && old->SpanSums(sums))) return EBADMSG;
     times.resize(keep);
     times.insert(times.end(), fresh.Times.begin(), fresh.Times.end());
+    sums.resize(keep);
+    sums.insert(sums.end(), fresh.Sums.begin(), fresh.Sums.end());
     Header h{};
     std::memcpy(h.Magic, kMagic, sizeof kMagic);
     h.Version = kVersion;
@@ -258,23 +392,25 @@ int WriteSpanIndex(const std::string& path, const std::string& logPath, int logF
     h.FileSize = log.Size;
     h.MtimeSec = log.MtimeSec;
     h.MtimeNsec = log.MtimeNsec;
+    h.CtimeSec = log.CtimeSec;
+    h.CtimeNsec = log.CtimeNsec;
     h.IndexedEnd = indexedEnd;
     h.Spans = spans;
     char* absolute = ::realpath(logPath.c_str(), nullptr);
     const std::string where = absolute && std::strlen(absolute) <= 4096 ? absolute : "";
     std::free(absolute);
     h.PathBytes = where.size();
-    if (!SpanBytesChecksum(logFd, 0, spanShift, indexedEnd, h.FirstSum) ||
-        !SpanBytesChecksum(logFd, spans - 1, spanShift, indexedEnd, h.LastSum))
-        return errno ? errno : EIO;
-    h.HeaderSum = SumOfHeader(h);
+    h.BodyBytes = BodyBytesFor(spans, spanShift, h.PathBytes);
 
     const size_t dir = path.rfind('/');
     if (dir != std::string::npos && !MakeFolders(path.substr(0, dir))) return errno ? errno : EIO;
     AtomicFile file;
     if (const int err = file.Create(path)) return err;
     BufferedWriter& out = file.Out();
-    out.Put({reinterpret_cast<const char*>(&h), sizeof h});
+    // The header's page is written last, once the page checksums are known.
+    const std::vector<char> blank(kPage, 0);
+    out.Put({blank.data(), blank.size()});
+    PagedWriter body(out);
     std::vector<uint64_t> sig(words);
     bool readable = true;
     auto signature = [&](uint64_t k) -> const uint64_t* {
@@ -289,8 +425,8 @@ int WriteSpanIndex(const std::string& path, const std::string& logPath, int logF
     for (uint64_t g = 0; g < groups; ++g) {
         if (g < oldGroups && (g + 1) * 64 <= keep) {
             // A whole group of the old index: its rows as they stand.
-            if (!old->GroupRows(g, rows)) return EIO;
-            out.Put({reinterpret_cast<const char*>(rows.data()), rows.size() * 8});
+            if (!old->GroupRows(g, rows)) return EBADMSG;
+            body.Put(reinterpret_cast<const char*>(rows.data()), rows.size() * 8);
             continue;
         }
         rows.assign(64 * words, 0);
@@ -300,15 +436,61 @@ int WriteSpanIndex(const std::string& path, const std::string& logPath, int logF
                 for (uint64_t bitsLeft = s[w]; bitsLeft; bitsLeft &= bitsLeft - 1)
                     rows[w * 64 + __builtin_ctzll(bitsLeft)] |= uint64_t{1} << j;
         }
-        out.Put({reinterpret_cast<const char*>(rows.data()), rows.size() * 8});
+        body.Put(reinterpret_cast<const char*>(rows.data()), rows.size() * 8);
     }
     for (uint64_t k = groups * 64; k < spans; ++k)
-        out.Put({reinterpret_cast<const char*>(signature(k)), words * 8});
-    out.Put({reinterpret_cast<const char*>(times.data()), spans * sizeof(SpanTimes)});
-    out.Put(where);
-    if (!readable) return EIO;  // the partial file goes with `file`
+        body.Put(reinterpret_cast<const char*>(signature(k)), words * 8);
+    body.Put(reinterpret_cast<const char*>(times.data()), spans * sizeof(SpanTimes));
+    body.Put(reinterpret_cast<const char*>(sums.data()), spans * sizeof(SpanSum));
+    body.Put(where.data(), where.size());
+    if (!readable) return EBADMSG;  // the partial file goes with `file`
+    const std::vector<uint64_t>& pageSums = body.Sums();
+    out.Put({reinterpret_cast<const char*>(pageSums.data()), pageSums.size() * 8});
+    h.PagesSum = SpanChecksum(reinterpret_cast<const char*>(pageSums.data()), pageSums.size() * 8);
+    h.HeaderSum = SumOfHeader(h);
+    if (const int err = file.PutAt(0, {reinterpret_cast<const char*>(&h), sizeof h})) return err;
     return file.Commit();
 }
+
+void SetAsideIndex(const std::string& path) {
+    ::rename(path.c_str(), (path + ".damaged").c_str());
+}
+
+namespace {
+
+// Whether a file of this device and inode is at logPath, or beside it in its
+// folder under another name (a rotated log).
+bool LogRemains(const std::string& logPath, uint64_t device, uint64_t inode) {
+    struct stat st;
+    if (::stat(logPath.c_str(), &st) == 0)
+        if (st.st_dev == device && st.st_ino == inode) return true;
+    const size_t slash = logPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : logPath.substr(0, slash + 1);
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return errno != ENOENT && errno != ENOTDIR;  // unknown: keep it
+    bool found = false;
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_ino != inode) continue;
+        if (::stat((folder + "/" + e->d_name).c_str(), &st) == 0 && st.st_dev == device &&
+            st.st_ino == inode) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+bool OlderThanADay(const struct stat& st) {
+    return st.st_mtime + 86400 < ::time(nullptr);
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+}  // namespace
 
 void PruneIndexes(const std::string& dir) {
     const std::string stamp = dir + "/pruned";
@@ -323,11 +505,14 @@ void PruneIndexes(const std::string& dir) {
     while (const dirent* e = ::readdir(folder)) {
         const std::string name = e->d_name;
         const std::string path = dir + "/" + name;
-        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".idx") != 0) {
-            // A new index left half written when its program was killed.
-            if (name.rfind(".", 0) == 0 && name.find(".idx.") != std::string::npos &&
-                ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                st.st_mtime + 86400 < ::time(nullptr))
+        if (!EndsWith(name, ".idx")) {
+            // A new index left half written when its program was killed, or
+            // one set aside as damaged.
+            const bool leftover =
+                (name.rfind(".", 0) == 0 && name.find(".idx.") != std::string::npos) ||
+                EndsWith(name, ".idx.damaged");
+            if (leftover && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                OlderThanADay(st))
                 ::unlink(path.c_str());
             continue;
         }
@@ -335,22 +520,21 @@ void PruneIndexes(const std::string& dir) {
         if (fd < 0) continue;
         Header h;
         std::string logPath;
-        bool known =
-            ReadHeader(fd, h) && h.PathBytes > 0 && h.PathBytes <= 4096 && ::fstat(fd, &st) == 0;
+        bool known = ReadHeader(fd, h) && h.Version == kVersion && h.PathBytes > 0 &&
+                     h.PathBytes <= 4096 && ::fstat(fd, &st) == 0;
         if (known) {
             logPath.resize(h.PathBytes);
-            known = PreadRetrying(fd, logPath.data(), h.PathBytes,
-                                  static_cast<uint64_t>(st.st_size) - h.PathBytes) ==
-                    static_cast<ssize_t>(h.PathBytes);
+            known =
+                PreadRetrying(fd, logPath.data(), h.PathBytes, kBody + h.BodyBytes - h.PathBytes) ==
+                static_cast<ssize_t>(h.PathBytes);
         }
         ::close(fd);
-        if (!known) continue;
-        // The log is gone, or another file took its name: its index serves nobody.
-        struct stat log;
-        const bool gone = ::stat(logPath.c_str(), &log) != 0
-                              ? errno == ENOENT || errno == ENOTDIR
-                              : log.st_dev != h.Device || log.st_ino != h.Inode;
-        if (gone) ::unlink(path.c_str());
+        if (!known) {
+            // Of an older layout, or damaged: no run uses it any more.
+            if (::lstat(path.c_str(), &st) == 0 && OlderThanADay(st)) ::unlink(path.c_str());
+            continue;
+        }
+        if (!LogRemains(logPath, h.Device, h.Inode)) ::unlink(path.c_str());
     }
     ::closedir(folder);
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/SpanBuild.h"
 #include "engine/SpanIndex.h"
 #include "engine/SpanSignature.h"
+#include "sources/LogFile.h"
 
 namespace tallyrook {
 namespace {
@@ -163,6 +165,41 @@ void Touch(const std::string& path, const std::string& bytes, bool append) {
     ::close(fd);
 }
 
+FileIdentity IdentityOfPath(const std::string& path) {
+    FileIdentity id;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    IdentityOf(fd, id);
+    ::close(fd);
+    return id;
+}
+
+// Bytes in the middle of a log written over with others of the same count,
+// and its times put back as they were (`touch -r`).
+void EditInPlaceKeepingTimes(const std::string& path, std::mt19937& rng) {
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string bytes = test::ReadFile(path);
+    const std::string word = kWords[rng() % kWords.size()];
+    if (bytes.size() < word.size() + 2) return;
+    bytes.replace(rng() % (bytes.size() - word.size()), word.size(), word);
+    Touch(path, bytes, false);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Some bytes of a log's index body zeroed, its header left sound.
+void DamageIndexOf(const std::string& log, const std::string& indexDir, std::mt19937& rng) {
+    const std::string path = IndexPathFor(indexDir, IdentityOfPath(log));
+    std::string bytes = test::ReadFile(path);
+    if (bytes.size() <= 4096 + 64) return;
+    const size_t at = 4096 + rng() % (bytes.size() - 4096 - 64);
+    std::fill(bytes.begin() + at, bytes.begin() + at + 64, '\0');
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data() + at, 64, at), 64);
+    ::close(fd);
+}
+
 TEST(SpanIndexTest, RandomRequestsGiveTheSameLinesWithAndWithoutTheIndex) {
     std::mt19937 rng(20261218);
     uint64_t skipped = 0, runs = 0;
@@ -214,16 +251,26 @@ TEST(SpanIndexTest, RandomRequestsGiveTheSameLinesWithAndWithoutTheIndex) {
                 default:
                     break;
             }
-            if (step == 4) {  // the logs change under their indexes
-                switch (rng() % 3) {
+            if (step == 4 || step == 6) {  // the logs change under their indexes
+                switch (rng() % 6) {
                     case 0:
                         Touch(files[0], RandomLog(rng, 9000), true);
                         break;
                     case 1:
                         ::truncate(files[1].c_str(), 15000);
                         break;
-                    default:
+                    case 2:
                         Touch(files[2], RandomLog(rng, 30000), false);
+                        break;
+                    case 3:
+                        EditInPlaceKeepingTimes(files[rng() % 3], rng);
+                        break;
+                    case 4:  // cut short, then grown past where it was
+                        ::truncate(files[1].c_str(), 12000);
+                        Touch(files[1], RandomLog(rng, 40000), true);
+                        break;
+                    default:
+                        DamageIndexOf(files[rng() % 3], indexDir, rng);
                         break;
                 }
             }
@@ -362,7 +409,8 @@ TEST(SpanIndexTest, AGrownLogIsReadPastItsIndexAndTheIndexExtended) {
     Touch(path, "2026-03-14 11:00:00\tCHAT\tZebulon says hi\n", true);
     const Result grown = Search(in, true, indexDir);
     EXPECT_EQ(grown.Lines, 1);
-    EXPECT_EQ(grown.Index.FilesStale, 0u);  // the indexed part still holds
+    // An append moves the change time on: the log is read whole and indexed anew.
+    EXPECT_EQ(grown.Index.FilesStale, 1u);
     const Result again = Search(in, true, indexDir);
     EXPECT_EQ(again.Lines, 1);
     EXPECT_EQ(again.Index.FilesIndexed, 1u);
@@ -375,6 +423,180 @@ TEST(SpanIndexTest, AGrownLogIsReadPastItsIndexAndTheIndexExtended) {
     const Result changed = Search(in, true, indexDir);
     EXPECT_EQ(changed.Lines, 2);
     EXPECT_EQ(changed.Index.FilesStale, 1u);
+}
+
+// What was seen to crash a run or to drop lines: each sequence must end in
+// a search through the index that gives the lines a search without it gives.
+TEST(SpanIndexTest, SequencesThatOnceCrashedOrDroppedLinesGiveTheSameLines) {
+    const size_t span = size_t{1} << kShift;
+    const std::string zebulon = "2026-03-14 11:00:00\tCHAT\tZebulon says hi\n";
+    struct Scene {
+        TempFolder Dir;
+        std::string IndexDir = Dir.Path() + "/index";
+        std::string Path;
+        RunInput In;
+    };
+    auto indexWhole = [](Scene& log) {
+        std::atomic<uint64_t> done{0};
+        return IndexFile(log.Path, log.IndexDir, kShift, 2, done);
+    };
+    // A run that signs only `spans` spans on its way.
+    auto indexSome = [](Scene& log, uint64_t spans) {
+        RunInput in = log.In;
+        in.UseIndex = true;
+        in.IndexDir = log.IndexDir;
+        in.SpanShift = kShift;
+        in.SignBytes = spans << kShift;
+        Collect sink;
+        return ExecuteSearch(in, sink).Index;
+    };
+    const struct {
+        const char* Name;
+        std::string Log;
+        std::function<void(Scene&)> Steps;
+        uint32_t SetAside = 0;
+    } cases[] = {
+        {"part indexed by a search, then --index", Filler(20 * span) + zebulon,
+         [&](Scene& log) {
+             EXPECT_EQ(indexSome(log, 5).FilesSigned, 1u);
+             EXPECT_EQ(indexWhole(log).Result, FileIndexing::Outcome::Indexed);
+         }},
+        {"part indexed inside a line holding the name, then searched",
+         Filler(5 * span - 10) + zebulon + Filler(10 * span),
+         [&](Scene& log) { EXPECT_EQ(indexSome(log, 5).FilesSigned, 1u); }},
+        {"appended to after --index, then --index", Filler(20 * span + 100),
+         [&](Scene& log) {
+             EXPECT_EQ(indexWhole(log).Result, FileIndexing::Outcome::Indexed);
+             Touch(log.Path, zebulon, true);
+             const FileIndexing again = indexWhole(log);
+             EXPECT_EQ(again.Result, FileIndexing::Outcome::Indexed);
+             EXPECT_LT(again.BytesSigned, 2 * span);  // the spans that still hold stay
+         }},
+        {"a byte 1A, --index twice", Filler(8 * span) + "\x1A" + zebulon + Filler(8 * span),
+         [&](Scene& log) {
+             EXPECT_EQ(indexWhole(log).Result, FileIndexing::Outcome::Indexed);
+             EXPECT_EQ(indexWhole(log).Result, FileIndexing::Outcome::UpToDate);
+         }},
+        {"written over with the same size, then appended to", Filler(20 * span),
+         [&](Scene& log) {
+             indexWhole(log);
+             std::string bytes = test::ReadFile(log.Path);
+             bytes.replace(10 * span, 7, "Zebulon");
+             Touch(log.Path, bytes, false);
+             Touch(log.Path, "more\n", true);
+         }},
+        {"edited in the middle and appended to", Filler(20 * span),
+         [&](Scene& log) {
+             indexWhole(log);
+             std::string bytes = test::ReadFile(log.Path);
+             bytes.replace(10 * span, 7, "Zebulon");
+             Touch(log.Path, bytes + "more\n", false);
+         }},
+        {"the same size with its times put back", Filler(20 * span),
+         [&](Scene& log) {
+             indexWhole(log);
+             struct stat before;
+             ::stat(log.Path.c_str(), &before);
+             std::string bytes = test::ReadFile(log.Path);
+             bytes.replace(10 * span, 7, "Zebulon");
+             Touch(log.Path, bytes, false);
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ::utimensat(AT_FDCWD, log.Path.c_str(), times, 0);
+         }},
+        {"its index's body zeroed, the header sound",
+         Filler(10 * span) + zebulon + Filler(90 * span),
+         [&](Scene& log) {
+             indexWhole(log);
+             const std::string index = IndexPathFor(log.IndexDir, IdentityOfPath(log.Path));
+             const int fd = ::open(index.c_str(), O_WRONLY);
+             const std::string zeros(8192, '\0');
+             EXPECT_EQ(::pwrite(fd, zeros.data(), zeros.size(), 4096), 8192);
+             ::close(fd);
+         },
+         1},
+        {"renamed, as a rotation does", Filler(10 * span) + zebulon + Filler(10 * span),
+         [&](Scene& log) {
+             indexWhole(log);
+             const std::string rotated = log.Path + ".1";
+             ASSERT_EQ(::rename(log.Path.c_str(), rotated.c_str()), 0);
+             log.Dir.Write("a.log", Filler(span));  // the new log
+             ::unlink((log.IndexDir + "/pruned").c_str());
+             PruneIndexes(log.IndexDir);
+             log.Path = rotated;
+             log.In.Files = {rotated};
+             // Its spans still hold: the index is kept, nothing signed again.
+             const FileIndexing again = indexWhole(log);
+             EXPECT_EQ(again.Result, FileIndexing::Outcome::UpToDate);
+             EXPECT_EQ(again.BytesSigned, 0u);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Scene log;
+        log.Path = log.Dir.Write("a.log", c.Log);
+        log.In.Files = {log.Path};
+        log.In.LastFileIndex = 0;
+        log.In.SearchString = "Zebulon";
+        log.In.ChunkSize = 8192;
+        c.Steps(log);
+        const Result plain = Search(log.In, false, log.IndexDir);
+        RunInput in = log.In;
+        in.UseIndex = true;
+        in.IndexDir = log.IndexDir;
+        in.SpanShift = kShift;
+        Collect sink;
+        const RunOutcome indexed = ExecuteSearch(in, sink);
+        std::string text;
+        for (char ch : sink.Text)
+            if (ch != '|') text += ch;
+        EXPECT_EQ(text, plain.Text);
+        EXPECT_EQ(indexed.LinesCounter, plain.Lines);
+        EXPECT_EQ(indexed.Index.FilesSetAside, c.SetAside);
+        // Indexed again now, the index gives the same lines and skips.
+        std::atomic<uint64_t> done{0};
+        IndexFile(log.Path, log.IndexDir, kShift, 2, done);
+        Collect again;
+        const RunOutcome reindexed = ExecuteSearch(in, again);
+        EXPECT_EQ(reindexed.LinesCounter, plain.Lines);
+        EXPECT_EQ(reindexed.Index.FilesIndexed, 1u);
+        EXPECT_GT(reindexed.Index.SpansSkipped, 0u);
+    }
+}
+
+TEST(SpanIndexTest, ALogWrittenOverWhileItIsSignedKeepsNoIndex) {
+    TempFolder dir;
+    const std::string indexDir = dir.Path() + "/index";
+    const std::string path = dir.Write("a.log", Filler(20 * 4096));
+    FileIdentity id = IdentityOfPath(path);
+    WaitPastLastChange(id);
+    std::unique_ptr<SpanBuild> build =
+        PlanSpanBuild(path, id, nullptr, 0, id.Size, kShift, UINT64_MAX);
+    ASSERT_NE(build, nullptr);
+    OpenedLogFile opened = OpenLogFile(path, id.Size);
+    SignatureBuilder builder(kShift);
+    std::vector<char> buffer;
+    for (uint64_t k = 0; k < build->To / 2; ++k)
+        SignSpan(*opened.Source, *build, k, builder, buffer);
+    // `cat new > log`: the same inode, cut and written again to the same size.
+    std::string bytes = test::ReadFile(path);
+    bytes.replace(100, 7, "Zebulon");
+    Touch(path, bytes, false);
+    for (uint64_t k = build->To / 2; k < build->To; ++k)
+        SignSpan(*opened.Source, *build, k, builder, buffer);
+    EXPECT_EQ(FinishSpanBuild(*build, indexDir).Result, FileIndexing::Outcome::Changed);
+    EXPECT_EQ(test::TempFolder::Count(indexDir, ".idx"), 0u);
+}
+
+TEST(SpanIndexTest, AnIndexThatCannotBeWrittenSaysWhy) {
+    TempFolder dir;
+    const std::string path = dir.Write("a.log", Filler(20 * 4096));
+    const std::string notAFolder = dir.Write("file", "x");
+    std::atomic<uint64_t> done{0};
+    const FileIndexing made = IndexFile(path, notAFolder + "/index", kShift, 1, done);
+    EXPECT_EQ(made.Result, FileIndexing::Outcome::Failed);
+    EXPECT_TRUE(made.OfIndex);
+    EXPECT_EQ(made.Error, ENOTDIR);
+    EXPECT_EQ(made.IndexPath.rfind(notAFolder + "/index/", 0), 0u);
 }
 
 TEST(SpanIndexTest, ADamagedIndexFileIsNotUsed) {

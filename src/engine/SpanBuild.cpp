@@ -167,6 +167,8 @@ FileIndexing FinishSpanBuild(SpanBuild& build, const std::string& indexDir) {
         const uint8_t first = build.Count() ? build.State[signedSpans].load() : 0;
         if (first == 3) {
             result.Error = build.ReadError.load() ? build.ReadError.load() : EIO;
+        } else if (first == 0) {
+            result.Error = ECANCELED;  // stopped before a span was signed
         } else {
             // The file's text ends (a byte 1A) where its index ends already.
             result.Result = Outcome::UpToDate;
@@ -227,7 +229,8 @@ FileIndexing Restamp(const SpanIndex& old, const std::string& path, const FileId
 }  // namespace
 
 FileIndexing IndexFile(const std::string& path, const std::string& indexDir, unsigned spanShift,
-                       unsigned threads, std::atomic<uint64_t>& done) {
+                       unsigned threads, std::atomic<uint64_t>& done,
+                       const std::atomic<bool>* stop) {
     using Outcome = FileIndexing::Outcome;
     FileIndexing result;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -301,7 +304,7 @@ FileIndexing IndexFile(const std::string& path, const std::string& indexDir, uns
         }
         SignatureBuilder builder(spanShift);
         std::vector<char> buffer;
-        for (uint64_t k; (k = next.fetch_add(1)) < build->To;) {
+        for (uint64_t k; (!stop || !stop->load()) && (k = next.fetch_add(1)) < build->To;) {
             SignSpan(*opened.Source, *build, k, builder, buffer);
             done += std::min(build->End, (k + 1) << spanShift) - (k << spanShift);
         }

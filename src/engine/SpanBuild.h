@@ -86,7 +86,9 @@ FileIndexing FinishSpanBuild(SpanBuild& build, const std::string& indexDir);
 
 // Brings the index of the file at `path` up to its last complete line, its
 // spans signed on `threads` threads; `done` counts the bytes signed as it goes.
+// A set `stop` ends the signing early: the spans signed by then are written.
 FileIndexing IndexFile(const std::string& path, const std::string& indexDir, unsigned spanShift,
-                       unsigned threads, std::atomic<uint64_t>& done);
+                       unsigned threads, std::atomic<uint64_t>& done,
+                       const std::atomic<bool>* stop = nullptr);
 
 }  // namespace tallyrook

@@ -587,6 +587,25 @@ TEST(SpanIndexTest, ALogWrittenOverWhileItIsSignedKeepsNoIndex) {
     EXPECT_EQ(test::TempFolder::Count(indexDir, ".idx"), 0u);
 }
 
+TEST(SpanIndexTest, IndexingStoppedEarlyKeepsNothingWrongAndGoesOnLater) {
+    TempFolder dir;
+    const std::string indexDir = dir.Path() + "/index";
+    const std::string path = dir.Write("a.log", Filler(40 * 4096) + "x\tZebulon\n");
+    std::atomic<uint64_t> done{0};
+    const std::atomic<bool> stop{true};
+    const FileIndexing stopped = IndexFile(path, indexDir, kShift, 1, done, &stop);
+    EXPECT_EQ(stopped.Result, FileIndexing::Outcome::Failed);
+    EXPECT_EQ(stopped.Error, ECANCELED);
+    EXPECT_EQ(IndexFile(path, indexDir, kShift, 1, done).Result, FileIndexing::Outcome::Indexed);
+    RunInput in;
+    in.Files = {path};
+    in.LastFileIndex = 0;
+    in.SearchString = "Zebulon";
+    const Result indexed = Search(in, true, indexDir);
+    EXPECT_EQ(indexed.Lines, 1);
+    EXPECT_GT(indexed.Index.SpansSkipped, 30u);
+}
+
 TEST(SpanIndexTest, AnIndexThatCannotBeWrittenSaysWhy) {
     TempFolder dir;
     const std::string path = dir.Write("a.log", Filler(20 * 4096));

@@ -161,19 +161,24 @@ FileIndexing FinishSpanBuild(SpanBuild& build, const std::string& indexDir) {
            build.State[signedSpans].load(std::memory_order_acquire) == 1)
         ++signedSpans;
     const uint64_t to = build.From + signedSpans;
-    const uint64_t end = to == build.To ? build.End : to << build.SpanShift;
+    uint64_t end = to == build.To ? build.End : to << build.SpanShift;
     const uint64_t keptEnd = build.From << build.SpanShift;
     if (signedSpans == 0 || end <= keptEnd) {
         const uint8_t first = build.Count() ? build.State[signedSpans].load() : 0;
         if (first == 3) {
             result.Error = build.ReadError.load() ? build.ReadError.load() : EIO;
-        } else if (first == 0) {
-            result.Error = ECANCELED;  // stopped before a span was signed
-        } else {
-            // The file's text ends (a byte 1A) where its index ends already.
-            result.Result = Outcome::UpToDate;
+            return result;
         }
-        return result;
+        if (first == 0) {
+            result.Error = ECANCELED;  // stopped before a span was signed
+            return result;
+        }
+        // The file's text ends (a byte 1A) where the spans kept end: nothing
+        // to sign, but an index of the file as it was takes its identity now.
+        result.Result = Outcome::UpToDate;
+        if (!build.Old || build.Old->Fits(build.Identity)) return result;
+        end = keptEnd;
+        signedSpans = 0;
     }
 
     const int fd = ::open(build.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -202,7 +207,7 @@ FileIndexing FinishSpanBuild(SpanBuild& build, const std::string& indexDir) {
         result.OfIndex = true;
         return result;
     }
-    result.Result = Outcome::Indexed;
+    result.Result = end > keptEnd ? Outcome::Indexed : Outcome::UpToDate;
     result.BytesSigned = end - keptEnd;
     return result;
 }

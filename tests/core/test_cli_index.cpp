@@ -52,6 +52,37 @@ TEST(CliIndexTest, IndexThenSearchThroughIt) {
         << plain.err;
 }
 
+// Sequences that once ended --index with an abort: each runs to its end, and
+// a search through the index prints what one reading every byte prints.
+TEST(CliIndexTest, IndexingAgainNeverAbortsAndNeverChangesAnAnswer) {
+    const struct {
+        const char* Name;
+        std::string Log;
+        std::string Appended;  // after the first --index
+    } cases[] = {
+        {"appended to after --index", BigLog(), "2026-03-14 12:00:00\tCHAT\tZebulon again\n"},
+        {"a byte 1A, --index twice", BigLog() + "\x1A" + "2026-03-14 12:00:00\tZebulon hid\n", ""},
+        {"a last line without a LF", BigLog() + "2026-03-14 12:00:00\tZebulon", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder dir;
+        const std::string log = dir.Write("big.log", c.Log);
+        const CliRun first = RunCli({"--index", log});
+        EXPECT_EQ(first.status, 0) << first.err;
+        if (!c.Appended.empty()) dir.Write("big.log", c.Log + c.Appended);
+        const CliRun second = RunCli({"--index", log});
+        EXPECT_EQ(second.status, 0) << second.err;
+        const CliRun indexed = RunCli({"--index-stats", "Zebulon", log});
+        const CliRun plain = RunCli({"--no-index", "Zebulon", log});
+        EXPECT_EQ(indexed.out, plain.out);
+        EXPECT_EQ(indexed.status, plain.status);
+        EXPECT_NE(indexed.err.find("Index: 1 file read through an index"), std::string::npos)
+            << c.Name << "\n"
+            << first.err << second.err << indexed.err;
+    }
+}
+
 TEST(CliIndexTest, UsageErrors) {
     TempFolder dir;
     const std::string log = dir.Write("a.log", "x\n");

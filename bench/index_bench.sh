@@ -7,7 +7,7 @@
 #     at its best (given the folder, or the files with --no-mmap) and against
 #     --no-index;
 #   - a frequent term (ITEM), indexed, against --no-index;
-#   - a search that indexes on its way (no index yet) against --no-index;
+#   - a first search of logs with no index yet against --no-index;
 #   - --index over the whole corpus, and the indexes' size.
 #   bench/index_bench.sh                 # 5 runs each
 #   RUNS=3 SIZE_MIB=1024 bench/index_bench.sh
@@ -114,7 +114,7 @@ measure "$S --no-index ITEM $CORPUS"; plain=$MED
 row "" "ours --no-index" "$MED" "$MIN" "-"
 echo "    indexed / --no-index: $(ratio "$ours" "$plain") (goal <= 1.05)"
 
-# Indexing on the way: each run starts without indexes.
+# A first search: each run starts without indexes.
 times=()
 for _ in $(seq "$RUNS"); do
     rm -rf "$INDEX"
@@ -125,5 +125,5 @@ for _ in $(seq "$RUNS"); do
 done
 MED=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
 MIN=$(printf '%s\n' "${times[@]}" | sort -n | head -n 1)
-row "rare term, no index yet (indexes on its way)" "ours" "$MED" "$MIN" "-"
-echo "    indexing on the way / --no-index: $(ratio "$MED" "$plain_rare") (goal <= 1.2)"
+row "rare term, no index yet" "ours" "$MED" "$MIN" "-"
+echo "    first search of unindexed logs / --no-index: $(ratio "$MED" "$plain_rare") (goal <= 1.03)"

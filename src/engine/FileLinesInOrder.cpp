@@ -1,5 +1,6 @@
 #include "engine/FileLinesInOrder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -311,7 +312,13 @@ GatherResult GatherFileLinesInOrder(int fd, const uint32_t* order, size_t n, siz
 
 GatherResult ReadFileLines(int fd, size_t windowBytes, const LineRunVisit& visit, int& err) {
     const size_t window = std::max<size_t>(windowBytes, 2);
-    std::vector<char> buf(window + 1);  // and one byte for a last '\n'
+    // No bigger than the file needs: a big window over a small file would
+    // have fresh memory zeroed for nothing. A file grown since is read in
+    // more turns of the buffer.
+    struct stat st;
+    const uint64_t need = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : window;
+    std::vector<char> buf(std::min<uint64_t>(window, std::max<uint64_t>(need, 4096)) +
+                          1);  // and one byte for a last '\n'
     std::vector<uint32_t> starts;
     size_t held = 0;  // bytes at the front of buf not yet handed out: part of a line
     uint64_t offset = 0;

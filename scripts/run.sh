@@ -4,7 +4,8 @@
 # instead. Arguments: paths to open in the window instead of samples/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh >&2
+# Just the programs it runs: the tests and benchmarks wait for scripts/test.sh.
+BUILD_TARGETS="tallyrook tallyrook-search" scripts/build.sh >&2
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/src/tallyrook ]; then
     if [ $# -gt 0 ]; then exec build/src/tallyrook "$@"; fi
     exec build/src/tallyrook samples

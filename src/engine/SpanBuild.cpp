@@ -138,7 +138,8 @@ void SignSpan(ByteSource& source, SpanBuild& build, uint64_t k, SignatureBuilder
             }
             builder.Add(buffer.data(), used);
             times.Add(buffer.data(), used);
-            sum = AddToSpanSum(sum, buffer.data(), used);
+            // As AddRangeToSpanSum takes it: an empty piece adds nothing.
+            if (used > 0) sum = AddToSpanSum(sum, buffer.data(), used);
             signedEnd = at + used;
             if (done) break;
             at += n;

@@ -514,7 +514,10 @@ TEST(SpanIndexTest, SequencesThatOnceCrashedOrDroppedLinesGiveTheSameLines) {
              ::close(fd);
          },
          1},
-        {"renamed, as a rotation does", Filler(10 * span) + zebulon + Filler(10 * span),
+        // A span's last line ends just past it (its LF is the next span's
+        // first byte): the span's signature reads no rest of a line.
+        {"renamed, as a rotation does",
+         Filler(10 * span - 10) + "1234567890\n" + zebulon + Filler(10 * span),
          [&](Scene& log) {
              indexWhole(log);
              const std::string rotated = log.Path + ".1";

@@ -7,7 +7,7 @@
 #   scripts/fuzz.sh build            only build
 #   scripts/fuzz.sh list             name the targets
 #
-# Targets: request reader settings visible sort compressed (tests/fuzz/fuzz_TARGET.cpp).
+# Targets: request reader settings visible sort compressed regex (tests/fuzz/fuzz_TARGET.cpp).
 # Each starts from its seed corpus in tests/fuzz/corpus/TARGET/ and keeps what
 # it learns in build-fuzz/corpus/TARGET/; an input that shows a fault lands in
 # build-fuzz/findings/TARGET/ and stops the run (exit status 1). Inputs that
@@ -21,7 +21,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(request reader settings visible sort compressed)
+targets=(request reader settings visible sort compressed regex)
 dir=${FUZZ_BUILD_DIR:-build-fuzz}
 lock=${TALLYROOK_BENCH_LOCK:-/tmp/tallyrook-bench.lock}
 slice=${FUZZ_SLICE:-60}

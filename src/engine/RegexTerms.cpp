@@ -169,6 +169,7 @@ class Parser {
         const size_t atomAt = i_;
         const size_t weightBefore = weight_;
         int atom = ParseAtom(depth);
+        bool repeated = false;
         const size_t atomWeight = std::max<size_t>(1, weight_ - weightBefore);
         while (!error_ && More()) {
             const char32_t c = Peek();
@@ -213,12 +214,12 @@ class Parser {
                 break;
             }
             const Node::Kind k = nodes_[atom].kind;
-            if (k == Node::Repeat) {
+            if (repeated) {
                 Fail(at, "a repeat of a repeat: put the first in a group");
                 break;
             }
-            if (k == Node::LineStart || k == Node::LineEnd || k == Node::WordBoundary ||
-                k == Node::NotWordBoundary || (k == Node::Empty && i_ - 1 == atomAt)) {
+            if (p_[atomAt] != '(' && (k == Node::LineStart || k == Node::LineEnd ||
+                                      k == Node::WordBoundary || k == Node::NotWordBoundary)) {
                 Fail(at, "nothing to repeat before it");
                 break;
             }
@@ -238,6 +239,7 @@ class Parser {
             n.max = max;
             n.lazy = lazy;
             atom = Add(std::move(n));
+            repeated = true;
         }
         return atom;
     }
@@ -1007,32 +1009,27 @@ std::shared_ptr<const RegexTerms> RegexTerms::Make(const SearchRequest& request,
             lineFlags.push_back(HS_FLAG_SINGLEMATCH | HS_FLAG_ALLOWEMPTY);
             regionFlags.push_back(HS_FLAG_MULTILINE);
         }
+        // What the scan engine refuses (a ^ or $ inside a pattern, a size
+        // past its own limits) the checker does alone, line by line.
         hs_compile_error_t* fault = nullptr;
-        auto refuse = [&]() {
-            const int at = fault->expression;
-            error = at >= 0 && static_cast<size_t>(at) < sources.size()
-                        ? "regular expression \"" + *sources[at] + "\": " + fault->message
-                        : std::string("regular expressions: ") + fault->message;
-            hs_free_compile_error(fault);
-        };
         if (hs_compile_multi(exprs.data(), lineFlags.data(), ids.data(),
                              static_cast<unsigned>(exprs.size()), HS_MODE_BLOCK, nullptr, &e.lineDb,
                              &fault) != HS_SUCCESS) {
-            refuse();
-            return nullptr;
+            hs_free_compile_error(fault);
+            return terms;
         }
         e.lineSerial = nextSerial++;
+        e.useScanEngine = true;
         if (!nullable) {
             if (hs_compile_multi(exprs.data(), regionFlags.data(), ids.data(),
                                  static_cast<unsigned>(exprs.size()), HS_MODE_BLOCK, nullptr,
                                  &e.regionDb, &fault) != HS_SUCCESS) {
-                refuse();
-                return nullptr;
+                hs_free_compile_error(fault);
+                return terms;
             }
             e.regionSerial = nextSerial++;
             terms->scansRegions_ = true;
         }
-        e.useScanEngine = true;
     }
 #endif
     (void)nullable;

@@ -61,7 +61,9 @@ std::vector<std::vector<std::string>> RequiredLiterals(std::string_view pattern,
 class RegexTerms {
   public:
     // The patterns of a regex request (its own terms, not those of Within),
-    // built for request.Page. Null with a message when the engine refuses one.
+    // built for request.Page. Null with a message when the checker refuses
+    // one; what the scan engine refuses (a ^ inside a pattern, its own size
+    // limits) the checker does alone.
     static std::shared_ptr<const RegexTerms> Make(const SearchRequest& request, std::string& error);
     ~RegexTerms();
     RegexTerms(const RegexTerms&) = delete;

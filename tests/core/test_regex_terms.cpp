@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRunner.h"
 #include "LineRules.h"
 #include "TestSupport.h"
 #include "base/CodePages.h"
@@ -402,6 +403,33 @@ TEST(RegexTermsTest, MarkedSpansAreTheMayAndMustMatches) {
     // A refused request makes nothing.
     EXPECT_FALSE(RegexTerms::Make(ParseRequest("(", true, true), error));
     EXPECT_NE(error.find("not closed"), std::string::npos);
+}
+
+TEST(RegexTermsTest, CommandLineTakesPatternsAndRefusesBadOnesWithStatusTwo) {
+    TempFolder dir;
+    std::string cyr;
+    ASSERT_TRUE(EncodeFromUtf8(CodePageId::Windows1251, "Вход acc31234\r\nвыход acc3x\r\n", cyr));
+    const std::string log = dir.Write("game.log", cyr);
+    struct Case {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Out;  // the lines printed, as the log holds them
+        const char* Err;  // a part of the message
+    } cases[] = {
+        {{"--regex", "acc3[0-9]{4}$", log}, 0, cyr.substr(0, 13) + "\n", ""},
+        {{"--regex", "-i", "^ВХОД", log}, 1, "", ""},  // only A..Z fold
+        {{"--regex", "^[А-Я]\\w*", log}, 0, cyr.substr(0, 13) + "\n", ""},
+        {{"--regex", "!^Вход", log}, 0, cyr.substr(15, 11) + "\n", ""},
+        {{"--regex", "acc(3", log}, 2, "", "'(' is not closed with ')' (at character 4)"},
+        {{"--regex", "&x{2,1}", log}, 2, "", "less than n (at character 2)"},
+        {{"acc(3", log}, 1, "", ""},  // without --regex a plain term
+    };
+    for (const Case& c : cases) {
+        const test::CliRun run = test::RunCli(c.Args);
+        EXPECT_EQ(run.status, c.Status) << c.Args[1] << ": " << run.err;
+        EXPECT_EQ(run.out, c.Out) << c.Args[1];
+        EXPECT_NE(run.err.find(c.Err), std::string::npos) << c.Args[1] << ": " << run.err;
+    }
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ const CliOption kOptions[] = {
      "regex",
      SetFlag<&CliOptions::Regex>,
      {nullptr,
-      "every term of the search string is a regular expression:\n"
+      "every term is a regular expression:\n"
       ". [a-z] [^..] \\d \\w \\s ^ $ \\b (..) a|b * + ? {n,m}; one\n"
       "holding + & ! is quoted, as a term is\n"}},
     {'\0',

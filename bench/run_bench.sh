@@ -6,6 +6,7 @@
 #   bench/run_bench.sh            # 7 runs each
 #   RUNS=3 bench/run_bench.sh     # quicker
 #   SIZE_MIB=4096 bench/run_bench.sh   # the table on a 4 GiB corpus
+#   ROWS=regex bench/run_bench.sh      # only the regular-expression rows
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-7}
@@ -91,6 +92,34 @@ ours_count() { bash -c "$1" 2>/dev/null | awk '{print $1}'; }
 # Both programs are given the corpus folder (ours reads each file's stretches
 # on every core either way).
 C=$CORPUS
+
+# Regular expressions, read whole (--no-index: the scan, not the index): a
+# pattern with a required literal, one without (on the corpus whose column 2
+# is char:NAME), and 200 patterns as may terms against rg -f.
+[ -f "$CHAR_CORPUS/server_007.log" ] || build/bench/gen_corpus --char-column "$CHAR_CORPUS" "$SIZE_MIB" 8 >&2
+RX_CHAR=$CHAR_CORPUS
+RX_CHAR_FILES=("$RX_CHAR"/server_*.log)
+rx='acc3[0-9]{4}'
+ours="$S --no-index --count --regex '$rx' $C"
+peer="rg -c '$rx' @SRC@"
+compare "regex $rx (count)" "$BYTES" "$ours" "$(ours_count "$ours")" rg "$peer" \
+    "$(sumcounts "$(src_dir "$peer")")"
+rx='char:[A-Z][a-z]+[0-9]'
+ours="$S --no-index --count --regex '\"$rx\"' $RX_CHAR"
+peer="rg -c '$rx' --no-mmap ${RX_CHAR_FILES[*]}"
+compare "regex $rx, no literal (count)" "$BYTES" "$ours" "$(ours_count "$ours")" rg "$peer" \
+    "$(sumcounts "$peer")"
+# 200 patterns: names of the corpus, each followed by a digit or a word's end.
+RX_PATS=$(mktemp)
+cut -f5 "${FILES[0]}" | head -n 300000 | grep -v : | LC_ALL=C sort -u | awk 'length($1) >= 4 {print $1}' \
+    | shuf -n 200 --random-source=<(yes) | sed 's/$/([0-9]|\\b)/' > "$RX_PATS"
+ours="$S --no-index --count --regex '$(sed 's/.*/"&"/' "$RX_PATS" | paste -sd+)' $C"
+peer="rg -c -f $RX_PATS @SRC@"
+compare "200 regex may terms (count)" "$BYTES" "$ours" "$(ours_count "$ours")" rg "$peer" \
+    "$(sumcounts "$(src_dir "$peer")")"
+rm -f "$RX_PATS"
+[ "${ROWS:-all}" = regex ] && exit 0
+
 n_ours=$(ours_count "$S --count Ann $C")
 n_rg=$(sumcounts "$(src_dir "rg -F -c Ann @SRC@")")
 compare "one term (count)" "$BYTES" "$S --count Ann $C" "$n_ours" rg "rg -F -c Ann @SRC@" "$n_rg"

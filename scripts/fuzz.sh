@@ -8,7 +8,7 @@
 #   scripts/fuzz.sh list             name the targets
 #
 # Targets: every tests/fuzz/fuzz_TARGET.cpp (request reader settings visible
-# sort compressed span ...; `scripts/fuzz.sh list` names them).
+# sort compressed span regex ...; `scripts/fuzz.sh list` names them).
 # Each starts from its seed corpus in tests/fuzz/corpus/TARGET/ and keeps what
 # it learns in build-fuzz/corpus/TARGET/; an input that shows a fault lands in
 # build-fuzz/findings/TARGET/ and stops the run (exit status 1). Inputs that

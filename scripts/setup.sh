@@ -7,8 +7,15 @@ set -euo pipefail
 # libisal-dev, libzstd-dev, libbz2-dev, liblzma-dev, liblz4-dev: gzip (ISA-L
 # inflate), zstd, bzip2, xz and lz4 logs are decompressed as they are read;
 # zlib1g-dev: the tests make their gzip fixtures with it.
+# libpcre2-dev, libhyperscan-dev: regular-expression terms. Hyperscan is
+# built for amd64 only; elsewhere its portable fork Vectorscan serves, where
+# Debian has it, and without either the build scans with PCRE2 alone.
 want=(g++ cmake ninja-build libgtest-dev libgmock-dev pkg-config groff-base libisal-dev libzstd-dev
-      libbz2-dev liblzma-dev liblz4-dev zlib1g-dev)
+      libbz2-dev liblzma-dev liblz4-dev zlib1g-dev libpcre2-dev)
+case "$(dpkg --print-architecture)" in
+    amd64) want+=(libhyperscan-dev) ;;
+    arm64 | ppc64el) want+=(libvectorscan-dev) ;;
+esac
 if [ "${TALLYROOK_WITH_UI:-1}" = 1 ]; then
     # qt6-charts-dev (with the OpenGL development files it needs): the counts
     # view's bar chart.

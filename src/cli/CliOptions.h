@@ -34,6 +34,7 @@ struct CliOptions {
     std::optional<int64_t> Timeline;  // seconds a bucket: kept lines counted per bucket
     std::optional<char> Separator;
     std::optional<bool> CaseSensitive;
+    bool Regex = false;  // every term of the search string is a regular expression
     std::optional<CacheType> Cache;
     unsigned Threads = 0;
     // -E: the search string is UTF-8, each file is searched in its code page

@@ -13,7 +13,8 @@ bool PagesOfFiles(const CliOptions& options, const std::vector<std::string>& fil
         return false;
     }
     if (!options.EncodingAuto) {
-        const SearchRequest request = ParseRequest(options.SearchString, caseSensitive);
+        const SearchRequest request =
+            ParseRequest(options.SearchString, caseSensitive, options.Regex);
         if (const std::string* term = FirstTermOutside(request, options.EncodingPage)) {
             error = "the term '" + *term + "' cannot be written in " +
                     std::string(CodePageName(options.EncodingPage));

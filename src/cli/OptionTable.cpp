@@ -183,6 +183,13 @@ const CliOption kOptions[] = {
      },
      {nullptr, "A..Z match a..z\n"}},
     {'\0',
+     "regex",
+     SetFlag<&CliOptions::Regex>,
+     {nullptr,
+      "every term is a regular expression:\n"
+      ". [a-z] [^..] \\d \\w \\s ^ $ \\b (..) a|b * + ? {n,m}; one\n"
+      "holding + & ! is quoted, as a term is\n"}},
+    {'\0',
      "case-sensitive",
      [](Value, CliOptions& out, Error) {
          out.CaseSensitive = true;

@@ -13,6 +13,7 @@
 #include "cli/SearchText.h"
 #include "cli/Utf8Output.h"
 #include "engine/ColumnNames.h"
+#include "engine/RegexTerms.h"
 #include "sources/FilePage.h"
 #include "sources/FolderListing.h"
 #include "sources/SampleLine.h"
@@ -47,6 +48,7 @@ RunInput RunInputOf(const CliOptions& options, const SearchSettings& settings) {
     input.Columns = options.Columns.value_or(MaskOfRow(settings.PresetColumns[preset]));
     input.Separator = options.Separator.value_or(settings.Separator);
     input.CaseSensitive = options.CaseSensitive.value_or(settings.CaseSensitive);
+    input.Regex = options.Regex;
     // Settings files may hold any number here: anything but 0 is the hard drive.
     input.Cache =
         options.Cache.value_or(settings.CacheType == 0 ? CacheType::Memory : CacheType::Disk);
@@ -147,9 +149,26 @@ bool SetSearchString(const CliOptions& options, const SearchSettings& settings, 
         // lines in the legacy page further on: they are printed as such.
         sink.PrintUtf8(pages, options.EncodingAuto ? settings.CodePage : CodePageId::Utf8);
         input.FilePages = std::move(pages);
+    } else if (options.Regex) {
+        // Patterns are read as UTF-8 and built for the logs' page; bytes
+        // that are not UTF-8 are taken as that page's characters.
+        input.LinePage = CodePageForSample(sample, settings.CodePage);
+        input.SearchString = options.SearchString;
+        if (!IsValidUtf8(input.SearchString))
+            EncodeUtf32(
+                CodePageId::Utf8,
+                DecodeUtf32(IsSingleByte(input.LinePage) ? input.LinePage : settings.CodePage,
+                            options.SearchString),
+                input.SearchString);
     } else {
         input.SearchString =
             SearchBytes(options.SearchString, CodePageForSample(sample, settings.CodePage));
+    }
+    if (input.Regex) {
+        SearchRequest request = RequestOf(input);
+        if (!input.FilePages.empty()) request.Page = input.FilePages[0];
+        error = CheckRequestPatterns(request);
+        if (!error.empty()) return false;
     }
     if (sampleRead && input.Separator != 0) {
         input.ColumnNames = ColumnNamesFromLine(sample, input.Separator).Names;

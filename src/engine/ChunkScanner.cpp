@@ -104,12 +104,21 @@ void ForceScanStrategy(std::optional<ScanStrategy> strategy) {
 }
 
 ScanStrategy ChooseScanStrategy([[maybe_unused]] const ScanSettings& settings) {
+    const LineMatcher* regexMatcher = settings.Matcher;
+    if (regexMatcher && regexMatcher->Regex() && regexMatcher->Regex()->ScansRegions()) {
+        const int forced = forcedStrategy.load(std::memory_order_relaxed);
+        if (forced < 0 || forced == static_cast<int>(ScanStrategy::GuardedAnchor))
+            return ScanStrategy::RegexRegion;
+        if (forced == static_cast<int>(ScanStrategy::EveryLineAvx2) && !CpuHasAvx2())
+            return ScanStrategy::LineByLine;
+        return static_cast<ScanStrategy>(forced);
+    }
 #if defined(__x86_64__)
     if (CpuHasAvx2()) {
         const LineMatcher* matcher = settings.Matcher;
         const size_t anchors = matcher && matcher->HasTerms() ? matcher->Anchors().size() : 0;
         const int forced = forcedStrategy.load(std::memory_order_relaxed);
-        if (forced >= 0 &&
+        if (forced >= 0 && forced != static_cast<int>(ScanStrategy::RegexRegion) &&
             (forced != static_cast<int>(ScanStrategy::GuardedAnchor) || anchors == 1))
             return static_cast<ScanStrategy>(forced);
         if (anchors == 0) return ScanStrategy::EveryLineAvx2;
@@ -145,8 +154,9 @@ bool ChunkScanner::ScanStretch(ByteSource& source, uint64_t begin, uint64_t end,
     anchorDecides_ = strategy_ == ScanStrategy::GuardedAnchor && settings.Matcher->AnchorDecides();
     // The AVX2 strategies find a byte 1A in the same pass as the lines; for
     // the other the reader cuts each block at one.
-    reader_.Start(source, begin, end, settings.SkipByteOrderMark,
-                  strategy_ != ScanStrategy::LineByLine, out);
+    reader_.Start(
+        source, begin, end, settings.SkipByteOrderMark,
+        strategy_ == ScanStrategy::EveryLineAvx2 || strategy_ == ScanStrategy::GuardedAnchor, out);
     using Step = StretchReader::Step;
     for (;;) {
         if (cancel && cancel->load(std::memory_order_relaxed)) return false;
@@ -182,9 +192,53 @@ bool ChunkScanner::ScanLines(const char* base, size_t len, size_t startLimit) {
         case ScanStrategy::GuardedAnchor:
             return ScanAnchorHits(base, len, startLimit);
 #endif
+        case ScanStrategy::RegexRegion:
+            return ScanRegexRegion(base, len, startLimit);
         default:
             return ScanLineByLine(base, len, startLimit);
     }
+}
+
+bool ChunkScanner::ScanRegexRegion(const char* base, size_t len, size_t startLimit) {
+    // A lone CR drops out of its line's text and a zero byte ends it: such
+    // regions are tested line by line on the lines' texts.
+    const RegionMarks marks = FindRegionMarks(base, len);
+    if (marks.LoneCr || marks.FirstNul < len) return ScanLineByLine(base, len, startLimit);
+    const RegexTerms& regex = *settings_->Matcher->Regex();
+    regex.ScanRegion(base, len, regexHits_);
+    if (!regex.PassesWithoutMatch() && !regex.EndSensitive()) {
+        for (const RegexTerms::LineHit& hit : regexHits_) {
+            if (!hit.Passes && hit.End - hit.Start <= kMaxLineLength) continue;
+            if (hit.Start >= startLimit) return false;
+            KeepRegexLine(base + hit.Start, hit.End - hit.Start, hit.Passes);
+        }
+        return true;
+    }
+    // Lines without a match may pass, or a long line's cut text may decide
+    // otherwise: every line is looked at.
+    size_t next = 0;
+    const bool passesWithout = regex.PassesWithoutMatch();
+    for (size_t pos = 0; pos < len;) {
+        if (pos >= startLimit) return false;
+        const size_t le = FindByte(base + pos, '\n', len - pos) - base;
+        bool passes = passesWithout;
+        if (next < regexHits_.size() && regexHits_[next].Start == pos)
+            passes = regexHits_[next++].Passes;
+        KeepRegexLine(base + pos, le - pos, passes);
+        pos = le + 1;
+    }
+    return true;
+}
+
+void ChunkScanner::KeepRegexLine(const char* raw, size_t len, bool passes) {
+    if (len && raw[len - 1] == '\r') --len;  // CR LF line end
+    if (len == 0) return;
+    // A line cut to its longest text is tested on that text.
+    if (len > kMaxLineLength) {
+        KeepLine(std::string_view(raw, kMaxLineLength));
+        return;
+    }
+    if (passes) KeepLine(std::string_view(raw, len), settings_->Matcher->RegexDecides());
 }
 
 bool ChunkScanner::ScanLineByLine(const char* base, size_t len, size_t startLimit) {

@@ -111,6 +111,11 @@ enum class ScanStrategy : uint8_t {
     // 1A bytes, and each line it finds is checked for the bytes needing care
     // on its own. Taken for a request with one anchor.
     GuardedAnchor,
+    // A request of regular expressions: the scan engine runs over the whole
+    // region at once and names the lines it matched in; a region holding a
+    // lone CR or a zero byte is tested line by line. The reader cuts each
+    // block at a byte 1A. Taken whenever the engine can serve, on any CPU.
+    RegexRegion,
 };
 
 // The strategy a scan with these settings uses on this CPU.
@@ -148,6 +153,10 @@ class ChunkScanner {
     // such a line was met.
     bool ScanLines(const char* base, size_t len, size_t startLimit);
     bool ScanLineByLine(const char* base, size_t len, size_t startLimit);
+    bool ScanRegexRegion(const char* base, size_t len, size_t startLimit);
+    // A line of a clean region the regex scan decided (passes); its raw bytes
+    // without the LF.
+    void KeepRegexLine(const char* raw, size_t len, bool passes);
     void ScanLine(const char* raw, size_t len, size_t offsetInRegion);
 #if defined(__x86_64__)
     bool ScanEveryLineAvx2(const char* base, size_t len, size_t startLimit);
@@ -173,6 +182,7 @@ class ChunkScanner {
     StretchReader reader_;
     std::vector<char> scratch_;
     std::vector<size_t> anchorHits_;
+    std::vector<RegexTerms::LineHit> regexHits_;
 
     ScanStrategy strategy_ = ScanStrategy::LineByLine;
     bool outputFull_ = false;     // a kept line found no room in the output

@@ -49,6 +49,16 @@ LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
       caseSensitive_(request.CaseSensitive) {
     ByteFrequencies measured;
     const ByteFrequencies& freq = FrequenciesFor(sample, measured);
+    if (request.Regex) {
+        std::string error;
+        regex_ = RegexTerms::Make(request, error);
+        regexRefused_ = !regex_;
+        for (const ColumnValue& v : columnValues_)
+            if (!v.Value.empty()) must_.emplace_back(v.Value, true, freq);
+        for (const SearchRequest& w : request.Within)
+            within_.emplace_back(w, sample);
+        return;
+    }
     may_ = MakeFinders(request.MayTerms, request.CaseSensitive, freq);
     must_ = MakeFinders(request.MustTerms, request.CaseSensitive, freq);
     // A line whose column is a value holds the value's bytes: they may anchor
@@ -89,6 +99,7 @@ LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
 }
 
 bool LineMatcher::Matches(std::string_view line) const {
+    if (regexRefused_ || (regex_ && !regex_->LineMatches(line))) return false;
     if (!mayAll_.Empty()) {
         if (!mayAll_.Occurs(line)) return false;
     } else if (!may_.empty() &&

@@ -1,10 +1,12 @@
 #pragma once
 // The line test of a parsed request, built once per run.
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "engine/MultiSubstring.h"
+#include "engine/RegexTerms.h"
 #include "engine/RequestLanguage.h"
 #include "engine/Substring.h"
 
@@ -31,6 +33,11 @@ class LineMatcher {
     // The request is its one anchor term: a line holding it matches.
     bool AnchorDecides() const { return anchorDecides_; }
 
+    // The request's own terms as regular expressions, or null.
+    const RegexTerms* Regex() const { return regex_.get(); }
+    // The regular expressions are the whole request: a line they pass matches.
+    bool RegexDecides() const { return regex_ && within_.empty() && columnValues_.empty(); }
+
   private:
     std::vector<SubstringFinder> may_, must_, exclude_, anchors_;
     std::vector<LineMatcher> within_;  // SearchRequest::Within
@@ -38,6 +45,10 @@ class LineMatcher {
     char separator_ = '\t';
     // Long lists of may or exclude terms are searched for all at once.
     MultiSubstringFinder mayAll_, excludeAll_;
+    // A request of regular expressions has these instead of the finders. One
+    // the engine refused (the fronts check requests first) matches nothing.
+    std::shared_ptr<const RegexTerms> regex_;
+    bool regexRefused_ = false;
     bool hasTerms_ = false;
     bool anchorDecides_ = false;
     bool caseSensitive_ = true;

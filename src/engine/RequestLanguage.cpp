@@ -61,9 +61,10 @@ void GetSearchWord(std::string_view Text, size_t& Pos, TermKind& Kind, std::stri
     Pos = i;
 }
 
-SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive) {
+SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive, bool regex) {
     SearchRequest request;
     request.CaseSensitive = caseSensitive;
+    request.Regex = regex;
     size_t pos = 0;
     TermKind kind;
     std::string word;
@@ -71,7 +72,7 @@ SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive) {
     while (pos <= searchString.size() && !searchString.empty()) {
         GetSearchWord(searchString, pos, kind, word);
         if (word.empty()) continue;
-        if (!caseSensitive) AsciiLowerBlock(word.data(), word.data(), word.size());
+        if (!caseSensitive && !regex) AsciiLowerBlock(word.data(), word.data(), word.size());
         switch (kind) {
             case TermKind::Must:
                 request.MustTerms.push_back(word);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Ascii.h"
+#include "base/CodePages.h"
 
 namespace tallyrook {
 
@@ -31,6 +32,11 @@ struct SearchRequest {
     std::vector<ColumnValue> ColumnValues;
     char Separator = '\t';
     bool CaseSensitive = true;
+    // The terms are regular expressions (engine/RegexTerms.h), kept as typed
+    // in UTF-8 and never folded; Page is the code page of the lines they are
+    // matched against, which their characters are put into.
+    bool Regex = false;
+    CodePageId Page = CodePageId::Utf8;
     // A line is kept only when it also passes each of these: the requests of
     // the results this one refines, outermost first.
     std::vector<SearchRequest> Within;
@@ -46,7 +52,8 @@ struct SearchRequest {
 };
 
 // Cuts the whole search string into terms; with case sensitivity off the terms
-// are stored with A..Z folded to a..z.
-SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive);
+// are stored with A..Z folded to a..z. With regex every term is a regular
+// expression, stored as it stands (the case rule is applied when it is built).
+SearchRequest ParseRequest(std::string_view searchString, bool caseSensitive, bool regex = false);
 
 }  // namespace tallyrook

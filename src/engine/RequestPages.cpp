@@ -1,5 +1,7 @@
 #include "engine/RequestPages.h"
 
+#include "engine/RegexTerms.h"
+
 namespace tallyrook {
 
 bool EncodeRequest(const SearchRequest& utf8, CodePageId page, SearchRequest& out) {
@@ -11,15 +13,32 @@ bool EncodeRequest(const SearchRequest& utf8, CodePageId page, SearchRequest& ou
         if (!EncodeFromUtf8(page, v.Value, bytes)) return false;
         out.ColumnValues.push_back({v.Column, bytes});
     }
+    if (utf8.Regex) {
+        // Patterns stay as typed: they are built for the page when matched.
+        out.Regex = true;
+        out.Page = page;
+        for (const std::string& pattern : utf8.MustTerms) {
+            if (!PatternPossibleIn(pattern, page)) return false;
+            out.MustTerms.push_back(pattern);
+        }
+        for (const std::string& pattern : utf8.MayTerms)
+            if (PatternPossibleIn(pattern, page)) out.MayTerms.push_back(pattern);
+        if (!utf8.MayTerms.empty() && out.MayTerms.empty()) return false;
+        for (const std::string& pattern : utf8.ExcludeTerms)
+            if (PatternPossibleIn(pattern, page)) out.ExcludeTerms.push_back(pattern);
+    }
     for (const std::string& term : utf8.MustTerms) {
+        if (utf8.Regex) break;
         if (!EncodeFromUtf8(page, term, bytes)) return false;
         out.MustTerms.push_back(bytes);
     }
-    for (const std::string& term : utf8.MayTerms)
-        if (EncodeFromUtf8(page, term, bytes)) out.MayTerms.push_back(bytes);
-    if (!utf8.MayTerms.empty() && out.MayTerms.empty()) return false;
-    for (const std::string& term : utf8.ExcludeTerms)
-        if (EncodeFromUtf8(page, term, bytes)) out.ExcludeTerms.push_back(bytes);
+    if (!utf8.Regex) {
+        for (const std::string& term : utf8.MayTerms)
+            if (EncodeFromUtf8(page, term, bytes)) out.MayTerms.push_back(bytes);
+        if (!utf8.MayTerms.empty() && out.MayTerms.empty()) return false;
+        for (const std::string& term : utf8.ExcludeTerms)
+            if (EncodeFromUtf8(page, term, bytes)) out.ExcludeTerms.push_back(bytes);
+    }
     for (const SearchRequest& within : utf8.Within) {
         out.Within.emplace_back();
         if (!EncodeRequest(within, page, out.Within.back())) return false;
@@ -31,7 +50,8 @@ const std::string* FirstTermOutside(const SearchRequest& utf8, CodePageId page) 
     std::string bytes;
     for (const auto* terms : {&utf8.MayTerms, &utf8.MustTerms, &utf8.ExcludeTerms})
         for (const std::string& term : *terms)
-            if (!EncodeFromUtf8(page, term, bytes)) return &term;
+            if (utf8.Regex ? !PatternPossibleIn(term, page) : !EncodeFromUtf8(page, term, bytes))
+                return &term;
     return nullptr;
 }
 

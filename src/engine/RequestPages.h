@@ -14,6 +14,8 @@ namespace tallyrook {
 // can match; `out` then holds nothing useful.
 bool EncodeRequest(const SearchRequest& utf8, CodePageId page, SearchRequest& out);
 
+// Regular expressions stay as typed, with the page named for them to be built
+// in; one that cannot match in that page counts as a term without bytes.
 // The first term of `utf8` that `page` has no bytes for, or null.
 const std::string* FirstTermOutside(const SearchRequest& utf8, CodePageId page);
 

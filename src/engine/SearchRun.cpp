@@ -320,11 +320,15 @@ RunOutcome Run::Execute() {
 }  // namespace
 
 SearchRequest RequestOf(const RunInput& input) {
-    SearchRequest request = ParseRequest(input.SearchString, input.CaseSensitive);
+    SearchRequest request = ParseRequest(input.SearchString, input.CaseSensitive, input.Regex);
     request.ColumnValues = input.ColumnValues;
     request.Separator = input.Separator;
-    for (const std::string& within : input.Within)
-        request.Within.push_back(ParseRequest(within, input.CaseSensitive));
+    request.Page = input.LinePage;
+    for (size_t k = 0; k < input.Within.size(); ++k) {
+        const bool regex = k < input.WithinRegex.size() && input.WithinRegex[k];
+        request.Within.push_back(ParseRequest(input.Within[k], input.CaseSensitive, regex));
+        request.Within.back().Page = input.LinePage;
+    }
     return request;
 }
 

@@ -40,6 +40,13 @@ struct RunInput {
     ColumnMask Columns = kAllColumns;
     char Separator = '\t';  // 0: no separator
     bool CaseSensitive = true;
+    // The terms of SearchString are regular expressions, typed in UTF-8
+    // (engine/RegexTerms.h); WithinRegex tells the same of each Within string
+    // (missing: plain terms). Without FilePages they are built for LinePage,
+    // the page of every file.
+    bool Regex = false;
+    std::vector<bool> WithinRegex;
+    CodePageId LinePage = CodePageId::Utf8;
     // Where a sorted run keeps its lines until they are ordered.
     CacheType Cache = CacheType::Disk;
     std::string TempDir;     // where temporary result files go; empty: DefaultTempDir()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/RegexTerms.h"
 #include "engine/SpanSignature.h"
 
 namespace tallyrook {
@@ -24,6 +25,7 @@ SpanQuery::Term SpanQuery::MakeTerm(const std::vector<uint32_t>& slots) {
 }
 
 SpanQuery::Node SpanQuery::Build(const SearchRequest& request) {
+    if (request.Regex) return BuildRegex(request);
     Node node;
     for (const std::string& t : request.MustTerms)
         if (const std::vector<uint32_t> slots = TermSlots(t, spanShift_); !slots.empty())
@@ -38,6 +40,37 @@ SpanQuery::Node SpanQuery::Build(const SearchRequest& request) {
     if (std::none_of(may.begin(), may.end(), [](const auto& slots) { return slots.empty(); }))
         for (const std::vector<uint32_t>& slots : may)
             node.May.push_back(MakeTerm(slots));
+    for (const SearchRequest& w : request.Within)
+        node.Within.push_back(Build(w));
+    return node;
+}
+
+// A pattern's required literals stand in for its terms: each choice of one
+// literal is a node of may terms, which lets a span through when one of them
+// may stand in it. A may pattern counts by the literals it needs outright.
+SpanQuery::Node SpanQuery::BuildRegex(const SearchRequest& request) {
+    Node node;
+    for (const std::string& pattern : request.MustTerms)
+        for (const std::vector<std::string>& choice : RequiredLiterals(pattern, request.Page)) {
+            SearchRequest any;
+            any.MayTerms = choice;
+            node.Within.push_back(Build(any));
+        }
+    std::vector<std::vector<uint32_t>> may;
+    for (const std::string& pattern : request.MayTerms) {
+        std::vector<uint32_t> slots;
+        for (const std::vector<std::string>& choice : RequiredLiterals(pattern, request.Page))
+            if (choice.size() == 1)
+                for (uint32_t slot : TermSlots(choice[0], spanShift_))
+                    slots.push_back(slot);
+        may.push_back(std::move(slots));
+    }
+    if (std::none_of(may.begin(), may.end(), [](const auto& slots) { return slots.empty(); }))
+        for (const std::vector<uint32_t>& slots : may)
+            node.May.push_back(MakeTerm(slots));
+    for (const ColumnValue& v : request.ColumnValues)
+        if (const std::vector<uint32_t> slots = TermSlots(v.Value, spanShift_); !slots.empty())
+            node.Must.push_back(MakeTerm(slots));
     for (const SearchRequest& w : request.Within)
         node.Within.push_back(Build(w));
     return node;

@@ -5,6 +5,8 @@
 // exclude term never rules a span out. A term the signature cannot check
 // (TermSlots empty) may stand anywhere. Kept to a time range of column 0, a
 // span may hold a kept line only when some line of it has a time in range.
+// A request of regular expressions needs the literals its patterns require
+// (RequiredLiterals): a pattern with none may stand anywhere.
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +55,7 @@ class SpanQuery {
         std::vector<Node> Within;
     };
     Node Build(const SearchRequest& request);
+    Node BuildRegex(const SearchRequest& request);  // SearchRequest::Regex
     // A term of these slots, each numbered by its place in slots_ (added there
     // when new).
     Term MakeTerm(const std::vector<uint32_t>& slots);

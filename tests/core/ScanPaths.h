@@ -15,7 +15,8 @@
 namespace tallyrook::test {
 
 inline std::string StrategyName(ScanStrategy strategy) {
-    static const char* const kNames[] = {"LineByLine", "EveryLineAvx2", "GuardedAnchor"};
+    static const char* const kNames[] = {"LineByLine", "EveryLineAvx2", "GuardedAnchor",
+                                         "RegexRegion"};
     return kNames[static_cast<int>(strategy)];
 }
 

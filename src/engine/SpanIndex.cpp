@@ -20,7 +20,7 @@ namespace tallyrook {
 namespace {
 
 constexpr char kMagic[8] = {'T', 'R', 'K', 'S', 'P', 'A', 'N', '1'};
-constexpr uint32_t kVersion = 2;  // 2: the spans' times
+constexpr uint32_t kVersion = 3;  // 2: the spans' times; 3: grams of numbers
 
 struct Header {
     char Magic[8];

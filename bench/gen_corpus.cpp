@@ -443,8 +443,8 @@ struct Options {
     uint64_t rare_per_gib = 35;
     uint32_t visitors = 0;  // players seen only in a few short sessions
     std::string prefix = "server";
-    std::string name;          // exact file name, single file only
-    bool char_column = false;  // column 2 is `char:NAME`, the kind column 3
+    std::string name;            // exact file name, single file only
+    bool char_column = false;    // column 2 is `char:NAME`, the kind column 3
     bool real_values = false;    // accounts by number; visitors log in, trade, own an item
     bool dense_numbers = false;  // every line also has coordinates and an amount with cents
 };
@@ -1121,7 +1121,7 @@ void AddRealValues(World& w) {
     auto account = [&] {
         for (;;) {
             std::string a = "acc" + std::to_string(rng.Chance(1, 2) ? rng.Range(10000, 99999)
-                                                                     : rng.Range(100000, 999999));
+                                                                    : rng.Range(100000, 999999));
             if (seen.insert(a).second) return a;
         }
     };
@@ -1135,8 +1135,8 @@ void AddRealValues(World& w) {
             ip = MakeIp(rng);
         } while (!ips.insert(ip).second);
         w.visitor_ips.push_back(std::move(ip));
-        std::string item = Capitalized(std::string(rng.Pick(kSyllables)) +
-                                       std::string(rng.Pick(kSyllables)));
+        std::string item =
+            Capitalized(std::string(rng.Pick(kSyllables)) + std::string(rng.Pick(kSyllables)));
         item += std::string("'s ") + std::string(rng.Pick(kItemNouns));
         w.visitor_items.push_back(std::move(item));
     }

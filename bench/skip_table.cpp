@@ -13,7 +13,8 @@
 // the index's size as a share of the logs. A span holding a term that its
 // bits rule out is a wrong answer: it is printed and the status is 1.
 //
-// --terms=FILE reads `KIND<TAB>TERM` lines instead of picking terms.
+// --terms=FILE reads `KIND<TAB>TERM` lines instead of picking terms;
+// --save-terms=FILE writes the terms used so.
 // Terms are picked with at most max-share (0.05) of the spans and as close
 // to target-lines lines (400) as there are.
 
@@ -23,11 +24,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -101,10 +102,10 @@ struct Kind {
     bool DigitsOnly;     // the term is the field's digits (a bare number)
 };
 const Kind kKinds[] = {
-    {"ip", "IP:", false, false},         {"account", "account:", false, false},
-    {"id", "id:", true, false},          {"number", "id:", false, true},
-    {"name", "name:", false, false},     {"item", "item:", false, false},
-    {"amount", "value:", false, false},  {"minute", "", false, false},
+    {"ip", "IP:", false, false},        {"account", "account:", false, false},
+    {"id", "id:", true, false},         {"number", "id:", false, true},
+    {"name", "name:", false, false},    {"item", "item:", false, false},
+    {"amount", "value:", false, false}, {"minute", "", false, false},
 };
 constexpr size_t kKindCount = std::size(kKinds);
 
@@ -190,7 +191,7 @@ int main(int argc, char** argv) {
     size_t perKind = 3;
     double maxShare = 0.05;
     int64_t targetLines = 400;
-    std::string termsFile;
+    std::string termsFile, saveTerms;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -204,6 +205,8 @@ int main(int argc, char** argv) {
             targetLines = std::stoll(a.substr(15));
         else if (a.rfind("--terms=", 0) == 0)
             termsFile = a.substr(8);
+        else if (a.rfind("--save-terms=", 0) == 0)
+            saveTerms = a.substr(13);
         else if (a.rfind("--", 0) == 0) {
             std::fprintf(stderr, "skip_table: bad option %s\n", a.c_str());
             return 2;
@@ -218,9 +221,10 @@ int main(int argc, char** argv) {
         }
     }
     if (paths.empty() || shift < 12 || shift > 30) {
-        std::fputs("usage: skip_table [--shift=N] [--per-kind=N] [--target-lines=N] "
-                   "[--max-share=F] [--terms=FILE] FILE_OR_FOLDER...\n",
-                   stderr);
+        std::fputs(
+            "usage: skip_table [--shift=N] [--per-kind=N] [--target-lines=N] "
+            "[--max-share=F] [--terms=FILE] [--save-terms=FILE] FILE_OR_FOLDER...\n",
+            stderr);
         return 2;
     }
 
@@ -277,11 +281,12 @@ int main(int argc, char** argv) {
         std::ifstream in(termsFile);
         for (std::string line; std::getline(in, line);) {
             const size_t tab = line.find('\t');
-            if (tab != std::string::npos) terms.push_back({line.substr(0, tab), line.substr(tab + 1)});
+            if (tab != std::string::npos)
+                terms.push_back({line.substr(0, tab), line.substr(tab + 1)});
         }
     } else {
-        const uint64_t maxSpans =
-            std::max<uint64_t>(1, static_cast<uint64_t>(maxShare * static_cast<double>(spans.size())));
+        const uint64_t maxSpans = std::max<uint64_t>(
+            1, static_cast<uint64_t>(maxShare * static_cast<double>(spans.size())));
         for (size_t k = 0; k < kKindCount; ++k) {
             std::vector<std::pair<std::string, ValueStat>> c;
             for (const auto& [v, s] : values[k])
@@ -296,6 +301,12 @@ int main(int argc, char** argv) {
             for (size_t i = 0; i < c.size() && i < perKind; ++i)
                 terms.push_back({kKinds[k].Name, c[i].first});
         }
+    }
+
+    if (!saveTerms.empty()) {
+        std::ofstream out(saveTerms);
+        for (const Term& t : terms)
+            out << t.Kind << '\t' << t.Text << '\n';
     }
 
     // Pass 2: the spans holding each term, and those its bits let through.
@@ -353,27 +364,29 @@ int main(int argc, char** argv) {
                 Thousands(bytes).c_str(), files.size(), Thousands(spans.size()).c_str(),
                 1u << (shift - 10), words * 8);
     const double halfBits = 32.0 * static_cast<double>(sigs.size());
-    std::printf("index: %.2f %% of the logs; bits set: %.1f %% of the first half (trigrams), "
-                "%.1f %% of the second (grams of numbers)\n",
-                100.0 * indexBytes / static_cast<double>(bytes),
-                100.0 * static_cast<double>(firstHalf) / halfBits,
-                100.0 * static_cast<double>(setBits - firstHalf) / halfBits);
+    std::printf(
+        "index: %.2f %% of the logs; bits set: %.1f %% of the first half (trigrams), "
+        "%.1f %% of the second (grams of numbers)\n",
+        100.0 * indexBytes / static_cast<double>(bytes),
+        100.0 * static_cast<double>(firstHalf) / halfBits,
+        100.0 * static_cast<double>(setBits - firstHalf) / halfBits);
     std::printf("signing: %.2f GiB/s of one thread's processor time (%.1f s for %.2f GiB)\n",
                 static_cast<double>(signedBytes) / signSeconds / (1 << 30), signSeconds,
                 static_cast<double>(signedBytes) / (1 << 30));
-    std::printf("%-8s %-28s %7s %8s %9s %9s %8s\n", "kind", "term", "lines", "holding",
-                "skipped", "of others", "read");
+    std::printf("%-8s %-28s %7s %8s %9s %9s %8s\n", "kind", "term", "lines", "holding", "skipped",
+                "of others", "read");
     int status = 0;
     for (size_t t = 0; t < terms.size(); ++t) {
         const Row& r = rows[t];
         const uint64_t others = spans.size() - r.Holding;
         const uint64_t skipped = spans.size() - r.Through;
-        std::printf("%-8s %-28s %7s %8s %9s %8.1f%% %7.2f%%%s\n", terms[t].Kind.c_str(),
-                    terms[t].Text.c_str(), Thousands(r.Lines).c_str(), Thousands(r.Holding).c_str(),
-                    Thousands(skipped).c_str(),
-                    others ? 100.0 * static_cast<double>(skipped) / static_cast<double>(others) : 100.0,
-                    100.0 * static_cast<double>(r.ReadBytes) / static_cast<double>(bytes),
-                    r.Wrong ? "  WRONG ANSWERS" : "");
+        std::printf(
+            "%-8s %-28s %7s %8s %9s %8.1f%% %7.2f%%%s\n", terms[t].Kind.c_str(),
+            terms[t].Text.c_str(), Thousands(r.Lines).c_str(), Thousands(r.Holding).c_str(),
+            Thousands(skipped).c_str(),
+            others ? 100.0 * static_cast<double>(skipped) / static_cast<double>(others) : 100.0,
+            100.0 * static_cast<double>(r.ReadBytes) / static_cast<double>(bytes),
+            r.Wrong ? "  WRONG ANSWERS" : "");
         if (r.Wrong) status = 1;
     }
     return status;

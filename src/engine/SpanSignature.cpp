@@ -66,9 +66,9 @@ void MarkClassesPlain(const char* p, size_t words, const ByteClasses& out) {
         for (int k = 0; k < 4; ++k) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
             const __m128i d = _mm_and_si128(_mm_cmpgt_epi8(x, below), _mm_cmplt_epi8(x, above));
-            const __m128i sep = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(x, dash), _mm_cmpeq_epi8(x, colon)),
-                _mm_cmpeq_epi8(x, space));
+            const __m128i sep =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, dash), _mm_cmpeq_epi8(x, colon)),
+                             _mm_cmpeq_epi8(x, space));
             const unsigned at = 16 * k;
             digits |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(d))} << at;
             separators |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(sep))} << at;
@@ -128,8 +128,8 @@ void MarkClasses(const char* p, size_t words, const ByteClasses& out) {
 // Whether a number gram starts at g: its run of digits starts at
 // g[kNumberContext], and is not a part of a date or a time after the first.
 inline bool NumberGramAt(const char* g) {
-    static_assert(kNumberContext == 2, "the rule reads the two bytes before the digits");
-    return IsDigit(g[2]) && !IsDigit(g[1]) && !(IsSeparator(g[1]) && IsDigit(g[0]));
+    static_assert(kNumberContext == 3, "the rule reads the bytes before the digits");
+    return IsDigit(g[3]) && !IsDigit(g[2]) && !(IsSeparator(g[2]) && IsDigit(g[1]));
 }
 
 // Bit j: bit j - k of the bits, word w taking its low bits from word w - 1.
@@ -282,7 +282,7 @@ void SignatureBuilder::AddGrams(const char* s, size_t start, size_t len) {
         const uint64_t starts =
             v & ~Back(classes.Digits, w, 1) &
             ~(Back(classes.Separators, w, 1) & Back(classes.Digits, w, 2)) &
-            ~(Back(classes.Lfs, w, 1) | Back(classes.Lfs, w, 2));
+            ~(Back(classes.Lfs, w, 1) | Back(classes.Lfs, w, 2) | Back(classes.Lfs, w, 3));
         flatten(at, Within(starts, 64 * w, numberFrom, numberTo), 64 * w - kNumberContext);
         // Where kDigitGram digits in a row start.
         const uint64_t next = classes.Digits[w + 1];

@@ -10,8 +10,11 @@
 // Trigrams tell little of numbers (every digit trigram is in nearly every
 // span), so the second half holds longer grams of numbers, two bits each:
 // - a number gram: the kNumberContext bytes before a run of digits and the
-//   kNumberGram - kNumberContext bytes from its first digit on ("d:55292" of
-//   "id:55292", "0.159.4" of "110.159.49.78");
+//   kNumberGram - kNumberContext bytes from its first digit on ("id:55292",
+//   "acc35793", "10.159.4" of "110.159.49.78"); not for a run after a digit
+//   and a '-', ':' or space (the later parts of a date or a time, which the
+//   trigrams of a line's time tell apart well enough: a span holds an hour
+//   or so of them), which would cost a third of the work and of the bits;
 // - a digit gram: kDigitGram digits in a row ("55292"), for a number searched
 //   without what stands before it.
 // Each gram is decided by its own bytes only (where a run of digits starts is
@@ -34,8 +37,8 @@ inline constexpr size_t SignatureWords(unsigned spanShift) {
     return (size_t{2} << SignatureShift(spanShift)) / 64;
 }
 
-inline constexpr size_t kNumberContext = 2;  // bytes of a number gram before the digits
-inline constexpr size_t kNumberGram = 7;     // bytes of a number gram
+inline constexpr size_t kNumberContext = 3;  // bytes of a number gram before the digits
+inline constexpr size_t kNumberGram = 8;     // bytes of a number gram
 inline constexpr size_t kDigitGram = 5;      // digits of a digit gram
 
 inline constexpr bool IsDigit(char c) {
@@ -67,12 +70,12 @@ class SignatureBuilder {
     void AddGrams(const char* s, size_t start, size_t len);
 
     unsigned sigShift_;
-    size_t carried_ = 0;          // bytes of the stream kept before scratch_[kCarry]
-    std::vector<uint8_t> marks_;    // a byte per bit of the trigrams' half
-    std::vector<uint64_t> grams_;   // the other half's bits
+    size_t carried_ = 0;           // bytes of the stream kept before scratch_[kCarry]
+    std::vector<uint8_t> marks_;   // a byte per bit of the trigrams' half
+    std::vector<uint64_t> grams_;  // the other half's bits
     std::vector<char> scratch_;
     std::vector<uint64_t> classes_;  // bits per byte of scratch_: digits, separators, LFs
-    std::vector<uint32_t> starts_;  // where the grams of a piece start in scratch_
+    std::vector<uint32_t> starts_;   // where the grams of a piece start in scratch_
 };
 
 // The bits a term's grams need, sorted, without repeats; empty when the term

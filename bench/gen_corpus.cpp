@@ -257,6 +257,8 @@ struct World {
     std::vector<std::string> cyrillic;    // kChatCyrillic in Windows-1251
     std::vector<std::string> characters;  // --char-column: the roster of `char:` names
     std::vector<std::string> visitors;    // --visitors: players who come by now and then
+    // --real-values: each visitor's account number, address and own item.
+    std::vector<std::string> visitor_accounts, visitor_ips, visitor_items;
 };
 
 std::string MakePlayerName(Rng& rng) {
@@ -441,8 +443,10 @@ struct Options {
     uint64_t rare_per_gib = 35;
     uint32_t visitors = 0;  // players seen only in a few short sessions
     std::string prefix = "server";
-    std::string name;          // exact file name, single file only
-    bool char_column = false;  // column 2 is `char:NAME`, the kind column 3
+    std::string name;            // exact file name, single file only
+    bool char_column = false;    // column 2 is `char:NAME`, the kind column 3
+    bool real_values = false;    // accounts by number; visitors log in, trade, own an item
+    bool dense_numbers = false;  // every line also has coordinates and an amount with cents
 };
 
 // What one output file looks like.
@@ -817,12 +821,69 @@ class LogWriter {
         return rng_.Below(20) == 0;
     }
     void VisitorLine() {
+        if (opt_.real_values) {
+            RealVisitorLine();
+            return;
+        }
         Prefix(kItem);
         Field(rng_.Chance(1, 2) ? "pick" : "drop");
         Field(w_.visitors[visitor_]);
         Field("item:");
         Item();
         KeyNum("id:", rng_.Range(1000, 99999));
+    }
+
+    // A visitor's line with --real-values: logging in or out from their
+    // address, paying, or handling items (now and then their own).
+    void RealVisitorLine() {
+        const uint32_t r = rng_.Below(10);
+        const std::string_view name = w_.visitors[visitor_];
+        if (r < 3) {
+            const bool login = r < 2;
+            Prefix(login ? kLogin : kLogout);
+            KeyText("account:", w_.visitor_accounts[visitor_]);
+            KeyText("name:", name);
+            KeyText("IP:", w_.visitor_ips[visitor_]);
+            if (login) {
+                Field("client:1.62.");
+                Num(rng_.Below(12));
+            } else {
+                KeyNum("session:", rng_.Range(5, 30000));
+            }
+        } else if (r < 5) {
+            Prefix(kCoin);
+            KeyText("from:", name);
+            KeyText("to:", Player());
+            KeyNum("amount:", Amount());
+        } else {
+            Prefix(kItem);
+            Field(rng_.Chance(1, 2) ? "pick" : "drop");
+            Field(name);
+            Field("item:");
+            if (rng_.Chance(1, 3))
+                Put(w_.visitor_items[visitor_]);
+            else
+                Item();
+            KeyNum("id:", rng_.Range(1000, 99999));
+        }
+    }
+
+    // --dense-numbers: a position and a sum of money, as signed decimals.
+    void DenseNumbers() {
+        Field("pos:");
+        for (int i = 0; i < 3; ++i) {
+            if (i) buf_.push_back(',');
+            if (rng_.Chance(1, 3)) buf_.push_back('-');
+            Num(rng_.Below(20000));
+            buf_.push_back('.');
+            const uint32_t cents = rng_.Below(100);
+            buf_.push_back(static_cast<char>('0' + cents / 10));
+            buf_.push_back(static_cast<char>('0' + cents % 10));
+        }
+        Field("value:");
+        Num(Amount());
+        buf_.push_back('.');
+        Num(rng_.Range(10, 99));
     }
 
     void Line(bool rare) {
@@ -874,6 +935,7 @@ class LogWriter {
                     break;
             }
         }
+        if (opt_.dense_numbers && buf_.size() > 0 && buf_.back() != '\n') DenseNumbers();
         Put(eol_);
     }
 
@@ -946,7 +1008,13 @@ void Usage(FILE* to) {
         "  --name=FILE        exact file name; only with FILES = 1\n"
         "  --char-column      column 2 of every line is char:NAME (27,000 names,\n"
         "                     many sharing their first letters); the record kind\n"
-        "                     and its fields move one column on\n",
+        "                     and its fields move one column on\n"
+        "  --real-values      accounts are numbers (acc and 5 or 6 digits); with\n"
+        "                     --visitors, each visitor logs in and out from an\n"
+        "                     address of their own, pays and handles an item\n"
+        "                     of their own (Name's Noun) now and then\n"
+        "  --dense-numbers    every line ends with pos:X,Y,Z and value:V, signed\n"
+        "                     decimals with two places\n",
         to);
 }
 
@@ -1044,6 +1112,36 @@ void AddVisitors(World& w, uint32_t count) {
     }
 }
 
+// --real-values: every account a number ("acc" and 5 or 6 digits), and each
+// visitor an account, an address no one else uses and an item of their own,
+// drawn from streams of their own so that the names stay as they are.
+void AddRealValues(World& w) {
+    Rng rng(MixSeed(0, 5, 0));
+    std::unordered_set<std::string> seen;
+    auto account = [&] {
+        for (;;) {
+            std::string a = "acc" + std::to_string(rng.Chance(1, 2) ? rng.Range(10000, 99999)
+                                                                    : rng.Range(100000, 999999));
+            if (seen.insert(a).second) return a;
+        }
+    };
+    for (std::string& a : w.accounts)
+        a = account();
+    std::unordered_set<std::string> ips(w.ips.begin(), w.ips.end());
+    for (size_t i = 0; i < w.visitors.size(); ++i) {
+        w.visitor_accounts.push_back(account());
+        std::string ip;
+        do {
+            ip = MakeIp(rng);
+        } while (!ips.insert(ip).second);
+        w.visitor_ips.push_back(std::move(ip));
+        std::string item =
+            Capitalized(std::string(rng.Pick(kSyllables)) + std::string(rng.Pick(kSyllables)));
+        item += std::string("'s ") + std::string(rng.Pick(kItemNouns));
+        w.visitor_items.push_back(std::move(item));
+    }
+}
+
 bool WriteAll(const World& world, const Options& opt, const std::vector<FilePlan>& files) {
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
@@ -1098,6 +1196,7 @@ int RunCorpus(const Options& opt, const std::vector<std::string>& args) {
 
     World world = BuildWorld();
     AddVisitors(world, opt.visitors);
+    if (opt.real_values) AddRealValues(world);
     const uint64_t spacing = opt.rare_per_gib == 0 ? kNever : kGiB / opt.rare_per_gib;
     std::vector<FilePlan> files(*count);
     for (uint64_t i = 0; i < *count; ++i) {
@@ -1248,6 +1347,10 @@ int main(int argc, char** argv) {
             ok = !opt.name.empty() && opt.name.find('/') == std::string::npos;
         } else if (a == "--char-column") {
             opt.char_column = true;
+        } else if (a == "--real-values") {
+            opt.real_values = true;
+        } else if (a == "--dense-numbers") {
+            opt.dense_numbers = true;
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
             ok = false;
         } else {

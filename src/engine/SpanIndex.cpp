@@ -22,7 +22,8 @@ namespace tallyrook {
 namespace {
 
 constexpr char kMagic[8] = {'T', 'R', 'K', 'S', 'P', 'A', 'N', '1'};
-constexpr uint32_t kVersion = 3;  // 2: the spans' times; 3: ctime, span and page checksums
+// 2: the spans' times; 3: grams of numbers; 4: ctime, span and page checksums
+constexpr uint32_t kVersion = 4;
 constexpr uint64_t kPage = 4096;
 constexpr uint64_t kBody = kPage;  // the header has the first page
 

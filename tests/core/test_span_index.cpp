@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "base/Ascii.h"
 #include "engine/SearchRun.h"
 #include "engine/SpanBuild.h"
 #include "engine/SpanIndex.h"
@@ -200,6 +201,173 @@ void DamageIndexOf(const std::string& log, const std::string& indexDir, std::mt1
     ::close(fd);
 }
 
+// Values as logs hold them, digits above all: addresses, account numbers,
+// ids, amounts and coordinates, times, names with numbers.
+std::string RandomValue(std::mt19937& rng) {
+    auto num = [&](uint32_t below) { return std::to_string(rng() % below); };
+    switch (rng() % 9) {
+        case 0:
+            return num(256) + "." + num(256) + "." + num(256) + "." + num(256);
+        case 1:
+            return "acc" + std::to_string(10000 + rng() % 990000);
+        case 2:
+            return "id:" + std::to_string(1000 + rng() % 99000);
+        case 3:
+            return (rng() % 3 ? "" : "-") + num(20000) + "." + num(100) + "," + num(20000) + ".0" +
+                   num(10);
+        case 4:
+            return "2026-03-1" + num(10) + " " + num(24) + ":" + num(60) + ":" + num(60);
+        case 5:
+            return std::string(rng() % 2 ? "Korth" : "MAREL") + num(1000);
+        case 6:
+            return "amount:" + num(1000000) + " balance:" + num(100000000);
+        case 7:
+            return num(100000);
+        default:
+            return std::string(1 + rng() % 3, "x-: .,/=#"[rng() % 9]);
+    }
+}
+
+// A line of values, now and then with a lone CR, a zero byte or a byte
+// above 7F among them; ends with a LF or a CR LF.
+std::string RandomNumberLine(std::mt19937& rng) {
+    std::string line;
+    const size_t values = 1 + rng() % 6;
+    for (size_t v = 0; v < values; ++v) {
+        if (v) line += "\t :,="[rng() % 5];
+        line += RandomValue(rng);
+        switch (rng() % 30) {
+            case 0:
+                line += '\r';
+                break;
+            case 1:
+                line.insert(line.size() - 1, 1, '\r');  // inside a value
+                break;
+            case 2:
+                line += '\0';
+                break;
+            case 3:
+                line += "\xC7\xE5";
+                break;
+            default:
+                break;
+        }
+    }
+    return line + (rng() % 3 == 0 ? "\r\n" : "\n");
+}
+
+// A random case for each ASCII letter.
+std::string RandomCase(std::mt19937& rng, std::string s) {
+    for (char& c : s)
+        if (rng() % 2) c = AsciiOtherCase(c);
+    return s;
+}
+
+// The signature of text handed to the builder in pieces of random sizes.
+std::vector<uint64_t> SignInPieces(std::mt19937& rng, const std::string& text, unsigned shift) {
+    SignatureBuilder builder(shift);
+    std::vector<uint64_t> bits(SignatureWords(shift));
+    const size_t most = std::vector<size_t>{1, 3, 17, 200, 70000}[rng() % 5];
+    for (size_t at = 0; at < text.size();) {
+        const size_t n = std::min(text.size() - at, 1 + rng() % most);
+        builder.Add(text.data() + at, n);
+        at += n;
+    }
+    builder.Finish(bits.data());
+    return bits;
+}
+
+bool MayHold(const std::vector<uint64_t>& bits, std::string_view term, unsigned shift) {
+    for (uint32_t s : TermSlots(term, shift))
+        if (!((bits[s >> 6] >> (s & 63)) & 1)) return false;
+    return true;
+}
+
+TEST(SpanSignatureTest, EveryPieceOfALinesTextFindsAllItsBits) {
+    // However a term cuts into a number, an address or a name, in either
+    // case, its bits are set in the signature of text whose lines hold it.
+    std::mt19937 rng(4417);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const size_t lines = 1 + rng() % 40;
+        for (size_t i = 0; i < lines; ++i)
+            text += RandomNumberLine(rng);
+        if (rng() % 4 == 0) text.pop_back();  // the last line without its LF
+        const unsigned shift = rng() % 2 ? 12 : 20;
+        const std::vector<uint64_t> bits = SignInPieces(rng, text, shift);
+        // The lines' text as a scan reads it: CRs dropped.
+        std::vector<std::string> texts(1);
+        for (char c : text) {
+            if (c == '\n')
+                texts.emplace_back();
+            else if (c != '\r')
+                texts.back() += c;
+        }
+        for (int t = 0; t < 60; ++t) {
+            const std::string& line = texts[rng() % texts.size()];
+            if (line.size() < 3) continue;
+            const size_t from = rng() % (line.size() - 2);
+            const size_t length = 3 + rng() % std::min<size_t>(line.size() - from - 2, 24);
+            const std::string term = RandomCase(rng, line.substr(from, length));
+            ASSERT_TRUE(MayHold(bits, term, shift))
+                << "round " << round << ": \"" << term << "\" of \"" << line << "\"";
+        }
+    }
+}
+
+TEST(SpanSignatureTest, RareNumbersAreRuledOutWhereEveryDigitTrigramStands) {
+    // Lines of every kind of value, and every trigram of digits besides: a
+    // value they do not hold is ruled out, whatever its kind.
+    std::mt19937 rng(55292);
+    std::string text;
+    for (int i = 0; i < 1000; ++i) {
+        char d[8];
+        std::snprintf(d, sizeof d, "%03d.", i);
+        text += d;
+    }
+    text += "\n";
+    for (int i = 0; i < 200; ++i)
+        text += "2026-03-14 10:" + std::to_string(10 + i % 50) + ":00\tLOGIN\taccount:acc" +
+                std::to_string(10000 + rng() % 990000) + "\tIP:" + std::to_string(rng() % 256) +
+                "." + std::to_string(rng() % 256) + "." + std::to_string(rng() % 256) + "." +
+                std::to_string(rng() % 256) + "\tid:" + std::to_string(1000 + rng() % 99000) +
+                "\tpos:" + std::to_string(rng() % 5000) + "." + std::to_string(rng() % 100) + "\n";
+    const unsigned shift = 20;
+    const std::vector<uint64_t> bits = SignInPieces(rng, text, shift);
+    const std::string folded = [&] {
+        std::string f = text;
+        for (char& c : f)
+            c = AsciiLower(c);
+        return f;
+    }();
+    const struct {
+        const char* Kind;
+        std::function<std::string()> Make;
+    } kinds[] = {
+        {"address",
+         [&] {
+             return std::to_string(1 + rng() % 223) + "." + std::to_string(rng() % 256) + "." +
+                    std::to_string(rng() % 256) + "." + std::to_string(1 + rng() % 254);
+         }},
+        {"account", [&] { return "ACC" + std::to_string(10000 + rng() % 990000); }},
+        {"id", [&] { return "id:" + std::to_string(10000 + rng() % 90000); }},
+        {"number alone", [&] { return std::to_string(10000 + rng() % 90000); }},
+    };
+    for (const auto& kind : kinds) {
+        int absent = 0, ruledOut = 0;
+        while (absent < 100) {
+            const std::string term = kind.Make();
+            std::string lower = term;
+            for (char& c : lower)
+                c = AsciiLower(c);
+            if (folded.find(lower) != std::string::npos) continue;
+            ++absent;
+            ruledOut += !MayHold(bits, term, shift);
+        }
+        EXPECT_GE(ruledOut, 95) << kind.Kind;
+    }
+}
+
 TEST(SpanIndexTest, RandomRequestsGiveTheSameLinesWithAndWithoutTheIndex) {
     std::mt19937 rng(20261218);
     uint64_t skipped = 0, runs = 0;
@@ -286,6 +454,56 @@ TEST(SpanIndexTest, RandomRequestsGiveTheSameLinesWithAndWithoutTheIndex) {
     }
     // The comparison means something only when spans were skipped.
     EXPECT_GT(skipped, runs);
+}
+
+TEST(SpanIndexTest, NumberTermsGiveTheSameLinesWithAndWithoutTheIndex) {
+    // Logs of digits above all, searched for values they hold, pieces cut
+    // from them at any byte, and values they may not hold.
+    std::mt19937 rng(35793);
+    uint64_t skipped = 0;
+    for (int round = 0; round < 6; ++round) {
+        TempFolder dir;
+        const std::string indexDir = dir.Path() + "/index";
+        std::vector<std::string> lines;
+        std::string log;
+        while (log.size() < 40000 + rng() % 40000) {
+            lines.push_back(RandomNumberLine(rng));
+            log += lines.back();
+        }
+        RunInput in;
+        in.Files = {dir.Write("numbers.log", log)};
+        in.LastFileIndex = 0;
+        in.TempDir = dir.Path();
+        in.Threads = 1 + rng() % 2;
+        in.ChunkSize = 8192;
+        Search(in, true, indexDir);  // makes the index
+        for (int step = 0; step < 10; ++step) {
+            std::string term;
+            if (rng() % 3 == 0) {
+                term = RandomValue(rng);
+            } else {
+                std::string text;
+                for (char c : lines[rng() % lines.size()])
+                    if (c != '\r' && c != '\n') text += c;
+                if (text.size() < 3) continue;
+                term = text.substr(rng() % (text.size() - 2), 3 + rng() % 12);
+            }
+            term = RandomCase(rng, term);
+            // Quoted, so that a space or a mark stays in the term.
+            std::string quoted = "\"";
+            for (char c : term)
+                if (c != '"' && c != '\0' && c != '\\') quoted += c;
+            in.SearchString = quoted + "\"";
+            in.CaseSensitive = rng() % 2;
+            SCOPED_TRACE("round " + std::to_string(round) + ": " + in.SearchString);
+            const Result plain = Search(in, false, indexDir);
+            const Result indexed = Search(in, true, indexDir);
+            EXPECT_EQ(indexed.Lines, plain.Lines);
+            ASSERT_EQ(indexed.Text, plain.Text);
+            skipped += indexed.Index.SpansSkipped;
+        }
+    }
+    EXPECT_GT(skipped, 100u);
 }
 
 // Filler lines of exactly `bytes` (at least 8), none holding "Zebulon".

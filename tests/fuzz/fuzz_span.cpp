@@ -3,6 +3,12 @@
 // its bits set, however the block's bytes were handed to the builder. The
 // span's times, read from the same pieces, must hold every line's time.
 //
+// Every piece of a line's text, cut at any byte (inside a number, an
+// address or a name), finds its bits set too. With the span-size byte's top
+// bit set, the block's bytes become digits and what stands between numbers
+// (. : - , space tab CR LF, a letter), so that the grams of numbers are
+// tried hard.
+//
 // Input: one byte for the span size, one for how the block is cut into
 // pieces, the term, a zero byte, then the block.
 
@@ -48,6 +54,15 @@ bool TimesHold(const std::string& block, const SpanTimes& times) {
     return true;
 }
 
+// Each byte as one of a log's numbers would hold: digits most of all.
+std::string AsNumbers(const std::string& block) {
+    static constexpr char kBytes[] = "0123456789012345678901234567890123456789.:-, \t\r\naZ";
+    std::string out;
+    for (char c : block)
+        out += kBytes[static_cast<uint8_t>(c) % (sizeof kBytes - 1)];
+    return out;
+}
+
 bool AllSet(const std::vector<uint64_t>& bits, const std::vector<uint32_t>& slots) {
     for (uint32_t s : slots)
         if (!((bits[s >> 6] >> (s & 63)) & 1)) return false;
@@ -67,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t zero = rest.find('\0');
     if (zero == std::string::npos) return 0;
     const std::string term = rest.substr(0, zero);
-    const std::string block = rest.substr(zero + 1);
+    const std::string block =
+        data[0] & 0x80 ? AsNumbers(rest.substr(zero + 1)) : rest.substr(zero + 1);
 
     std::vector<uint64_t> bits(SignatureWords(spanShift));
     SignatureBuilder builder(spanShift);
@@ -91,13 +107,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (text.find(folded) != std::string::npos)
         FUZZ_CHECK(AllSet(bits, slots),
                    "term " + Show(term) + " in block " + Show(block) + " has a bit not set");
-    // Every piece of the text is in it: none may be told "no".
-    if (text.size() >= 3) {
-        const size_t a = cut % (text.size() - 2);
-        const std::string sub = text.substr(a, 3 + (data[0] % (text.size() - a - 2)));
-        FUZZ_CHECK(AllSet(bits, TermSlots(sub, spanShift)),
-                   "piece " + Show(sub) + " of block " + Show(block) + " has a bit not set");
+    // Every piece of a line's text is in it: none may be told "no". The
+    // pieces start at each byte in turn, their lengths drawn from the term's
+    // bytes, and their letters in the term's case where it has them.
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += c;
     }
+    size_t draw = 0;
+    for (const std::string& line : lines)
+        for (size_t a = 0; a + 3 <= line.size(); ++a) {
+            const uint8_t r = term.empty() ? static_cast<uint8_t>(a)
+                                           : static_cast<uint8_t>(term[draw++ % term.size()]);
+            std::string sub = line.substr(a, 3 + r % (line.size() - a - 2));
+            for (size_t i = 0; i < sub.size() && i < term.size(); ++i)
+                if (term[i] >= 'A' && term[i] <= 'Z' && sub[i] >= 'a' && sub[i] <= 'z')
+                    sub[i] -= 32;
+            FUZZ_CHECK(AllSet(bits, TermSlots(sub, spanShift)),
+                       "piece " + Show(sub) + " of block " + Show(block) + " has a bit not set");
+        }
     // A second block through the same builder starts anew: nothing of the
     // first one's last bytes joins its trigrams wrongly, and its bits cover it.
     std::vector<uint64_t> second(SignatureWords(spanShift));

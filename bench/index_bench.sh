@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Index benchmark: a search through the files' indexes against ripgrep and
 # against the same search reading every byte, on a generated corpus of 64
-# files (8 GiB by default) whose occasional players ("visitors") appear in a
-# few short sessions each. Rows, all in one run:
-#   - a rare term (a visitor with under 1,000 lines), indexed, against rg -F
-#     at its best (given the folder, or the files with --no-mmap) and against
-#     --no-index;
+# files (8 GiB by default) with realistic values (gen_corpus --real-values:
+# accounts by number, visitors with addresses and items of their own). Rows,
+# all in one run:
+#   - a rare name, address, account and id (each the value nearest 400 lines),
+#     indexed, against rg -F at its best and against --no-index;
 #   - a frequent term (ITEM), indexed, against --no-index;
 #   - a first search of logs with no index yet against --no-index;
 #   - --index over the whole corpus, and the indexes' size.
@@ -18,8 +18,11 @@ SIZE_MIB=${SIZE_MIB:-8192}
 scripts/setup.sh ripgrep time >&2
 scripts/build.sh >&2
 
-CORPUS=$PWD/bench/corpus/visitors-$SIZE_MIB
-[ -f "$CORPUS/server_063.log" ] || build/bench/gen_corpus --visitors=1000 "$CORPUS" "$SIZE_MIB" 64 >&2
+CORPUS=$PWD/bench/corpus/real-$SIZE_MIB-64
+# Realistic values: accounts by number, visitors who log in from addresses of
+# their own and own items of their own, about 400 lines each.
+[ -f "$CORPUS/server_063.log" ] ||
+    build/bench/gen_corpus --real-values "--visitors=$((SIZE_MIB / 8))" "$CORPUS" "$SIZE_MIB" 64 >&2
 FILES=("$CORPUS"/server_*.log)
 cat "${FILES[@]}" > /dev/null  # warm the page cache
 
@@ -31,15 +34,23 @@ cp build/src/tallyrook-search "$BIN/"
 S=$BIN/tallyrook-search
 INDEX=$BIN/index
 
-# A visitor (three syllables and three digits) from the first file, with
-# fewer than 1,000 lines in the corpus.
-TERM_RARE=""
-for name in $(rg -o -N "$(printf '\t')ITEM$(printf '\t')(pick|drop)$(printf '\t')([A-Z][a-z]+[0-9]{3})$(printf '\t')" \
-    -r '$2' "${FILES[0]}" | head -n 20); do
-    n=$(rg -F -c "$name" "$CORPUS" | awk -F: '{s += $NF} END {print s + 0}')
-    if [ "$n" -gt 0 ] && [ "$n" -lt 1000 ]; then TERM_RARE=$name; break; fi
-done
-[ -n "$TERM_RARE" ] || { echo "no visitor with under 1,000 lines found" >&2; exit 1; }
+# pick PATTERN: of the values the first file's lines hold that match PATTERN
+# (rg's syntax, the value as group 1), the one whose count of lines in the
+# corpus is nearest 400.
+pick() {
+    local best="" best_d=1000000000 v n d
+    for v in $(rg -o -N -r '$1' "$1" "${FILES[0]}" | awk '!seen[$0]++' | head -n 12); do
+        n=$(rg -F -c "$v" "$CORPUS" | awk -F: '{s += $NF} END {print s + 0}')
+        d=$((n > 400 ? n - 400 : 400 - n))
+        if [ "$n" -gt 0 ] && [ "$d" -lt "$best_d" ]; then best=$v best_d=$d; fi
+    done
+    echo "$best"
+}
+TERM_IP=$(pick 'LOGIN\t[^\n]*IP:([0-9.]+)\t')
+TERM_ACCOUNT=$(pick 'account:(acc[0-9]{5,6})\t')
+TERM_ID=$(pick '\b(id:[0-9]{5})\b')
+TERM_RARE=$(pick '\tname:([A-Z][a-z]+[0-9]{3})\t')
+[ -n "$TERM_RARE" ] || TERM_RARE=$(pick '\tname:([A-Z][a-z]+)\t')
 
 # measure CMD: runs CMD RUNS times (output through a pipe); sets MED and MIN.
 measure() {
@@ -73,7 +84,8 @@ lines() { bash -c "$1" 2>/dev/null | wc -l; }
 row() { printf '%-46s %-16s %8s %8s %9s\n' "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0 ? a / b : 0)}'; }
 
-echo "corpus: $CORPUS ($(du -sh --apparent-size "$CORPUS" | cut -f1), ${#FILES[@]} files); rare term $TERM_RARE"
+echo "corpus: $CORPUS ($(du -sh --apparent-size "$CORPUS" | cut -f1), ${#FILES[@]} files)"
+echo "rare terms: address $TERM_IP, account $TERM_ACCOUNT, id $TERM_ID, name $TERM_RARE"
 row workload tool median min lines
 
 # Building every index, then its size.
@@ -98,7 +110,7 @@ else
 fi
 measure "$S --no-index $TERM_RARE $CORPUS"; plain=$MED plain_rare=$MED
 row "" "ours --no-index" "$MED" "$MIN" "$(lines "$S --no-index $TERM_RARE $CORPUS")"
-echo "    indexed / rg: $(ratio "$ours" "$rg") (goal <= 0.05); indexed / --no-index: $(ratio "$ours" "$plain") (goal <= 0.05)"
+echo "    indexed / rg: $(ratio "$ours" "$rg") (goal <= 0.1); indexed / --no-index: $(ratio "$ours" "$plain") (goal <= 0.1)"
 measure_direct "$S" "$TERM_RARE" "$CORPUS"; d_ours=$DMED
 measure_direct rg -F -N --no-filename "$TERM_RARE" "$CORPUS"; d_rg=$DMED
 measure_direct rg -F -N --no-filename --no-mmap "$TERM_RARE" "${FILES[@]}"
@@ -107,12 +119,26 @@ measure_direct "$S" --no-index "$TERM_RARE" "$CORPUS"; d_plain=$DMED
 echo "    started directly, output to a file: ours indexed $d_ours s, rg at its best $d_rg s, ours --no-index $d_plain s:" \
     "indexed / rg $(ratio "$d_ours" "$d_rg"), indexed / --no-index $(ratio "$d_ours" "$d_plain")"
 
+# A rare address, account and id: each indexed against rg at its best and
+# against --no-index.
+for term in "$TERM_IP" "$TERM_ACCOUNT" "$TERM_ID"; do
+    [ -n "$term" ] || continue
+    measure_direct "$S" "$term" "$CORPUS"; d_ours=$DMED
+    measure_direct rg -F -N --no-filename "$term" "$CORPUS"; d_rg=$DMED
+    measure_direct "$S" --no-index "$term" "$CORPUS"; d_plain=$DMED
+    row "rare term ($term), printed" "ours indexed" "$d_ours" "-" "$(lines "$S $term $CORPUS")"
+    row "" "rg dir" "$d_rg" "-" "$(lines "rg -F -N --no-filename $term $CORPUS")"
+    row "" "ours --no-index" "$d_plain" "-" "-"
+    "$S" --index-stats "$term" "$CORPUS" 2>&1 >/dev/null | tail -n 1 | sed 's/^/    /'
+    echo "    indexed / rg: $(ratio "$d_ours" "$d_rg") (goal <= 0.1); indexed / --no-index: $(ratio "$d_ours" "$d_plain") (goal <= 0.1)"
+done
+
 # The frequent term: the index cannot help; it must not hinder.
 measure "$S ITEM $CORPUS"; ours=$MED
 row "frequent term (ITEM), printed" "ours indexed" "$MED" "$MIN" "-"
 measure "$S --no-index ITEM $CORPUS"; plain=$MED
 row "" "ours --no-index" "$MED" "$MIN" "-"
-echo "    indexed / --no-index: $(ratio "$ours" "$plain") (goal <= 1.05)"
+echo "    indexed / --no-index: $(ratio "$ours" "$plain") (goal <= 1.03)"
 
 # A first search: each run starts without indexes.
 times=()

@@ -44,6 +44,7 @@ const ByteFrequencies& FrequenciesFor(std::string_view sample, ByteFrequencies& 
 
 LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
     : columnValues_(request.ColumnValues),
+      columnSets_(request.ColumnSets),
       separator_(request.Separator),
       hasTerms_(request.HasTerms()),
       caseSensitive_(request.CaseSensitive) {
@@ -85,7 +86,7 @@ LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
     for (const LineMatcher& w : within_)
         if (anchors_.empty()) anchors_ = w.anchors_;
     anchorDecides_ = anchors_.size() == 1 && may_.size() + must_.size() == 1 && exclude_.empty() &&
-                     within_.empty() && columnValues_.empty();
+                     within_.empty() && columnValues_.empty() && columnSets_.empty();
 }
 
 bool LineMatcher::Matches(std::string_view line) const {
@@ -106,6 +107,8 @@ bool LineMatcher::Matches(std::string_view line) const {
     }
     for (const ColumnValue& v : columnValues_)
         if (ColumnText(line, separator_, v.Column) != v.Value) return false;
+    for (const ColumnSet& s : columnSets_)
+        if (!s.Values->Contains(ColumnText(line, separator_, s.Column))) return false;
     for (const LineMatcher& w : within_)
         if (!w.Matches(line)) return false;
     return true;

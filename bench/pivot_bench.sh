@@ -75,10 +75,12 @@ echo "    the three steps: $chain s (goal <= 3 s; the first alone $s1 s)"
 
 # 10,000 values of the name column: the names of the logs and made-up ones.
 SET=$BIN/names.txt
+# (awk, not head, takes the first ones: head would end its writer early,
+# which pipefail takes for a failure.)
 {
-    grep -o -P "\tname:[^\t]+" "${FILES[0]}" | cut -c2- | sort -u | head -n 5000
+    grep -o -P "\tname:[^\t]+" "${FILES[0]}" | cut -c2- | sort -u | awk 'NR <= 5000'
     seq 1 10000 | sed 's/^/name:Nobody/'
-} | head -n 10000 > "$SET"
+} | awk 'NR <= 10000' > "$SET"
 echo "set: $(wc -l < "$SET") values, $(grep -c Nobody "$SET") of them in no line"
 for request in "''|ITEM" "'&LOGIN'|'&LOGIN'"; do
     IN_REQ=${request%%|*} TERM=${request#*|}

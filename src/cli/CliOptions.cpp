@@ -4,6 +4,7 @@
 
 #include "cli/OptionTable.h"
 #include "cli/OptionValues.h"
+#include "engine/LineTime.h"
 
 namespace tallyrook::cli {
 
@@ -46,6 +47,39 @@ const char* const kUsageTail =
     "Environment: TALLYROOK_THREADS (like --threads; --threads wins over it),\n"
     "TALLYROOK_TEMP_DIR (folder for temporary result files).\n";
 
+// Applies one option with its value; the option's long name is noted as given.
+bool ApplyOption(const CliOption& option, const std::string& value, CliOptions& out,
+                 std::string& error) {
+    out.Given.push_back(option.Long);
+    return option.Apply(value, out, error);
+}
+
+// Short options in one word, as "-ri": each on/off one is applied; one that
+// takes a value takes the rest of the word ("-Eutf-8"), or the next word when
+// it ends the group.
+bool TakeShortGroup(const std::string& arg, int argc, char** argv, int& i, CliOptions& out,
+                    std::string& error) {
+    for (size_t k = 1; k < arg.size(); ++k) {
+        const std::string name{'-', arg[k]};
+        const CliOption* option = FindCliOption(name);
+        if (!option) {
+            error = "unknown option " + name + (arg.size() > 2 ? " in " + arg : "");
+            return false;
+        }
+        if (!option->TakesValue()) {
+            if (!ApplyOption(*option, std::string(), out, error)) return false;
+            continue;
+        }
+        if (k + 1 < arg.size()) return ApplyOption(*option, arg.substr(k + 1), out, error);
+        if (i + 1 >= argc) {
+            error = "option " + name + " needs a value";
+            return false;
+        }
+        return ApplyOption(*option, argv[++i], out, error);
+    }
+    return true;
+}
+
 // The options, each applied as it comes, and the other words in order.
 bool TakeArguments(int argc, char** argv, CliOptions& out, std::vector<std::string>& positional,
                    std::string& error) {
@@ -60,8 +94,12 @@ bool TakeArguments(int argc, char** argv, CliOptions& out, std::vector<std::stri
             optionsEnded = true;
             continue;
         }
-        // Only a long name carries its value after '=': -E=x names no option.
-        const size_t eq = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+        if (arg[1] != '-') {
+            if (!TakeShortGroup(arg, argc, argv, i, out, error)) return false;
+            continue;
+        }
+        // Only a long name carries its value after '='.
+        const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         const CliOption* option = FindCliOption(name);
         if (!option) {
@@ -85,15 +123,44 @@ bool TakeArguments(int argc, char** argv, CliOptions& out, std::vector<std::stri
             }
             value = argv[++i];
         }
-        if (!option->Apply(value, out, error)) return false;
+        if (!ApplyOption(*option, value, out, error)) return false;
     }
     return true;
+}
+
+// The options --index makes use of; any other is refused with it.
+bool UsedWithIndex(const std::string& name) {
+    return name == "index" || name == "recursive" || name == "threads" || name == "help" ||
+           name == "version";
 }
 
 // Options that cannot go together, and those that need another.
 bool CheckCombinations(const CliOptions& out, std::string& error) {
     if (out.Top && !out.CountBy) {
         error = "--top needs --count-by";
+        return false;
+    }
+    if (out.NewSince) {
+        if (!out.CountBy) {
+            error = "--new-since needs --count-by";
+            return false;
+        }
+        if (out.Since && *out.NewSince < *out.Since) {
+            error = "--new-since (" + FormatCivil(*out.NewSince) + ") is before --since (" +
+                    FormatCivil(*out.Since) + "): nothing before it would be seen";
+            return false;
+        }
+        if (out.Until && *out.NewSince >= *out.Until) {
+            error = "--new-since (" + FormatCivil(*out.NewSince) + ") is not before --until (" +
+                    FormatCivil(*out.Until) + "): no line can be new";
+            return false;
+        }
+    }
+    int standardInputSets = 0;
+    for (const CliOptions::InFile& in : out.InFiles)
+        standardInputSets += in.File == "-";
+    if (standardInputSets > 1) {
+        error = "standard input can give the values of one --in only";
         return false;
     }
     if (out.CountBy && (out.SortColumn || out.Count || out.Columns)) {
@@ -113,13 +180,20 @@ bool CheckCombinations(const CliOptions& out, std::string& error) {
                 ": it prints buckets and their counts, not lines";
         return false;
     }
-    if (out.TimeColumn && !out.Since && !out.Until && !out.Timeline) {
-        error = "--time-column needs --since, --until or --timeline";
+    if (out.TimeColumn && !out.Since && !out.Until && !out.Timeline && !out.NewSince) {
+        error = "--time-column needs --since, --until, --new-since or --timeline";
         return false;
     }
-    if (out.IndexOnly && (out.NoIndex || out.Follow)) {
-        error = std::string("--index cannot go with ") + (out.NoIndex ? "--no-index" : "--follow") +
-                ": it only indexes files";
+    if (out.IndexOnly) {
+        for (const std::string& name : out.Given) {
+            if (UsedWithIndex(name)) continue;
+            error = "--index cannot go with --" + name + ": it only indexes files";
+            return false;
+        }
+    }
+    if (out.Since && out.Until && *out.Since >= *out.Until) {
+        error = "--since (" + FormatCivil(*out.Since) + ") is not before --until (" +
+                FormatCivil(*out.Until) + "): no line can be kept";
         return false;
     }
     if (out.Follow && (out.SortColumn || out.Count || out.CountBy)) {

@@ -27,6 +27,15 @@ struct CliOptions {
     bool NumericSort = false;
     std::optional<int> CountBy;  // column whose values are counted
     std::optional<size_t> Top;   // with CountBy: only the N most frequent values
+    // With CountBy: only the values whose first line is at or after this time.
+    std::optional<int64_t> NewSince;
+    // --in COL=@FILE: a line is kept only when column Column is one of the
+    // values File lists ("-": standard input); each one given must hold.
+    struct InFile {
+        int Column = 0;
+        std::string File;
+    };
+    std::vector<InFile> InFiles;
     // Only lines whose time (TimeColumn, LineTime) is >= Since and < Until.
     std::optional<int64_t> Since;
     std::optional<int64_t> Until;
@@ -46,11 +55,14 @@ struct CliOptions {
     bool Encoding = false;
     bool EncodingAuto = false;
     CodePageId EncodingPage = CodePageId::Utf8;  // when not auto
+    // The long names of the options given, in order, repeats included.
+    std::vector<std::string> Given;
 };
 
 // Parses argv against the option table (cli/OptionTable.h): --name VALUE,
-// --name=VALUE, -X VALUE; "--" ends the options and "-" is a source. On a
-// usage error returns false with a message.
+// --name=VALUE, -X VALUE, -XVALUE and short options together (-ri); "--"
+// ends the options and "-" is a source. On a usage error returns false with
+// a message.
 bool ParseCliOptions(int argc, char** argv, CliOptions& out, std::string& error);
 
 // What --help prints: its option lines come from the option table.

@@ -114,6 +114,37 @@ const CliOption kOptions[] = {
       "with --count-by: only the N most frequent values\n"
       "(N from 1 to 2147483647)\n"}},
     {'\0',
+     "new-since",
+     [](Value value, CliOptions& out, Error error) {
+         return ApplyTime(value, "--new-since", out.NewSince, error);
+     },
+     {"TIME",
+      "with --count-by: only the values whose first line is at\n"
+      "TIME or later, as COUNT<TAB>FIRST-TIME<TAB>VALUE (the\n"
+      "lines since TIME counted); the lines before TIME are\n"
+      "read only to know what was seen, as far back as\n"
+      "--since reaches. Lines without a time are passed over\n"}},
+    {'\0',
+     "in",
+     [](Value value, CliOptions& out, Error error) {
+         const size_t eq = value.find('=');
+         int column;
+         if (eq == std::string::npos || eq + 2 > value.size() || value[eq + 1] != '@') {
+             error = "bad --in '" + value +
+                     "': use COL=@FILE, such as 4=@ips.txt (4=@- for standard input)";
+             return false;
+         }
+         if (!ParseColumn(value.substr(0, eq), column, error)) return false;
+         out.InFiles.push_back({column, value.substr(eq + 2)});
+         return true;
+     },
+     {"COL=@FILE",
+      "keep only lines whose column COL is one of the values\n"
+      "FILE lists, one a line, as the column's whole text\n"
+      "(- for standard input); the COUNT<TAB>VALUE lines\n"
+      "--count-by prints are read as their values. Given\n"
+      "again, each must hold\n"}},
+    {'\0',
      "since",
      [](Value value, CliOptions& out, Error error) {
          return ApplyTime(value, "--since", out.Since, error);
@@ -121,7 +152,8 @@ const CliOption kOptions[] = {
      {"TIME",
       "keep only lines whose time is TIME or later; a line's\n"
       "time is YYYY-MM-DD HH:MM:SS (or with T) at the start\n"
-      "of column 0 (see --time-column), fractions ignored;\n"
+      "of column 0 (see --time-column), a fraction or zone\n"
+      "after it read past, or epoch seconds (ten digits);\n"
       "TIME is YYYY-MM-DD, YYYY-MM-DD HH:MM, YYYY-MM-DD\n"
       "HH:MM:SS, or before now: -30m, -2h, -7d. Lines\n"
       "without a time are not kept\n"}},
@@ -147,14 +179,16 @@ const CliOption kOptions[] = {
          if (!out.Timeline) {
              error = "bad bucket '" + value +
                      "' for --timeline: use a number and s, m, h or d (1s, 10s, 1m, 5m, 15m, "
-                     "1h, 1d...) that divides a day, or whole days";
+                     "1h, 1d...) that divides a day, or whole days up to " +
+                     std::to_string(kMaxBucketDays) + "d";
              return false;
          }
          return true;
      },
      {"BUCKET",
       "print the kept lines counted per time bucket (1s, 10s,\n"
-      "1m, 5m, 15m, 1h, 1d...), as TIME<TAB>COUNT from the\n"
+      "1m, 5m, 15m, 1h, 1d...: a size that divides a day, or\n"
+      "whole days up to 366d), as TIME<TAB>COUNT from the\n"
       "first kept time to the last, buckets aligned from\n"
       "midnight, empty ones with 0; lines without a time\n"
       "are counted in a last row whose TIME is -.\n"
@@ -169,12 +203,18 @@ const CliOption kOptions[] = {
          } else if (value.size() == 1) {
              out.Separator = value[0];
          } else {
-             error = "bad separator '" + value + "': use tab, none or one character";
+             error = "bad separator '" + value + "': use tab, none or one byte";
+             // A letter such as é is one character but several bytes.
+             if (value.size() > 1 && static_cast<unsigned char>(value[0]) >= 0xC0 &&
+                 value.size() <= 4)
+                 error += " (it is " + std::to_string(value.size()) + " bytes)";
              return false;
          }
          return true;
      },
-     {"C", "column separator: tab, none, or one character\n"}},
+     {"C",
+      "column separator: tab, none, or one byte (an ASCII\n"
+      "character)\n"}},
     {'i',
      "ignore-case",
      [](Value, CliOptions& out, Error) {
@@ -209,7 +249,11 @@ const CliOption kOptions[] = {
          }
          return true;
      },
-     {"memory|disk", "keep kept lines in memory or in a temporary file\n"}},
+     {"memory|disk",
+      "keep the lines of a sorted or held result in memory,\n"
+      "or in temporary files (the default without --config:\n"
+      "disk; a sort writes up to twice the result's size, in\n"
+      "TALLYROOK_TEMP_DIR or else ~/.cache/tallyrook)\n"}},
     {'\0', "count", SetFlag<&CliOptions::Count>, {nullptr, "print only the summary line\n"}},
     {'\0',
      "threads",
@@ -223,11 +267,12 @@ const CliOption kOptions[] = {
      {nullptr,
       "make or bring up to date the index of each SOURCE file\n"
       "and search nothing: no SEARCH-STRING then (progress on\n"
-      "a terminal). A search reads a file's index to skip the\n"
-      "parts that cannot hold a term of at least 3 bytes it\n"
-      "must hold (or of all its may terms) or a time in the\n"
-      "--since/--until range, and indexes some more of the\n"
-      "files on its way\n"}},
+      "a terminal); only -r and --threads go with it. A\n"
+      "search reads a file's index to skip the parts that\n"
+      "cannot hold a term of at least 3 bytes it must hold\n"
+      "(or of all its may terms, or a value of each --in\n"
+      "set) or a time in the --since/--until range, and\n"
+      "indexes some more of the files on its way\n"}},
     {'\0',
      "no-index",
      SetFlag<&CliOptions::NoIndex>,

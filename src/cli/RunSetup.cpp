@@ -1,11 +1,16 @@
 #include "cli/RunSetup.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
 #include "base/FileIO.h"
 #include "cli/FilePages.h"
@@ -16,6 +21,7 @@
 #include "engine/RegexTerms.h"
 #include "sources/FilePage.h"
 #include "sources/FolderListing.h"
+#include "sources/NamedStreams.h"
 #include "sources/SampleLine.h"
 
 namespace tallyrook::cli {
@@ -40,7 +46,113 @@ uint8_t PresetOf(const CliOptions& options, const SearchSettings& settings) {
     return static_cast<uint8_t>(options.Preset.value_or(settings.SelectedSet) % kPresetCount);
 }
 
+// Whether the path names a descriptor (/dev/fd/N, /proc/self/fd/N), as a
+// shell's <(command) gives.
+bool IsDescriptorPath(const std::string& path) {
+    return path.rfind("/dev/fd/", 0) == 0 || path.rfind("/proc/self/fd/", 0) == 0;
+}
+
+// Whether the folder holds a folder whose name does not begin with a dot.
+bool HoldsFolders(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        struct stat st;
+        const std::string path = folder + "/" + e->d_name;
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// All the bytes of a file, or of standard input for "-".
+bool ReadWhole(const std::string& path, std::string& bytes, std::string& error) {
+    const bool input = path == "-";
+    const int fd = input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = (input ? std::string("standard input") : path) + ": " + std::strerror(errno);
+            if (!input) ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    if (!input) ::close(fd);
+    return true;
+}
+
+// Whether a line is one that --count-by prints: digits, a tab, the value.
+bool IsCountLine(std::string_view line) {
+    const size_t tab = line.find('\t');
+    if (tab == 0 || tab == std::string_view::npos) return false;
+    for (size_t i = 0; i < tab; ++i)
+        if (line[i] < '0' || line[i] > '9') return false;
+    return true;
+}
+
 }  // namespace
+
+std::vector<std::string_view> ListedValues(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
+    std::vector<std::string_view> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty()) lines.push_back(line);
+        start = end + 1;
+    }
+    // The output of --count-by only when every line is one of its lines: a
+    // list of values that happen to start with digits and a tab stays whole.
+    if (!lines.empty() && std::all_of(lines.begin(), lines.end(), IsCountLine))
+        for (std::string_view& line : lines)
+            line.remove_prefix(line.find('\t') + 1);
+    return lines;
+}
+
+bool ReadColumnSets(const CliOptions& options, CodePageId logPage, RunInput& input,
+                    std::string& error) {
+    for (const CliOptions::InFile& in : options.InFiles) {
+        if (in.File == "-" &&
+            std::any_of(input.Files.begin(), input.Files.end(),
+                        [](const std::string& f) { return IsStandardInput(f); })) {
+            error = "standard input gives the values of --in " + std::to_string(in.Column) +
+                    "=@-: it cannot be a SOURCE too";
+            return false;
+        }
+        std::string text;
+        if (!ReadWhole(in.File, text, error)) {
+            error = "--in " + std::to_string(in.Column) + "=@" + in.File + ": " + error;
+            return false;
+        }
+        auto values = std::make_shared<ValueSet>();
+        for (const std::string_view value : ListedValues(text)) {
+            // Typed or printed as UTF-8, as the search string is: in the bytes
+            // of the logs (with --encoding, each file's page is the run's).
+            if (options.Encoding)
+                values->Add(value);
+            else
+                values->Add(SearchBytes(std::string(value), logPage));
+        }
+        input.ColumnSets.push_back({in.Column, std::move(values)});
+    }
+    return true;
+}
 
 RunInput RunInputOf(const CliOptions& options, const SearchSettings& settings) {
     RunInput input;
@@ -58,6 +170,7 @@ RunInput RunInputOf(const CliOptions& options, const SearchSettings& settings) {
         input.NumericSort = options.NumericSort;
     }
     if (options.CountBy) input.CountColumn = *options.CountBy;
+    input.CountWithTimes = options.NewSince.has_value();
     input.Times = {options.Since, options.Until, options.TimeColumn.value_or(0)};
     if (options.Timeline) input.CountColumn = input.Times.Column;
     input.Threads = options.Threads;
@@ -89,15 +202,20 @@ ListedSources ListSources(const CliOptions& options, StreamSources& streams) {
             // Read once, where it is first named, as grep does.
             if (stream == StreamSources::Kind::Again) continue;
             listed.Files.push_back(source);
-            addTitle(stream == StreamSources::Kind::StandardInput
-                         ? options.Label.value_or(source)
-                         : SingleFileSource(source).SourceTitle);
+            // A pipe of <(command) goes by the path the shell wrote
+            // (/dev/fd/63): its last part alone names nothing. A FIFO goes
+            // by its name, as a file does.
+            addTitle(stream == StreamSources::Kind::StandardInput ? options.Label.value_or(source)
+                     : IsDescriptorPath(source)                   ? source
+                                                : SingleFileSource(source).SourceTitle);
             continue;
         }
         struct stat st;
         if (::stat(source.c_str(), &st) != 0) {
-            listed.Error = source + ": " + std::strerror(errno);
-            return listed;
+            // Named, and the other sources searched; the exit status is 2.
+            PrintError(source + ": " + std::strerror(errno));
+            listed.Problems = true;
+            continue;
         }
         SourceInfo info;
         if (S_ISDIR(st.st_mode)) {
@@ -108,6 +226,8 @@ ListedSources ListSources(const CliOptions& options, StreamSources& streams) {
                 PrintError(Describe(p));
                 listed.Problems = true;
             }
+            if (info.Files.empty() && !options.Recursive && HoldsFolders(source))
+                PrintError(source + ": no files here, only folders: -r takes in its whole tree");
         } else {
             info = SingleFileSource(source);
         }
@@ -149,6 +269,7 @@ bool SetSearchString(const CliOptions& options, const SearchSettings& settings, 
         // lines in the legacy page further on: they are printed as such.
         sink.PrintUtf8(pages, options.EncodingAuto ? settings.CodePage : CodePageId::Utf8);
         input.FilePages = std::move(pages);
+        if (!ReadColumnSets(options, CodePageId::Utf8, input, error)) return false;
     } else if (options.Regex) {
         // Patterns are read as UTF-8 and built for the logs' page; bytes
         // that are not UTF-8 are taken as that page's characters.
@@ -160,9 +281,11 @@ bool SetSearchString(const CliOptions& options, const SearchSettings& settings, 
                 DecodeUtf32(IsSingleByte(input.LinePage) ? input.LinePage : settings.CodePage,
                             options.SearchString),
                 input.SearchString);
+        if (!ReadColumnSets(options, input.LinePage, input, error)) return false;
     } else {
-        input.SearchString =
-            SearchBytes(options.SearchString, CodePageForSample(sample, settings.CodePage));
+        const CodePageId page = CodePageForSample(sample, settings.CodePage);
+        input.SearchString = SearchBytes(options.SearchString, page);
+        if (!ReadColumnSets(options, page, input, error)) return false;
     }
     if (input.Regex) {
         SearchRequest request = RequestOf(input);

@@ -34,17 +34,30 @@ struct ListedSources {
     std::string Title;                 // the sources' names for the summary
     std::vector<std::string> Folders;  // the folders among the sources
     bool Problems = false;             // something was named as an error: status 2
-    std::string Error;                 // a source that is not there: a usage error
 };
 
 // The files of the sources in order: a folder's files, each stream once where
-// it is first named, no file that is also standard output. Problems are
-// printed as they are met; a source that cannot be looked at ends the listing.
+// it is first named, no file that is also standard output. Problems (a
+// source that cannot be looked at among them) are printed as they are met,
+// and the listing goes on with the other sources; a folder without files
+// but with folders, without -r, gets a hint.
 ListedSources ListSources(const CliOptions& options, StreamSources& streams);
 
-// The search string and the column names, as the first line of the first file
-// tells (the logs' code page, or with --encoding the page of each file);
-// with --encoding the sink prints UTF-8. False with a usage error.
+// The values a --in file lists, one a line (empty lines left out, a CR
+// before the LF dropped); when every line is a line of --count-by's output,
+// COUNT<TAB>VALUE, its value.
+std::vector<std::string_view> ListedValues(std::string_view text);
+
+// The sets of --in, read into input.ColumnSets, their values put into the
+// bytes of `logPage` as the search string is (left as they are with
+// --encoding, whose run puts them into each file's page). False with the
+// message when a file cannot be read or standard input is a SOURCE too.
+bool ReadColumnSets(const CliOptions& options, CodePageId logPage, RunInput& input,
+                    std::string& error);
+
+// The search string, the column names and the --in sets, as the first line
+// of the first file tells (the logs' code page, or with --encoding the page of
+// each file); with --encoding the sink prints UTF-8. False with a usage error.
 bool SetSearchString(const CliOptions& options, const SearchSettings& settings, RunInput& input,
                      TerminalSink& sink, std::string& error);
 

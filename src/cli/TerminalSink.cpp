@@ -41,6 +41,15 @@ void TerminalSink::CountValues(int column, char separator, size_t top) {
     top_ = top;
 }
 
+void TerminalSink::CountNewValues(int column, char separator, size_t top, CivilSeconds since) {
+    held_.reset();
+    newValues_ = std::make_unique<NewValuesSink>(since);
+    store_ = newValues_.get();
+    countColumn_ = column;
+    separator_ = separator;
+    top_ = top;
+}
+
 void TerminalSink::CountTimeline(int64_t seconds) {
     held_.reset();
     timeline_ = std::make_unique<TimelineSink>(seconds);
@@ -54,6 +63,7 @@ void TerminalSink::PrintUtf8(std::vector<CodePageId> filePages, CodePageId notUt
 void TerminalSink::StreamFromNowOn() {
     store_ = nullptr;
     counts_.reset();
+    newValues_.reset();
     timeline_.reset();
     held_.reset();
     stream_ = true;
@@ -123,10 +133,23 @@ bool TerminalSink::Write(const char* data, size_t size) {
 
 void TerminalSink::Finish(const RunOutcome& outcome) {
     if (!outcome.Completed) return;
+    // Notes, once each, on what the run could not read or show.
+    if (input_.Times.Active() && outcome.TimedLines == 0 && outcome.UntimedLines > 0)
+        PrintError("no line had a time in column " + std::to_string(input_.Times.Column) +
+                   " (YYYY-MM-DD HH:MM:SS, with T, a fraction or a zone, or epoch seconds, at "
+                   "the column's start): --time-column names the column that holds it");
+    if (outcome.WideLines)
+        PrintError("some lines have more than " + std::to_string(kColumnCount) +
+                   " columns: only columns 0 to " + std::to_string(kColumnCount - 1) +
+                   " are printed");
     std::string line = RunSummary(input_, outcome, outcome.LinesCounter, names_);
     if (counts_)
         line += CountSummary(countColumn_, &outcome.ColumnNames, separator_, counts_->Distinct(),
                              std::min(top_, counts_->Distinct()), outcome.LinesCounter);
+    if (newValues_)
+        line += NewValuesSummary(countColumn_, &outcome.ColumnNames, separator_,
+                                 newValues_->Distinct(), newValues_->New(),
+                                 std::min(top_, newValues_->New()), newValues_->Since());
     line += "\n";
     // With --count the summary is the output itself, and failing to write it
     // is failing to write the output.
@@ -140,6 +163,8 @@ void TerminalSink::Finish(const RunOutcome& outcome) {
 void TerminalSink::PrintHeld() {
     if (counts_) {
         PrintCounts();
+    } else if (newValues_) {
+        PrintNewValues();
     } else if (timeline_) {
         PrintTimeline();
     } else if (held_) {
@@ -179,6 +204,21 @@ void TerminalSink::PrintTimeline() {
         [&](const TimelineSink::Row& row) { return put(FormatCivil(row.Start), row.Count); });
     if (ok && timeline_->Untimed() > 0) put("-", timeline_->Untimed());
     if (ok && !text.empty()) Write(text.data(), text.size());
+}
+
+void TerminalSink::PrintNewValues() {
+    ByteBuffer text;
+    for (const NewValuesSink::NewValue& v : newValues_->Ranked(top_)) {
+        const std::string head = std::to_string(v.Count) + '\t' + FormatCivil(v.First) + '\t';
+        text.Append(head.data(), head.size());
+        text.Append(v.Value.data(), v.Value.size());
+        text.Push('\n');
+        if (text.size() >= kWriteAt) {
+            if (!Write(text.data(), text.size())) return;
+            text.clear();
+        }
+    }
+    if (!text.empty()) Write(text.data(), text.size());
 }
 
 void TerminalSink::PrintCounts() {

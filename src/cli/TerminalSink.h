@@ -32,6 +32,10 @@ class TerminalSink : public RunSink {
     // they are counted, and the `top` most frequent printed at the end. The
     // summary names the column without `separator`.
     void CountValues(int column, char separator, size_t top);
+    // As CountValues, the lines being "SECONDS<TAB>VALUE" (RunInput::
+    // CountWithTimes): only the values first seen at or after `since` are
+    // printed, as COUNT<TAB>FIRST-TIME<TAB>VALUE.
+    void CountNewValues(int column, char separator, size_t top, CivilSeconds since);
     // The lines are the values of the time column: they are counted per
     // bucket of `seconds`, and the buckets printed at the end.
     void CountTimeline(int64_t seconds);
@@ -71,6 +75,7 @@ class TerminalSink : public RunSink {
     bool FlushPending();
     void PrintHeld();
     void PrintCounts();
+    void PrintNewValues();
     void PrintTimeline();
 
     const RunInput& input_;
@@ -79,6 +84,7 @@ class TerminalSink : public RunSink {
     bool stream_;
     std::unique_ptr<ResultStore> held_;  // lines printed after the summary
     std::unique_ptr<ColumnCountSink> counts_;
+    std::unique_ptr<NewValuesSink> newValues_;
     std::unique_ptr<TimelineSink> timeline_;
     int countColumn_ = -1;
     char separator_ = '\t';

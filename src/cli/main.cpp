@@ -191,7 +191,6 @@ int Search(int argc, char** argv) {
     if (options.IndexOnly) {
         StreamSources streams(inputClosed);
         ListedSources listed = ListSources(options, streams);
-        if (!listed.Error.empty()) return UsageError(listed.Error);
         std::vector<std::string> files;
         for (std::string& f : listed.Files)
             if (IsNamedStream(f))
@@ -204,14 +203,16 @@ int Search(int argc, char** argv) {
 
     RunInput input = RunInputOf(options, settings);
     TerminalSink sink(input, !options.NoStream && !input.Sorting());
-    if (options.CountBy)
+    if (options.CountBy && options.NewSince)
+        sink.CountNewValues(*options.CountBy, input.Separator, options.Top.value_or(SIZE_MAX),
+                            *options.NewSince);
+    else if (options.CountBy)
         sink.CountValues(*options.CountBy, input.Separator, options.Top.value_or(SIZE_MAX));
     if (options.Timeline) sink.CountTimeline(*options.Timeline);
     if (options.Follow) sink.SummaryLater();
 
     StreamSources streams(inputClosed);
     ListedSources listed = ListSources(options, streams);
-    if (!listed.Error.empty()) return UsageError(listed.Error);
     input.Files = std::move(listed.Files);
     input.LastFileIndex = static_cast<int32_t>(input.Files.size()) - 1;
     const SummaryNames names = SummaryNamesOf(options, settings, std::move(listed.Title));

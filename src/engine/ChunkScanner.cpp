@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -66,6 +67,7 @@ void ChunkOutput::Clear() {
     Keys.clear();
     KeyStarts.clear();
     Kept = 0;
+    Timed = Untimed = 0;
     MaxSeparators = -1;
     WidestIndex = 0;
     WidestLine.clear();
@@ -84,11 +86,14 @@ void ChunkOutput::MoveLinesTo(ChunkOutput& piece) {
     piece.KeyStarts.swap(KeyStarts);
     piece.WidestLine.swap(WidestLine);
     piece.Kept = Kept;
+    piece.Timed = Timed;
+    piece.Untimed = Untimed;
     piece.MaxSeparators = MaxSeparators;
     piece.WidestIndex = WidestIndex;
     piece.BytesRead = BytesRead;
     piece.ReadEnd = ReadEnd;
     Kept = 0;
+    Timed = Untimed = 0;
     MaxSeparators = -1;
     WidestIndex = 0;
     BytesRead = 0;
@@ -476,7 +481,14 @@ void ChunkScanner::KeepLine(std::string_view text, bool matched) {
     const LineMatcher* matcher = settings_->Matcher;
     if (!matched && matcher && matcher->HasTerms() && !matcher->Matches(text)) return;
     if (const TimeFilter* times = settings_->Times) {
-        if (!times->Keeps(ColumnText(text, settings_->Separator, times->Column()))) return;
+        const TimeFilter::Verdict verdict =
+            times->Test(ColumnText(text, settings_->Separator, times->Column()));
+        if (verdict == TimeFilter::Verdict::NoTime) {
+            ++out_->Untimed;
+            return;
+        }
+        ++out_->Timed;
+        if (verdict == TimeFilter::Verdict::Outside) return;
     }
 
     ChunkOutput& out = *out_;
@@ -492,6 +504,17 @@ void ChunkScanner::KeepLine(std::string_view text, bool matched) {
         const std::string_view value =
             ColumnText(text, settings_->Separator, settings_->ValueColumn);
         out.Starts.push_back(static_cast<uint32_t>(out.Text.size()));
+        if (settings_->ValueTimeColumn >= 0) {
+            char digits[24];
+            size_t n = 0;
+            if (const std::optional<CivilSeconds> t =
+                    LineTime(ColumnText(text, settings_->Separator, settings_->ValueTimeColumn)))
+                n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, *t).ptr -
+                                        digits);
+            digits[n++] = '\t';
+            std::memcpy(out.Text.Reserve(n), digits, n);
+            out.Text.Grow(n);
+        }
         char* at = out.Text.Reserve(value.size() + 1);
         if (!value.empty()) std::memcpy(at, value.data(), value.size());  // data() may be null
         at[value.size()] = '\n';

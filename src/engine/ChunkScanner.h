@@ -45,6 +45,10 @@ struct ScanSettings {
     // column). Columns and SortColumn are not used then, nor are the widest
     // line's separators counted.
     int ValueColumn = -1;
+    // >= 0, with ValueColumn: the value comes after the time of this column,
+    // as decimal seconds (LineTime) and a tab; a line without a time there
+    // has the tab alone.
+    int ValueTimeColumn = -1;
     // Null: no time filter. Else a line is kept only when its time (in the
     // filter's column) lies in the filter's range.
     const TimeFilter* Times = nullptr;
@@ -64,7 +68,10 @@ struct ChunkOutput {
     std::vector<uint32_t> Starts;  // start of each printed line in Text
     ByteBuffer Keys;               // sort keys of the printed lines (letters in capitals if folded)
     std::vector<uint32_t> KeyStarts;
-    int64_t Kept = 0;            // kept lines, with or without visible text
+    int64_t Kept = 0;  // kept lines, with or without visible text
+    // Of the lines that passed the request, those the time range found a
+    // time in and those it found none in.
+    int64_t Timed = 0, Untimed = 0;
     int32_t MaxSeparators = -1;  // most separators in a kept line
     int64_t WidestIndex = 0;     // its number among the chunk's kept lines
     std::string WidestLine;      // its text

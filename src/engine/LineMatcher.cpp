@@ -1,6 +1,11 @@
 #include "engine/LineMatcher.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/VisibleText.h"
 
@@ -40,10 +45,51 @@ const ByteFrequencies& FrequenciesFor(std::string_view sample, ByteFrequencies& 
     return measured;
 }
 
+// What ColumnText gives, found 16 bytes at a time: a set of values tests the
+// column of every line, most of them a few dozen bytes long, where a call of
+// memchr per column costs more than the search for the separators.
+std::string_view SetColumnText(std::string_view line, char separator, int column) {
+#if defined(__SSE2__)
+    const char* p = line.data();
+    const size_t n = line.size();
+    const __m128i sep = _mm_set1_epi8(separator);
+    auto mask = [&](size_t at) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), sep)));
+    };
+    size_t start = 0, i = 0;
+    int left = column;  // separators still to pass
+    while (left > 0 && i + 16 <= n) {
+        uint32_t m = mask(i);
+        const int count = __builtin_popcount(m);
+        if (count >= left) {
+            while (--left > 0)
+                m &= m - 1;
+            start = i + static_cast<size_t>(__builtin_ctz(m)) + 1;
+            break;
+        }
+        left -= count;
+        i += 16;
+    }
+    for (; left > 0 && i < n; ++i)
+        if (p[i] == separator && --left == 0) start = i + 1;
+    if (left > 0) return {};
+    size_t end = start;
+    for (; end + 16 <= n; end += 16)
+        if (const uint32_t m = mask(end)) return line.substr(start, end + __builtin_ctz(m) - start);
+    while (end < n && p[end] != separator)
+        ++end;
+    return line.substr(start, end - start);
+#else
+    return ColumnText(line, separator, column);
+#endif
+}
+
 }  // namespace
 
 LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
     : columnValues_(request.ColumnValues),
+      columnSets_(request.ColumnSets),
       separator_(request.Separator),
       hasTerms_(request.HasTerms()),
       caseSensitive_(request.CaseSensitive) {
@@ -95,7 +141,7 @@ LineMatcher::LineMatcher(const SearchRequest& request, std::string_view sample)
     for (const LineMatcher& w : within_)
         if (anchors_.empty()) anchors_ = w.anchors_;
     anchorDecides_ = anchors_.size() == 1 && may_.size() + must_.size() == 1 && exclude_.empty() &&
-                     within_.empty() && columnValues_.empty();
+                     within_.empty() && columnValues_.empty() && columnSets_.empty();
 }
 
 bool LineMatcher::Matches(std::string_view line) const {
@@ -117,6 +163,8 @@ bool LineMatcher::Matches(std::string_view line) const {
     }
     for (const ColumnValue& v : columnValues_)
         if (ColumnText(line, separator_, v.Column) != v.Value) return false;
+    for (const ColumnSet& s : columnSets_)
+        if (!s.Values->Contains(SetColumnText(line, separator_, s.Column))) return false;
     for (const LineMatcher& w : within_)
         if (!w.Matches(line)) return false;
     return true;

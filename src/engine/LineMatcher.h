@@ -42,6 +42,7 @@ class LineMatcher {
     std::vector<SubstringFinder> may_, must_, exclude_, anchors_;
     std::vector<LineMatcher> within_;  // SearchRequest::Within
     std::vector<ColumnValue> columnValues_;
+    std::vector<ColumnSet> columnSets_;
     char separator_ = '\t';
     // Long lists of may or exclude terms are searched for all at once.
     MultiSubstringFinder mayAll_, excludeAll_;

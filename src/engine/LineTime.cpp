@@ -60,9 +60,23 @@ std::optional<int64_t> ParseClock(std::string_view text, size_t at, bool withSec
     return int64_t{h} * 3600 + m * 60 + s;
 }
 
-}  // namespace
+// Ten digits of epoch seconds at the start of text; when `alone`, no digit
+// may follow them.
+std::optional<CivilSeconds> EpochTime(std::string_view text, bool alone) {
+    constexpr size_t kDigits = 10;
+    if (text.size() < kDigits) return std::nullopt;
+    int64_t value = 0;
+    for (size_t i = 0; i < kDigits; ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - '0';
+        if (digit > 9) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    if (alone && text.size() > kDigits && text[kDigits] >= '0' && text[kDigits] <= '9')
+        return std::nullopt;
+    return value;
+}
 
-std::optional<CivilSeconds> LineTime(std::string_view text) {
+std::optional<CivilSeconds> DateTime(std::string_view text) {
     if (text.size() < 19 || (text[10] != ' ' && text[10] != 'T')) return std::nullopt;
     const std::optional<int64_t> day = ParseDate(text);
     if (!day) return std::nullopt;
@@ -71,9 +85,21 @@ std::optional<CivilSeconds> LineTime(std::string_view text) {
     return *day + *clock;
 }
 
+}  // namespace
+
+std::optional<CivilSeconds> LineTime(std::string_view text) {
+    if (const std::optional<CivilSeconds> t = DateTime(text)) return t;
+    return EpochTime(text, true);
+}
+
+std::optional<CivilSeconds> LineHeadTime(std::string_view head) {
+    if (const std::optional<CivilSeconds> t = DateTime(head)) return t;
+    return EpochTime(head, false);
+}
+
 std::optional<CivilSeconds> ParseTimeArgument(std::string_view text, CivilSeconds now) {
     if (!text.empty() && text[0] == '-') {
-        const std::optional<int64_t> span = ParseBucketSeconds(text.substr(1));
+        const std::optional<int64_t> span = ParseDuration(text.substr(1));
         if (!span) return std::nullopt;
         return now - *span;
     }
@@ -98,6 +124,14 @@ CivilSeconds LocalNow() {
 }
 
 std::optional<int64_t> ParseBucketSeconds(std::string_view text) {
+    const std::optional<int64_t> size = ParseDuration(text);
+    if (!size) return std::nullopt;
+    if (*size < kDay ? kDay % *size != 0 : (*size % kDay != 0 || *size > kMaxBucketDays * kDay))
+        return std::nullopt;
+    return size;
+}
+
+std::optional<int64_t> ParseDuration(std::string_view text) {
     if (text.size() < 2 || text.size() > 8) return std::nullopt;
     int64_t count = 0;
     for (size_t i = 0; i + 1 < text.size(); ++i) {
@@ -123,7 +157,7 @@ std::optional<int64_t> ParseBucketSeconds(std::string_view text) {
             return std::nullopt;
     }
     const int64_t size = count * unit;
-    if (size <= 0 || (size < kDay && kDay % size != 0)) return std::nullopt;
+    if (size <= 0) return std::nullopt;
     return size;
 }
 
@@ -180,12 +214,15 @@ TimeFilter::TimeFilter(const TimeRange& range) : range_(range) {
     if (range_.Until) high_ = FourDigitYearText(*range_.Until);
 }
 
-bool TimeFilter::Keeps(std::string_view text) const {
-    if (text.size() < 19) return false;
-    if (!low_.empty() && BytesBefore(text, low_)) return false;
-    if (!high_.empty() && !BytesBefore(text, high_)) return false;
+TimeFilter::Verdict TimeFilter::Test(std::string_view text) const {
+    // Only the date form is compared by its bytes; epoch seconds are read.
+    if (text.size() >= 19 && text[4] == '-') {
+        if (!low_.empty() && BytesBefore(text, low_)) return Verdict::Outside;
+        if (!high_.empty() && !BytesBefore(text, high_)) return Verdict::Outside;
+    }
     const std::optional<CivilSeconds> t = LineTime(text);
-    return t && range_.Contains(*t);
+    if (!t) return Verdict::NoTime;
+    return range_.Contains(*t) ? Verdict::Kept : Verdict::Outside;
 }
 
 }  // namespace tallyrook

@@ -7,6 +7,7 @@
 
 #include "base/Ascii.h"
 #include "base/CodePages.h"
+#include "engine/ValueSet.h"
 
 namespace tallyrook {
 
@@ -30,6 +31,9 @@ struct SearchRequest {
     // A line is kept only when each of these stands in it, byte for byte
     // whatever the case rule; Separator cuts the line into columns.
     std::vector<ColumnValue> ColumnValues;
+    // A line is kept only when each of these columns' text is one of its
+    // set's values, byte for byte whatever the case rule.
+    std::vector<ColumnSet> ColumnSets;
     char Separator = '\t';
     bool CaseSensitive = true;
     // The terms are regular expressions (engine/RegexTerms.h), kept as typed
@@ -43,7 +47,7 @@ struct SearchRequest {
 
     bool HasTerms() const {
         if (!MayTerms.empty() || !MustTerms.empty() || !ExcludeTerms.empty() ||
-            !ColumnValues.empty())
+            !ColumnValues.empty() || !ColumnSets.empty())
             return true;
         for (const SearchRequest& w : Within)
             if (w.HasTerms()) return true;

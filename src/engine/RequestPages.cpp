@@ -13,6 +13,18 @@ bool EncodeRequest(const SearchRequest& utf8, CodePageId page, SearchRequest& ou
         if (!EncodeFromUtf8(page, v.Value, bytes)) return false;
         out.ColumnValues.push_back({v.Column, bytes});
     }
+    for (const ColumnSet& s : utf8.ColumnSets) {
+        if (page == CodePageId::Utf8) {
+            out.ColumnSets.push_back(s);  // the same bytes: shared
+            continue;
+        }
+        // A value the page has no bytes for stands in none of its lines.
+        auto values = std::make_shared<ValueSet>();
+        for (size_t i = 0; i < s.Values->Size(); ++i)
+            if (EncodeFromUtf8(page, s.Values->Value(i), bytes)) values->Add(bytes);
+        if (values->Size() == 0) return false;
+        out.ColumnSets.push_back({s.Column, std::move(values)});
+    }
     if (utf8.Regex) {
         // Patterns stay as typed: they are built for the page when matched.
         out.Regex = true;

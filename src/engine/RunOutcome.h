@@ -35,6 +35,15 @@ struct RunOutcome {
     ColumnNameArray ColumnNames{};
     uint64_t BytesRead = 0;
     IndexFigures Index;
+    // With a time range: of the lines looked at for a time, those that had
+    // one the range could read and those that had none. The lines that
+    // passed the request are looked at; when the index left none to read,
+    // the lines at the start of the first file.
+    int64_t TimedLines = 0;
+    int64_t UntimedLines = 0;
+    // A kept line had more columns than can be shown (kColumnCount): the
+    // columns after the last one were not printed.
+    bool WideLines = false;
 };
 
 }  // namespace tallyrook

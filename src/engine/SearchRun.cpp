@@ -20,6 +20,7 @@
 #include "engine/SortIndex.h"
 #include "engine/SpanQuery.h"
 #include "engine/Utf8Lines.h"
+#include "engine/VisibleText.h"
 #include "sources/LogFile.h"
 
 namespace tallyrook {
@@ -53,6 +54,7 @@ class Run {
         return false;
     }
     bool SortAndEmit();
+    void LookForTimes(std::string_view sample);
     unsigned Threads() const {
         return std::max(1u, in_.Threads ? in_.Threads : std::thread::hardware_concurrency());
     }
@@ -178,6 +180,9 @@ bool Run::Merge(const ChunkDone& done) {
     }
 
     out_.LinesCounter += chunk.Kept;
+    out_.TimedLines += chunk.Timed;
+    out_.UntimedLines += chunk.Untimed;
+    if (chunk.MaxSeparators >= kColumnCount) out_.WideLines = true;
     if (chunk.MaxSeparators > out_.MaxColumn) {
         out_.MaxColumn = chunk.MaxSeparators;
         widestPosition_ = keptInFile_[done.File] + chunk.WidestIndex;
@@ -224,6 +229,27 @@ bool Run::SortAndEmit() {
     return GoesOn(sink_.EndLines());
 }
 
+// No line was looked at for a time (the index ruled every span out, or no
+// line passed the request): whether the time column holds times at all is
+// told by the lines of the sample instead.
+void Run::LookForTimes(std::string_view sample) {
+    const TimeFilter times(in_.Times);
+    size_t start = 0;
+    while (start < sample.size()) {
+        size_t end = sample.find('\n', start);
+        if (end == std::string_view::npos) break;  // the sample's last line may be cut
+        std::string_view line = sample.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        start = end + 1;
+        if (line.empty()) continue;
+        if (times.Test(ColumnText(line, in_.Separator, in_.Times.Column)) ==
+            TimeFilter::Verdict::NoTime)
+            ++out_.UntimedLines;
+        else
+            ++out_.TimedLines;
+    }
+}
+
 RunOutcome Run::Fail() {
     out_.Cancelled = cancelled_;
     out_.HadErrors = out_.HadErrors || failed_;
@@ -263,6 +289,8 @@ RunOutcome Run::Execute() {
         settings.SortColumn = 255;  // no line has it: empty keys
     settings.FoldKeys = !in_.NumericSort;
     settings.ValueColumn = in_.CountOnly ? -1 : in_.CountColumn;
+    if (settings.ValueColumn >= 0 && in_.CountWithTimes)
+        settings.ValueTimeColumn = in_.Times.Column;
     const TimeFilter times(in_.Times);
     if (in_.Times.Active()) settings.Times = &times;
     SpanQuery spans;
@@ -288,6 +316,8 @@ RunOutcome Run::Execute() {
     sink_.Progress(pipeline.BytesRead(), pipeline.TotalBytes());
     pipeline_ = nullptr;
     if (!scanned || failed_) return Fail();
+
+    if (in_.Times.Active() && out_.TimedLines == 0 && out_.UntimedLines == 0) LookForTimes(sample);
 
     out_.ColumnNames = in_.ColumnNames;
     if (widestPosition_ > 0 && in_.Separator != 0) {
@@ -322,6 +352,7 @@ RunOutcome Run::Execute() {
 SearchRequest RequestOf(const RunInput& input) {
     SearchRequest request = ParseRequest(input.SearchString, input.CaseSensitive, input.Regex);
     request.ColumnValues = input.ColumnValues;
+    request.ColumnSets = input.ColumnSets;
     request.Separator = input.Separator;
     request.Page = input.LinePage;
     for (size_t k = 0; k < input.Within.size(); ++k) {

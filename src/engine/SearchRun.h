@@ -27,6 +27,9 @@ struct RunInput {
     // A line is kept only when its columns hold these values (SearchRequest::
     // ColumnValues); UTF-8 with FilePages, as SearchString is.
     std::vector<ColumnValue> ColumnValues;
+    // A line is kept only when each of these columns holds one of its set's
+    // values (SearchRequest::ColumnSets); UTF-8 with FilePages.
+    std::vector<ColumnSet> ColumnSets;
     uint8_t SortColumn = kNoSort;
     SortOrder Order = SortOrder::None;
     bool NumericSort = false;  // keys compared as numbers (NumericKey.h)
@@ -34,6 +37,10 @@ struct RunInput {
     // every kept line, empty ones too, in scan order (counts by column); no
     // sort then.
     int CountColumn = -1;
+    // With CountColumn: each value comes after its line's time in Times.Column,
+    // as "SECONDS<TAB>VALUE" (a tab alone before it when the line has none),
+    // for a NewValuesSink.
+    bool CountWithTimes = false;
     // Only the lines whose time lies in the range are kept (when it is active).
     TimeRange Times;
     ColumnNameArray ColumnNames{};

@@ -17,9 +17,9 @@ SpanQuery::SpanQuery(const SearchRequest& request, unsigned spanShift, const Tim
 SpanQuery::Term SpanQuery::MakeTerm(const std::vector<uint32_t>& slots) {
     Term term;
     for (uint32_t slot : slots) {
-        const auto at = std::find(slots_.begin(), slots_.end(), slot);
-        term.SlotIndexes.push_back(static_cast<uint32_t>(at - slots_.begin()));
-        if (at == slots_.end()) slots_.push_back(slot);
+        const auto [at, added] = slotIndex_.try_emplace(slot, static_cast<uint32_t>(slots_.size()));
+        term.SlotIndexes.push_back(at->second);
+        if (added) slots_.push_back(slot);
     }
     return term;
 }
@@ -40,6 +40,17 @@ SpanQuery::Node SpanQuery::Build(const SearchRequest& request) {
     if (std::none_of(may.begin(), may.end(), [](const auto& slots) { return slots.empty(); }))
         for (const std::vector<uint32_t>& slots : may)
             node.May.push_back(MakeTerm(slots));
+    // A set with a value the signature cannot check lets every span through.
+    for (const ColumnSet& set : request.ColumnSets) {
+        std::vector<Term> any;
+        bool unchecked = false;
+        for (size_t i = 0; i < set.Values->Size() && !unchecked; ++i) {
+            const std::vector<uint32_t> slots = TermSlots(set.Values->Value(i), spanShift_);
+            unchecked = slots.empty();
+            if (!unchecked) any.push_back(MakeTerm(slots));
+        }
+        if (!unchecked) node.AnyOf.push_back(std::move(any));
+    }
     for (const SearchRequest& w : request.Within)
         node.Within.push_back(Build(w));
     return node;
@@ -77,7 +88,7 @@ SpanQuery::Node SpanQuery::BuildRegex(const SearchRequest& request) {
 }
 
 bool SpanQuery::RulesOut(const Node& node) {
-    if (!node.Must.empty() || !node.May.empty()) return true;
+    if (!node.Must.empty() || !node.May.empty() || !node.AnyOf.empty()) return true;
     return std::any_of(node.Within.begin(), node.Within.end(), RulesOut);
 }
 
@@ -102,6 +113,12 @@ uint64_t SpanQuery::Evaluate(const Node& node, const std::vector<uint64_t>& rows
         uint64_t any = 0;
         for (const Term& t : node.May)
             any |= termMask(t);
+        mask &= any;
+    }
+    for (const std::vector<Term>& set : node.AnyOf) {
+        uint64_t any = 0;
+        for (size_t i = 0; i < set.size() && (any & mask) != mask; ++i)
+            any |= termMask(set[i]);
         mask &= any;
     }
     for (const Node& w : node.Within)

@@ -2,7 +2,8 @@
 // What a request needs of a span's signature: the spans whose lines it could
 // keep. A span may hold a kept line only when each must term (and each column
 // value) may stand in it, and one of the may terms when there are any; an
-// exclude term never rules a span out. A term the signature cannot check
+// exclude term never rules a span out; a set of column values is looked up
+// as may terms are, each set on its own. A term the signature cannot check
 // (TermSlots empty) may stand anywhere. Kept to a time range of column 0, a
 // span may hold a kept line only when some line of it has a time in range.
 // A request of regular expressions needs the literals its patterns require
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/LineTime.h"
@@ -52,6 +54,8 @@ class SpanQuery {
     struct Node {
         std::vector<Term> Must;
         std::vector<Term> May;  // empty: no may term rules a span out
+        // Each a set of column values: one of its terms must stand in a span.
+        std::vector<std::vector<Term>> AnyOf;
         std::vector<Node> Within;
     };
     Node Build(const SearchRequest& request);
@@ -64,6 +68,7 @@ class SpanQuery {
 
     Node root_;
     std::vector<uint32_t> slots_;
+    std::unordered_map<uint32_t, uint32_t> slotIndex_;  // a slot's place in slots_
     unsigned spanShift_ = 0;
     bool useful_ = false;
     TimeRange times_;  // inactive unless it reads column 0

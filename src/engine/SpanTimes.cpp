@@ -9,8 +9,8 @@ size_t SpanTimesReader::Gather(const char* p, size_t n) {
     size_t i = 0;
     for (; i < n && got_ < kTimeBytes; ++i) {
         const char c = p[i];
-        if (c == '\n') {  // too short a line for a time
-            gathering_ = false;
+        if (c == '\n') {  // a short line: epoch seconds may be all of it
+            Settle();
             return i;
         }
         if (c != '\r') head_[got_++] = c;
@@ -20,7 +20,7 @@ size_t SpanTimesReader::Gather(const char* p, size_t n) {
 }
 
 void SpanTimesReader::Settle() {
-    if (const std::optional<CivilSeconds> t = LineTime(std::string_view(head_, got_)))
+    if (const std::optional<CivilSeconds> t = LineHeadTime(std::string_view(head_, got_)))
         times_.Note(*t);
     gathering_ = false;
 }

@@ -29,7 +29,8 @@ static_assert(sizeof(SpanTimes) == 16);
 // byte is taken for a line start (it may be the rest of the previous span's
 // last line), and so is a line start just at the span's end; a time is read
 // from the first 19 bytes of a line's text (its CRs dropped, as the line rules
-// drop them), which is where column 0's time lies whatever the separator.
+// drop them), which is where column 0's time lies whatever the separator
+// (LineHeadTime: epoch seconds too, even where a scan would find them cut).
 class SpanTimesReader {
   public:
     // The next bytes of the span, and then of its last line's rest.

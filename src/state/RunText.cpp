@@ -51,12 +51,19 @@ std::string DescribeTerms(const SearchRequest& request) {
         if (out != "where") out += " and";
         out += " column " + std::to_string(v.Column) + " is: \"" + v.Value + '"';
     }
+    for (const ColumnSet& s : request.ColumnSets) {
+        if (out != "where") out += " and";
+        const size_t n = s.Values->Size();
+        out += " column " + std::to_string(s.Column) + " is one of " + std::to_string(n) +
+               (n == 1 ? " value" : " values");
+    }
     return out;
 }
 
 bool HasOwnTerms(const SearchRequest& request) {
     return !request.MayTerms.empty() || !request.MustTerms.empty() ||
-           !request.ExcludeTerms.empty() || !request.ColumnValues.empty();
+           !request.ExcludeTerms.empty() || !request.ColumnValues.empty() ||
+           !request.ColumnSets.empty();
 }
 
 // A name taken from a field shorter than the name's width holds the
@@ -110,6 +117,16 @@ std::string RunSummary(const RunInput& input, const RunOutcome& outcome, int64_t
         out += ")";
         if (input.NumericSort) out += " as numbers";
     }
+    return out;
+}
+
+std::string NewValuesSummary(int column, const ColumnNameArray* names, char separator,
+                             size_t values, size_t newValues, size_t shown, CivilSeconds since) {
+    std::string out = " | counted by column " + std::to_string(column) + " (";
+    if (names && column >= 0 && column < kColumnCount) AppendName(out, *names, column, separator);
+    out += "): " + std::to_string(values) + (values == 1 ? " value" : " values") + ", " +
+           std::to_string(newValues) + " new since " + FormatCivil(since);
+    if (shown < newValues) out += ", the first " + std::to_string(shown) + " shown";
     return out;
 }
 

@@ -52,6 +52,12 @@ struct SummaryNames {
 std::string RunSummary(const RunInput& input, const RunOutcome& outcome, int64_t lines,
                        const SummaryNames& names);
 
+// What a count of new values adds to the summary: the column, how many
+// distinct values its timed lines held, how many of them were first seen at
+// or after `since`, and how many of those are shown.
+std::string NewValuesSummary(int column, const ColumnNameArray* names, char separator,
+                             size_t values, size_t newValues, size_t shown, CivilSeconds since);
+
 // What a count by column adds to the summary: the column, how many distinct
 // values it held, how many are shown, and that the counts of all of them add
 // up to the kept lines. The column's name is shown without `separator`.

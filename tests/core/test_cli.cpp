@@ -89,7 +89,8 @@ TEST(CliTest, SeparatorOption) {
 
 // Usage errors end to end: the message and the hint on standard error, status
 // 2, nothing printed. Every message of the parser is checked in-process
-// (test_cli_options.cpp); a source that is not there is found by the program.
+// (test_cli_options.cpp); a source that is not there is no usage error
+// (test_cli_faults.cpp).
 TEST(CliTest, UsageErrorsExitWithTwo) {
     TempFolder dir;
     const std::string log = dir.Write("a.log", kLog);
@@ -98,7 +99,6 @@ TEST(CliTest, UsageErrorsExitWithTwo) {
         std::string message;
     } cases[] = {
         {{}, "missing SEARCH-STRING and SOURCE"},
-        {{"x", dir.Path() + "/none.log"}, dir.Path() + "/none.log: No such file or directory"},
         // An on/off option never takes a value: `--recursive=no` must not recurse.
         {{"x", dir.Path(), "--recursive=no"}, "option '--recursive' takes no value"},
         {{"x", log, "--count-by", "2", "--sort", "1"},

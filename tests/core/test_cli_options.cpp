@@ -94,8 +94,11 @@ TEST_F(CliOptionsTest, UsageErrorsGiveTheirMessage) {
          "bad count '2147483648' for --top: use 1 to 2147483647"},
         {{"x", "a", "--preset", "9"}, "bad preset '9': presets are numbered 1 to 8"},
         {{"x", "a", "--preset", "0"}, "bad preset '0': presets are numbered 1 to 8"},
-        {{"x", "a", "--separator", "ab"}, "bad separator 'ab': use tab, none or one character"},
-        {{"x", "a", "--separator="}, "bad separator '': use tab, none or one character"},
+        {{"x", "a", "--separator", "ab"}, "bad separator 'ab': use tab, none or one byte"},
+        {{"x", "a", "--separator="}, "bad separator '': use tab, none or one byte"},
+        // A letter beyond ASCII is more than one byte of UTF-8.
+        {{"x", "a", "--separator", "\xc3\xa9"},
+         "bad separator '\xc3\xa9': use tab, none or one byte (it is 2 bytes)"},
         {{"x", "a", "--cache", "ram"}, "bad cache 'ram': use memory or disk"},
         {{"x", "a", "--threads", "0"}, "bad thread count '0': use 1 to 256"},
         {{"x", "a", "--threads", "abc"}, "bad thread count 'abc': use 1 to 256"},
@@ -104,7 +107,24 @@ TEST_F(CliOptionsTest, UsageErrorsGiveTheirMessage) {
         {{"x", "a", "--until", "later"}, "bad time 'later' for --until" + badTime},
         {{"x", "a", "--timeline", "7m"},
          "bad bucket '7m' for --timeline: use a number and s, m, h or d (1s, 10s, 1m, 5m, 15m, "
-         "1h, 1d...) that divides a day, or whole days"},
+         "1h, 1d...) that divides a day, or whole days up to 366d"},
+        // Longer than a day but not whole days, and too long a bucket.
+        {{"x", "a", "--timeline", "25h"},
+         "bad bucket '25h' for --timeline: use a number and s, m, h or d (1s, 10s, 1m, 5m, 15m, "
+         "1h, 1d...) that divides a day, or whole days up to 366d"},
+        {{"x", "a", "--timeline", "3600000s"},
+         "bad bucket '3600000s' for --timeline: use a number and s, m, h or d (1s, 10s, 1m, 5m, "
+         "15m, 1h, 1d...) that divides a day, or whole days up to 366d"},
+        {{"x", "a", "--timeline", "1000000d"},
+         "bad bucket '1000000d' for --timeline: use a number and s, m, h or d (1s, 10s, 1m, 5m, "
+         "15m, 1h, 1d...) that divides a day, or whole days up to 366d"},
+        // An empty range: nothing could be kept.
+        {{"x", "a", "--since", "2026-03-14", "--until", "2026-03-13"},
+         "--since (2026-03-14 00:00:00) is not before --until (2026-03-13 00:00:00): no line can "
+         "be kept"},
+        {{"x", "a", "--since", "2026-03-14 10:00", "--until", "2026-03-14 10:00"},
+         "--since (2026-03-14 10:00:00) is not before --until (2026-03-14 10:00:00): no line can "
+         "be kept"},
         {{"x", "a", "-E", "latin-9"},
          "bad encoding 'latin-9': use auto, utf-8, windows-1251, koi8-r, cp866, windows-1252 or "
          "iso-8859-1"},
@@ -123,15 +143,27 @@ TEST_F(CliOptionsTest, UsageErrorsGiveTheirMessage) {
         {{"x", "a", "--follow=1"}, "option '--follow' takes no value"},
         {{"x", "a", "--help=no"}, "option '--help' takes no value"},
         {{"x", "a", "--version=2"}, "option '--version' takes no value"},
-        // Unknown: the whole word is named. Short names are never joined to
-        // each other or to a value.
+        // Unknown: a long option's whole word is named; a short one in a
+        // group is named with its group.
         {{"x", "a", "--frobnicate"}, "unknown option --frobnicate"},
         {{"x", "a", "--frob=1"}, "unknown option --frob=1"},
         {{"x", "a", "--=x"}, "unknown option --=x"},
-        {{"x", "a", "-ri"}, "unknown option -ri"},
-        {{"x", "a", "-Eutf-8"}, "unknown option -Eutf-8"},
-        {{"x", "a", "-E=utf-8"}, "unknown option -E=utf-8"},
+        {{"x", "a", "-rx"}, "unknown option -x in -rx"},
+        {{"x", "a", "-ir", "-E"}, "option -E needs a value"},
+        {{"x", "a", "-rE"}, "option -E needs a value"},
+        {{"x", "a", "-E=utf-8"},
+         "bad encoding '=utf-8': use auto, utf-8, windows-1251, koi8-r, cp866, windows-1252 or "
+         "iso-8859-1"},
         {{"x", "a", "-x"}, "unknown option -x"},
+        // --index takes none of the options of a search.
+        {{"--index", "a", "--since", "2026-03-14"},
+         "--index cannot go with --since: it only indexes files"},
+        {{"--index", "--count", "a"}, "--index cannot go with --count: it only indexes files"},
+        {{"--index", "a", "--index-stats"},
+         "--index cannot go with --index-stats: it only indexes files"},
+        {{"--index", "-ri", "a"}, "--index cannot go with --ignore-case: it only indexes files"},
+        {{"--index", "a", "--no-index"},
+         "--index cannot go with --no-index: it only indexes files"},
         {{"--help", "--frobnicate"}, "unknown option --frobnicate"},
         // Options that need another, or cannot go together.
         {{"x", "a", "--top", "3"}, "--top needs --count-by"},
@@ -145,7 +177,8 @@ TEST_F(CliOptionsTest, UsageErrorsGiveTheirMessage) {
          "--timeline cannot go with --sort: it prints buckets and their counts, not lines"},
         {{"x", "a", "--timeline", "1h", "-f"},
          "--timeline cannot go with --follow: it prints buckets and their counts, not lines"},
-        {{"x", "a", "--time-column", "2"}, "--time-column needs --since, --until or --timeline"},
+        {{"x", "a", "--time-column", "2"},
+         "--time-column needs --since, --until, --new-since or --timeline"},
         {{"x", "a", "-f", "--count"},
          "--follow cannot go with --count: it prints lines as they come"},
     };
@@ -206,6 +239,30 @@ TEST_F(CliOptionsTest, EveryFormOfAnOptionIsTaken) {
              EXPECT_TRUE(o.Help);
          }},
         {{"--encoding=auto", "x", "a"}, [](const CliOptions& o) { EXPECT_TRUE(o.EncodingAuto); }},
+        // Short names together, as every Unix tool takes them; the last may
+        // take the rest of its word or the next word as its value.
+        {{"-ri", "x", "a"},
+         [](const CliOptions& o) {
+             EXPECT_TRUE(o.Recursive);
+             EXPECT_EQ(o.CaseSensitive, false);
+             EXPECT_EQ(o.Sources, std::vector<std::string>{"a"});
+         }},
+        {{"-rfEkoi8-r", "x", "a"},
+         [](const CliOptions& o) {
+             EXPECT_TRUE(o.Recursive && o.Follow && o.Encoding);
+             EXPECT_EQ(o.EncodingPage, CodePageId::Koi8R);
+         }},
+        {{"-iE", "auto", "x", "a"},
+         [](const CliOptions& o) {
+             EXPECT_EQ(o.CaseSensitive, false);
+             EXPECT_TRUE(o.EncodingAuto);
+             EXPECT_EQ(o.SearchString, "x");
+         }},
+        {{"--index", "-r", "--threads", "2", "a"},
+         [](const CliOptions& o) {
+             EXPECT_TRUE(o.IndexOnly && o.Recursive);
+             EXPECT_EQ(o.Threads, 2u);
+         }},
         // The last of an option given twice wins, as a whole.
         {{"--sort", "3:num:desc", "--sort=2", "-i", "--case-sensitive", "x", "a"},
          [](const CliOptions& o) {

@@ -200,7 +200,7 @@ TEST(CliTimeTest, UsageErrors) {
         {{"--timeline", "soon"}, "bad bucket 'soon' for --timeline"},
         {{"--since", "2026-02-30"}, "bad time '2026-02-30' for --since"},
         {{"--until", "-3w"}, "bad time '-3w' for --until"},
-        {{"--time-column", "3"}, "--time-column needs --since, --until or --timeline"},
+        {{"--time-column", "3"}, "--time-column needs --since, --until, --new-since or --timeline"},
         {{"--time-column", "32", "--timeline", "1h"}, "column"},
     };
     for (const auto& c : cases) {

@@ -5,8 +5,11 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/LineTime.h"
+#include "engine/SpanTimes.h"
+#include "engine/VisibleText.h"
 
 using namespace tallyrook;
 
@@ -59,9 +62,22 @@ TEST(LineTimeTest, TellsWhatIsNotATime) {
         {" 2026-03-14 02:33:57", false},  // at the start only
         {"", false},
         {"Tick", false},
+        // ISO 8601 with a fraction and a zone, read past.
+        {"2026-03-14T02:33:57.250+03:00", true},
+        {"2026-03-14T02:33:57,5Z", true},
+        // Epoch seconds: ten digits and no more.
+        {"1773455637", true},
+        {"1773455637.250\tx", true},
+        {"1773455637 LOGIN", true},
+        {"177345563", false},
+        {"17734556371", false},
+        {"1773455637x", true},
+        {"-773455637", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LineTime(c.text).has_value(), c.time) << c.text;
+    EXPECT_EQ(LineTime("1773455637.9"), Reference(2026, 3, 14, 2, 33, 57));
+    EXPECT_EQ(LineTime("2026-03-14T02:33:57.9-08:00"), Reference(2026, 3, 14, 2, 33, 57));
 }
 
 TEST(LineTimeTest, ReadsTheTimesUsersWrite) {
@@ -106,7 +122,14 @@ TEST(LineTimeTest, BucketsStartAtMidnightAndFollowTheirSize) {
                  {"h", std::nullopt},
                  {"5x", std::nullopt},
                  {"7h", std::nullopt},
-                 {"-1h", std::nullopt}};
+                 {"-1h", std::nullopt},
+                 // Past a day: whole days only, up to a year.
+                 {"48h", 172800},
+                 {"25h", std::nullopt},
+                 {"3600000s", std::nullopt},
+                 {"366d", 366 * 86400},
+                 {"367d", std::nullopt},
+                 {"1000000d", std::nullopt}};
     for (const auto& c : sizes)
         EXPECT_EQ(ParseBucketSeconds(c.text), c.size) << c.text;
 
@@ -148,6 +171,9 @@ TEST(LineTimeTest, FilterKeepsWhatTheRangeHolds) {
             case 5:
                 s[rng() % 19] = static_cast<char>('0' + rng() % 75);
                 break;
+            case 6:  // epoch seconds
+                s = std::to_string(t) + (rng() % 2 ? ".5" : "");
+                break;
         }
         return s + "\tS01\tITEM";
     };
@@ -162,9 +188,43 @@ TEST(LineTimeTest, FilterKeepsWhatTheRangeHolds) {
             const CivilSeconds t =
                 base + static_cast<CivilSeconds>(rng() % 7400) - 3700 +
                 (i % 7 == 0 ? 86400 * static_cast<CivilSeconds>(rng() % 500) : 0);
-            const std::string line = text(t, i % 6);
+            const std::string line = text(t, i % 7);
             const std::optional<CivilSeconds> time = LineTime(line);
             ASSERT_EQ(filter.Keeps(line), time && range.Contains(*time)) << line;
+        }
+    }
+}
+
+// The index's times of a span are never narrower than a scan's: whatever the
+// separator cuts column 0 at, a time the scan reads from it is among the
+// times SpanTimesReader notes from the line's start, short lines included.
+TEST(LineTimeTest, SpanTimesTakeInEveryTimeAScanReads) {
+    const std::vector<std::string> lines = {"2026-03-14 02:33:57\tx",
+                                            "2026-03-14T02:33:57.250Z\tx",
+                                            "1773455637",
+                                            "1773455637\tx",
+                                            "1773455637.25",
+                                            "17734556375\tx",
+                                            "1773455637\r",
+                                            "2026-03-14 02:33:57",
+                                            "1773455637 LOGIN p5 Frost",
+                                            "17734556379\tx"};
+    for (const std::string& line : lines) {
+        for (const char separator : {'\t', ' ', '5', '9', '.', '\0'}) {
+            std::string text = line;
+            if (!text.empty() && text.back() == '\r') text.pop_back();
+            const std::optional<CivilSeconds> t =
+                LineTime(separator ? ColumnText(text, separator, 0) : text);
+            if (!t) continue;
+            for (size_t piece : {size_t{1}, size_t{3}, size_t{64}}) {
+                SpanTimesReader reader;
+                const std::string bytes = line + "\n";
+                for (size_t at = 0; at < bytes.size(); at += piece)
+                    reader.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
+                const SpanTimes times = reader.Finish();
+                EXPECT_TRUE(times.Any() && times.Low <= *t && *t <= times.High)
+                    << line << " separator " << int(separator) << " piece " << piece;
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/Columns.h"
 
@@ -28,10 +29,13 @@ struct RunOutcome {
     int64_t LinesCounter = 0;  // kept lines, including those with no visible text
     int32_t MaxColumn = 0;
     bool HasTerms = false;
-    // Column names taken from the widest kept line, when that line was not the
-    // first kept line of its file.
+    // Column names taken from the widest kept line: set whenever a line was
+    // kept, so that the names are those of this result, not of an earlier one.
     bool ColumnNamesChanged = false;
     ColumnNameArray ColumnNames{};
+    // Listed files that were no longer there when the run came to them (a
+    // file removed from a folder since it was listed), in the order listed.
+    std::vector<std::string> MissingFiles;
     uint64_t BytesRead = 0;
     IndexFigures Index;
 };

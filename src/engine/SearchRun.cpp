@@ -69,11 +69,10 @@ class Run {
     std::vector<ScanFile> files_;
     std::vector<int32_t> fileIndex_;        // per planned file: its index in in_.Files
     std::unique_ptr<PageScans> pageScans_;  // with FilePages
-    std::vector<int64_t> keptInFile_;
     std::vector<uint64_t> readEnd_;  // per file: past the last byte read so far, 0: none read
     ScanPipeline* pipeline_ = nullptr;
     SortKeys sortKeys_;
-    int64_t widestPosition_ = 0;
+    bool widestKept_ = false;  // a kept line has set widestLine_
     std::string widestLine_;
     int32_t widestFile_ = 0;  // its index in in_.Files
 };
@@ -86,8 +85,9 @@ void Run::PlanFiles() {
         const std::string& path = in_.Files[f];
         if (path.empty()) continue;
         const LogFileInfo info = InspectLogFile(path);
-        // A file that no longer exists is passed over without a word.
+        // A file that no longer exists is passed over, and named in the outcome.
         if (info.State == FileStatus::Failed) Report(info.Trouble);
+        if (info.State == FileStatus::Missing) out_.MissingFiles.push_back(path);
         if (info.State != FileStatus::Found) continue;
         // A compressed file is decompressed from its start by one thread; one
         // that fits in a chunk is read whole anyway, without a look inside.
@@ -98,7 +98,6 @@ void Run::PlanFiles() {
         file.Stream = info.Size > chunk && IsCompressedLogFile(path);
         fileIndex_.push_back(f);
     }
-    keptInFile_.assign(files_.size(), 0);
     readEnd_.assign(files_.size(), 0);
 }
 
@@ -118,7 +117,6 @@ void Run::ApplyPages(const SearchRequest& request, std::string_view sample,
     }
     files_.resize(kept);
     fileIndex_.resize(kept);
-    keptInFile_.assign(kept, 0);
     readEnd_.assign(kept, 0);
 }
 
@@ -162,8 +160,10 @@ bool Run::Merge(const ChunkDone& done) {
     const std::string& path = files_[done.File].Path;
     if (done.Missing || done.OpenProblem) {
         pipeline_->DropFile(done.File);
-        if (done.OpenProblem)
-            Report(*done.OpenProblem);  // a file removed since the listing: no word
+        if (done.OpenProblem) Report(*done.OpenProblem);
+        // Removed since the listing: named once in the outcome.
+        if (done.Missing && (out_.MissingFiles.empty() || out_.MissingFiles.back() != path))
+            out_.MissingFiles.push_back(path);
         return true;
     }
     const ChunkOutput& chunk = *done.Output;
@@ -178,13 +178,12 @@ bool Run::Merge(const ChunkDone& done) {
     }
 
     out_.LinesCounter += chunk.Kept;
-    if (chunk.MaxSeparators > out_.MaxColumn) {
-        out_.MaxColumn = chunk.MaxSeparators;
-        widestPosition_ = keptInFile_[done.File] + chunk.WidestIndex;
+    if (chunk.MaxSeparators > out_.MaxColumn || (!widestKept_ && chunk.MaxSeparators >= 0)) {
+        out_.MaxColumn = std::max(out_.MaxColumn, chunk.MaxSeparators);
+        widestKept_ = true;
         widestLine_ = chunk.WidestLine;
         widestFile_ = fileIndex_[done.File];
     }
-    keptInFile_[done.File] += chunk.Kept;
 
     if (!chunk.Text.empty()) {
         const LineBatch batch{chunk.Text.data(), chunk.Text.size(), chunk.Starts.data(),
@@ -290,7 +289,7 @@ RunOutcome Run::Execute() {
     if (!scanned || failed_) return Fail();
 
     out_.ColumnNames = in_.ColumnNames;
-    if (widestPosition_ > 0 && in_.Separator != 0) {
+    if (widestKept_ && in_.Separator != 0) {
         // With a page per file the names are UTF-8, as the lines are shown.
         if (static_cast<size_t>(widestFile_) < in_.FilePages.size() &&
             IsSingleByte(in_.FilePages[widestFile_])) {

@@ -162,7 +162,9 @@ TEST(SearchRunTest, SortByAColumnThatNoLineHasKeepsTheScanOrder) {
     }
 }
 
-TEST(SearchRunTest, WidestLineRenamesColumnsOnlyWhenNotFirstInItsFile) {
+// The widest kept line names the columns, also when it is the first kept
+// line of its file: the names are the result's, never an earlier one's.
+TEST(SearchRunTest, WidestKeptLineNamesTheColumns) {
     TempFolder dir;
     RunInput in = InputFor(dir, {dir.Write("a.log", "a\tb\nname:x\tcount:1\tIP:1\n")});
     RecordingHost host;
@@ -171,13 +173,30 @@ TEST(SearchRunTest, WidestLineRenamesColumnsOnlyWhenNotFirstInItsFile) {
     EXPECT_STREQ(out.ColumnNames[1].data(), "count");
     EXPECT_EQ(out.MaxColumn, 2);
 
-    RunInput first = InputFor(dir, {dir.Write("b.log", "a\tb\tc\nx\n")});
+    RunInput first = InputFor(dir, {dir.Write("b.log", "zero\tb\tc\nx\n")});
+    first.ColumnNames[0][0] = 'q';  // an earlier result's name
     out = RunOnTab(first, false, host);
-    EXPECT_FALSE(out.ColumnNamesChanged);
+    ASSERT_TRUE(out.ColumnNamesChanged);
+    EXPECT_STREQ(out.ColumnNames[0].data(), "zero\t");
     EXPECT_EQ(out.MaxColumn, 2);
+
+    // A line without a separator names column 0 alone.
+    RunInput plain = InputFor(dir, {dir.Write("c.log", "x\tfirst\nmsg:one\n")});
+    plain.SearchString = "msg";
+    out = RunOnTab(plain, false, host);
+    ASSERT_TRUE(out.ColumnNamesChanged);
+    EXPECT_STREQ(out.ColumnNames[0].data(), "msg");
+    EXPECT_EQ(out.MaxColumn, 0);
+
+    // Nothing kept: the names stay as they were.
+    plain.SearchString = "nowhere";
+    out = RunOnTab(plain, false, host);
+    EXPECT_FALSE(out.ColumnNamesChanged);
 }
 
-TEST(SearchRunTest, MissingFilesAreSkippedSilentlyUnreadableOnesWithAMessage) {
+// A listed file that is gone (removed from its folder since the listing) is
+// passed over without a message and named in the outcome, for the summary.
+TEST(SearchRunTest, MissingFilesAreNamedUnreadableOnesWithAMessage) {
     TempFolder dir;
     const std::string folder = dir.Path() + "/sub";
     ::mkdir(folder.c_str(), 0700);
@@ -191,6 +210,7 @@ TEST(SearchRunTest, MissingFilesAreSkippedSilentlyUnreadableOnesWithAMessage) {
     EXPECT_NE(host.Errors[0].find(folder), std::string::npos);
     EXPECT_NE(host.Errors[0].find("Is a directory"), std::string::npos);
     EXPECT_EQ(host.Statuses.back(), "ready");
+    EXPECT_EQ(out.MissingFiles, std::vector<std::string>{dir.Path() + "/gone.log"});
 }
 
 TEST(SearchRunTest, UnreadableFileWhenNotRoot) {

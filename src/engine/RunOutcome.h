@@ -29,10 +29,15 @@ struct RunOutcome {
     int64_t LinesCounter = 0;  // kept lines, including those with no visible text
     int32_t MaxColumn = 0;
     bool HasTerms = false;
-    // Column names taken from the widest kept line: set whenever a line was
-    // kept, so that the names are those of this result, not of an earlier one.
+    // Column names taken from the widest kept line, when that line was not the
+    // first kept line of its file (the command line's names, for the sort).
     bool ColumnNamesChanged = false;
     ColumnNameArray ColumnNames{};
+    // The names the widest kept line gives, whichever line it was: known
+    // whenever a line was kept. The window's panel shows these, so that its
+    // names are those of the result on show, never of an earlier one.
+    bool ResultNamesKnown = false;
+    ColumnNameArray ResultNames{};
     // Listed files that were no longer there when the run came to them (a
     // file removed from a folder since it was listed), in the order listed.
     std::vector<std::string> MissingFiles;

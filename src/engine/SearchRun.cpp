@@ -69,10 +69,12 @@ class Run {
     std::vector<ScanFile> files_;
     std::vector<int32_t> fileIndex_;        // per planned file: its index in in_.Files
     std::unique_ptr<PageScans> pageScans_;  // with FilePages
+    std::vector<int64_t> keptInFile_;
     std::vector<uint64_t> readEnd_;  // per file: past the last byte read so far, 0: none read
     ScanPipeline* pipeline_ = nullptr;
     SortKeys sortKeys_;
-    bool widestKept_ = false;  // a kept line has set widestLine_
+    bool widestKept_ = false;     // a kept line has set widestLine_
+    int64_t widestPosition_ = 0;  // its number among its file's kept lines
     std::string widestLine_;
     int32_t widestFile_ = 0;  // its index in in_.Files
 };
@@ -98,6 +100,7 @@ void Run::PlanFiles() {
         file.Stream = info.Size > chunk && IsCompressedLogFile(path);
         fileIndex_.push_back(f);
     }
+    keptInFile_.assign(files_.size(), 0);
     readEnd_.assign(files_.size(), 0);
 }
 
@@ -117,6 +120,7 @@ void Run::ApplyPages(const SearchRequest& request, std::string_view sample,
     }
     files_.resize(kept);
     fileIndex_.resize(kept);
+    keptInFile_.assign(kept, 0);
     readEnd_.assign(kept, 0);
 }
 
@@ -181,9 +185,11 @@ bool Run::Merge(const ChunkDone& done) {
     if (chunk.MaxSeparators > out_.MaxColumn || (!widestKept_ && chunk.MaxSeparators >= 0)) {
         out_.MaxColumn = std::max(out_.MaxColumn, chunk.MaxSeparators);
         widestKept_ = true;
+        widestPosition_ = keptInFile_[done.File] + chunk.WidestIndex;
         widestLine_ = chunk.WidestLine;
         widestFile_ = fileIndex_[done.File];
     }
+    keptInFile_[done.File] += chunk.Kept;
 
     if (!chunk.Text.empty()) {
         const LineBatch batch{chunk.Text.data(), chunk.Text.size(), chunk.Starts.data(),
@@ -299,10 +305,16 @@ RunOutcome Run::Execute() {
             widestLine_ = std::move(utf8);
         }
         const DerivedColumns derived = ColumnNamesFromLine(widestLine_, in_.Separator);
-        out_.ColumnNames = derived.Names;
-        if (!in_.FilePages.empty()) DropCutCharacters(out_.ColumnNames);
-        out_.MaxColumn = derived.MaxColumn;
-        out_.ColumnNamesChanged = true;
+        out_.ResultNames = derived.Names;
+        if (!in_.FilePages.empty()) DropCutCharacters(out_.ResultNames);
+        out_.ResultNamesKnown = true;
+        // The first line of a file names the columns (a header) unless a
+        // wider line came after the first one kept.
+        if (widestPosition_ > 0) {
+            out_.ColumnNames = out_.ResultNames;
+            out_.MaxColumn = derived.MaxColumn;
+            out_.ColumnNamesChanged = true;
+        }
     }
 
     if (sorting && !SortAndEmit()) {

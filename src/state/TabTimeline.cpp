@@ -48,14 +48,15 @@ std::vector<TimelineTick> TimelineTicks(const TabTimeline& timeline, size_t most
     };
     int64_t step = kSteps[std::size(kSteps) - 1];
     for (int64_t s : kSteps) {
-        if (firstTick(s) > last) continue;  // none in the span: a finer step
-        if (static_cast<size_t>((last - firstTick(s)) / s + 1) <= most) {
+        if (firstTick(s) >= last) continue;  // none in the span: a finer step
+        if (static_cast<size_t>((last - 1 - firstTick(s)) / s + 1) <= most) {
             step = s;
             break;
         }
     }
     std::vector<CivilSeconds> times;
-    for (CivilSeconds t = firstTick(step); t <= last && times.size() < most; t += step)
+    // Not at the span's very end, where its label would stand half outside.
+    for (CivilSeconds t = firstTick(step); t < last && times.size() < most; t += step)
         times.push_back(t);
     const bool oneDay =
         !times.empty() && BucketStart(times.front(), kDay) == BucketStart(times.back(), kDay);

@@ -39,7 +39,8 @@ struct TimelineTick {
 // smallest step of 1, 5, 10, 15 or 30 minutes, 1, 2, 3, 6 or 12 hours, 1, 2,
 // 7, 14, 30 or 365 days that gives at most `most` of them), each labelled as
 // short as tells them apart: "14:00" within one day, "03-14 14:00" across
-// days, "2026-03-14" for whole days. None for a timeline without bars.
+// days, "2026-03-14" for whole days; none at the span's very end. None for a
+// timeline without bars.
 std::vector<TimelineTick> TimelineTicks(const TabTimeline& timeline, size_t most);
 
 // Counts the lines `input` keeps per bucket of their time (column 0), each

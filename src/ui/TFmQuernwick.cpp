@@ -100,6 +100,8 @@ void TFmQuernwick::BuildControls() {
     EdtSearchString = new QLineEdit(central);
     EdtSearchString->setObjectName("EdtSearchString");
     EdtSearchString->setPlaceholderText(tr("Search string: Ann  &ITEM  !drop"));
+    // A search string stays readable in the smallest window.
+    EdtSearchString->setMinimumWidth(140);
     BtnSearch = new QPushButton("Show", central);
     BtnSearch->setObjectName("BtnSearch");
     BtnFollow = new QPushButton(tr("Follow"), central);

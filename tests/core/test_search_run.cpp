@@ -162,8 +162,10 @@ TEST(SearchRunTest, SortByAColumnThatNoLineHasKeepsTheScanOrder) {
     }
 }
 
-// The widest kept line names the columns, also when it is the first kept
-// line of its file: the names are the result's, never an earlier one's.
+// The widest kept line renames the columns for the sort's summary only when
+// it is not the first kept line of its file (a first line may be a header
+// that names them); the names it gives are known whichever line it was, so
+// that the window names the columns after the result it shows.
 TEST(SearchRunTest, WidestKeptLineNamesTheColumns) {
     TempFolder dir;
     RunInput in = InputFor(dir, {dir.Write("a.log", "a\tb\nname:x\tcount:1\tIP:1\n")});
@@ -171,26 +173,31 @@ TEST(SearchRunTest, WidestKeptLineNamesTheColumns) {
     RunOutcome out = RunOnTab(in, false, host);
     ASSERT_TRUE(out.ColumnNamesChanged);
     EXPECT_STREQ(out.ColumnNames[1].data(), "count");
+    ASSERT_TRUE(out.ResultNamesKnown);
+    EXPECT_STREQ(out.ResultNames[1].data(), "count");
     EXPECT_EQ(out.MaxColumn, 2);
 
     RunInput first = InputFor(dir, {dir.Write("b.log", "zero\tb\tc\nx\n")});
     first.ColumnNames[0][0] = 'q';  // an earlier result's name
     out = RunOnTab(first, false, host);
-    ASSERT_TRUE(out.ColumnNamesChanged);
-    EXPECT_STREQ(out.ColumnNames[0].data(), "zero\t");
+    EXPECT_FALSE(out.ColumnNamesChanged);
+    EXPECT_STREQ(out.ColumnNames[0].data(), "q");
+    ASSERT_TRUE(out.ResultNamesKnown);
+    EXPECT_STREQ(out.ResultNames[0].data(), "zero\t");
     EXPECT_EQ(out.MaxColumn, 2);
 
     // A line without a separator names column 0 alone.
     RunInput plain = InputFor(dir, {dir.Write("c.log", "x\tfirst\nmsg:one\n")});
     plain.SearchString = "msg";
     out = RunOnTab(plain, false, host);
-    ASSERT_TRUE(out.ColumnNamesChanged);
-    EXPECT_STREQ(out.ColumnNames[0].data(), "msg");
+    ASSERT_TRUE(out.ResultNamesKnown);
+    EXPECT_STREQ(out.ResultNames[0].data(), "msg");
     EXPECT_EQ(out.MaxColumn, 0);
 
-    // Nothing kept: the names stay as they were.
+    // Nothing kept: no names of the result.
     plain.SearchString = "nowhere";
     out = RunOnTab(plain, false, host);
+    EXPECT_FALSE(out.ResultNamesKnown);
     EXPECT_FALSE(out.ColumnNamesChanged);
 }
 

@@ -41,19 +41,19 @@ TEST(TabTimelineTest, TicksAtRoundTimes) {
         std::vector<std::string> labels;
         double firstBars;  // where the first tick stands
     } cases[] = {
-        // Six hours in 5-minute bars: every hour, within one day.
+        // Six hours in 5-minute bars: every hour, within one day, none at the end.
         {"2026-03-14 10:00:00",
          300,
          72,
          8,
-         {"10:00", "11:00", "12:00", "13:00", "14:00", "15:00", "16:00"},
+         {"10:00", "11:00", "12:00", "13:00", "14:00", "15:00"},
          0},
         // Less room: every two hours.
-        {"2026-03-14 10:00:00", 300, 72, 5, {"10:00", "12:00", "14:00", "16:00"}, 0},
+        {"2026-03-14 10:00:00", 300, 72, 5, {"10:00", "12:00", "14:00"}, 0},
         // Across midnight: the day's date with the hour.
         {"2026-03-14 21:00:00", 900, 24, 4, {"03-14 22:00", "03-15 00:00", "03-15 02:00"}, 4},
-        // A day that ends at midnight: the last tick is the next day's.
-        {"2026-03-14 00:00:00", 3600, 24, 3, {"03-14 00:00", "03-14 12:00", "03-15 00:00"}, 0},
+        // A day that ends at midnight: no tick at the next day's start.
+        {"2026-03-14 00:00:00", 3600, 24, 3, {"00:00", "12:00"}, 0},
         // Weeks in days: whole dates (-1: only the form is fixed).
         {"2026-03-14 12:00:00", 86400, 20, 6, {}, -1},
         // A few minutes: the minutes themselves, the first after the start.

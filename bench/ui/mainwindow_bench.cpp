@@ -6,7 +6,9 @@
 // two ticks of a 10 ms timer during the run, the peak resident memory, the
 // resident memory after a save and after a find over the whole result, and the
 // milliseconds of a tab switch, a preset change, a scroll step and a Page Down
-// over the result (median and worst).
+// over the result (median and worst). The counts, the timeline and the refine
+// over the result each print their seconds and the peak resident memory while
+// they ran (the peak is reset before each where the system allows it).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -70,6 +72,26 @@ long ResidentMb() {
     return resident * ::sysconf(_SC_PAGESIZE) / (1024 * 1024);
 }
 
+// The peak resident memory since the last ResetPeakMb, in MB.
+long PeakMb() {
+    long kb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+        std::fclose(f);
+    }
+    return kb / 1024;
+}
+
+// Starts a new peak from what is resident now (Linux: "5" to clear_refs).
+void ResetPeakMb() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +149,7 @@ int main(int argc, char** argv) {
         if (firstLines == 0) firstLines = ready;
         loop.quit();
     });
+    ResetPeakMb();
     sinceTick.start();
     ticker.start();
     show.start();
@@ -138,9 +161,10 @@ int main(int argc, char** argv) {
     const size_t lines = window.CurrentMemo()->lineCount() - 1;
     std::printf(
         "lines %zu\nshow_to_first_lines_s %.3f\nshow_to_ready_s %.3f\nlongest_event_gap_ms %lld\n"
-        "longest_event_gap_ends_s %.3f\nshow_click_s %.3f\nrss_after_run_mb %ld\n",
+        "longest_event_gap_ends_s %.3f\nshow_click_s %.3f\nrss_after_run_mb %ld\n"
+        "run_peak_rss_mb %ld\n",
         lines, firstLines, ready, static_cast<long long>(longestGap), longestGapEnd, clickSeconds,
-        ResidentMb());
+        ResidentMb(), PeakMb());
 
     // A save and a find over the whole result, then what stays resident.
     const QString saved =
@@ -160,31 +184,37 @@ int main(int argc, char** argv) {
         auto* counts = window.FmCounts();
         auto c = QObject::connect(counts, &tallyrook::ui::TFmCounts::countsShown, &wait,
                                   &QEventLoop::quit);
+        ResetPeakMb();
         t.start();
         window.ShowCounts(4);
         wait.exec();
         QObject::disconnect(c);
-        std::printf("counts_s %.3f\n", t.nsecsElapsed() / 1e9);
+        std::printf("counts_s %.3f\ncounts_peak_rss_mb %ld\n", t.nsecsElapsed() / 1e9, PeakMb());
         counts->close();
 
         auto l = QObject::connect(window.Timeline(), &tallyrook::ui::TimelineStrip::timelineShown,
                                   &wait, &QEventLoop::quit);
+        ResetPeakMb();
         t.restart();
         window.Timeline1Click();
         wait.exec();
         QObject::disconnect(l);
-        std::printf("timeline_s %.3f\n", t.nsecsElapsed() / 1e9);
+        std::printf("timeline_s %.3f\ntimeline_peak_rss_mb %ld\n", t.nsecsElapsed() / 1e9,
+                    PeakMb());
         window.Timeline1Click();
 
         const char* refine = argc > 4 ? argv[4] : "drop";
         window.findChild<QLineEdit*>("EdtSearchString")->setText(QString::fromLocal8Bit(refine));
         auto r = QObject::connect(&window, &TFmQuernwick::runFinished, &wait, &QEventLoop::quit);
+        ResetPeakMb();
         t.restart();
         window.RefineResult1Click();
         wait.exec();
         QObject::disconnect(r);
-        std::printf("refine_to_ready_s %.3f\nrefined_lines %zu\n", t.nsecsElapsed() / 1e9,
-                    window.CurrentMemo()->lineCount() - 1);
+        std::printf(
+            "refine_to_ready_s %.3f\nrefined_lines %zu\nrefine_peak_rss_mb %ld\n"
+            "rss_after_investigations_mb %ld\n",
+            t.nsecsElapsed() / 1e9, window.CurrentMemo()->lineCount() - 1, PeakMb(), ResidentMb());
         window.findChild<QTabWidget*>("PCLogLists")->setCurrentIndex(0);
     }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/Columns.h"
 
@@ -30,9 +31,17 @@ struct RunOutcome {
     int32_t MaxColumn = 0;
     bool HasTerms = false;
     // Column names taken from the widest kept line, when that line was not the
-    // first kept line of its file.
+    // first kept line of its file (the command line's names, for the sort).
     bool ColumnNamesChanged = false;
     ColumnNameArray ColumnNames{};
+    // The names the widest kept line gives, whichever line it was: known
+    // whenever a line was kept. The window's panel shows these, so that its
+    // names are those of the result on show, never of an earlier one.
+    bool ResultNamesKnown = false;
+    ColumnNameArray ResultNames{};
+    // Listed files that were no longer there when the run came to them (a
+    // file removed from a folder since it was listed), in the order listed.
+    std::vector<std::string> MissingFiles;
     uint64_t BytesRead = 0;
     IndexFigures Index;
     // With a time range: of the lines looked at for a time, those that had

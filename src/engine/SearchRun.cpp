@@ -75,7 +75,8 @@ class Run {
     std::vector<uint64_t> readEnd_;  // per file: past the last byte read so far, 0: none read
     ScanPipeline* pipeline_ = nullptr;
     SortKeys sortKeys_;
-    int64_t widestPosition_ = 0;
+    bool widestKept_ = false;     // a kept line has set widestLine_
+    int64_t widestPosition_ = 0;  // its number among its file's kept lines
     std::string widestLine_;
     int32_t widestFile_ = 0;  // its index in in_.Files
 };
@@ -88,8 +89,9 @@ void Run::PlanFiles() {
         const std::string& path = in_.Files[f];
         if (path.empty()) continue;
         const LogFileInfo info = InspectLogFile(path);
-        // A file that no longer exists is passed over without a word.
+        // A file that no longer exists is passed over, and named in the outcome.
         if (info.State == FileStatus::Failed) Report(info.Trouble);
+        if (info.State == FileStatus::Missing) out_.MissingFiles.push_back(path);
         if (info.State != FileStatus::Found) continue;
         // A compressed file is decompressed from its start by one thread; one
         // that fits in a chunk is read whole anyway, without a look inside.
@@ -164,8 +166,10 @@ bool Run::Merge(const ChunkDone& done) {
     const std::string& path = files_[done.File].Path;
     if (done.Missing || done.OpenProblem) {
         pipeline_->DropFile(done.File);
-        if (done.OpenProblem)
-            Report(*done.OpenProblem);  // a file removed since the listing: no word
+        if (done.OpenProblem) Report(*done.OpenProblem);
+        // Removed since the listing: named once in the outcome.
+        if (done.Missing && (out_.MissingFiles.empty() || out_.MissingFiles.back() != path))
+            out_.MissingFiles.push_back(path);
         return true;
     }
     const ChunkOutput& chunk = *done.Output;
@@ -183,8 +187,9 @@ bool Run::Merge(const ChunkDone& done) {
     out_.TimedLines += chunk.Timed;
     out_.UntimedLines += chunk.Untimed;
     if (chunk.MaxSeparators >= kColumnCount) out_.WideLines = true;
-    if (chunk.MaxSeparators > out_.MaxColumn) {
-        out_.MaxColumn = chunk.MaxSeparators;
+    if (chunk.MaxSeparators > out_.MaxColumn || (!widestKept_ && chunk.MaxSeparators >= 0)) {
+        out_.MaxColumn = std::max(out_.MaxColumn, chunk.MaxSeparators);
+        widestKept_ = true;
         widestPosition_ = keptInFile_[done.File] + chunk.WidestIndex;
         widestLine_ = chunk.WidestLine;
         widestFile_ = fileIndex_[done.File];
@@ -320,7 +325,7 @@ RunOutcome Run::Execute() {
     if (in_.Times.Active() && out_.TimedLines == 0 && out_.UntimedLines == 0) LookForTimes(sample);
 
     out_.ColumnNames = in_.ColumnNames;
-    if (widestPosition_ > 0 && in_.Separator != 0) {
+    if (widestKept_ && in_.Separator != 0) {
         // With a page per file the names are UTF-8, as the lines are shown.
         if (static_cast<size_t>(widestFile_) < in_.FilePages.size() &&
             IsSingleByte(in_.FilePages[widestFile_])) {
@@ -330,10 +335,16 @@ RunOutcome Run::Execute() {
             widestLine_ = std::move(utf8);
         }
         const DerivedColumns derived = ColumnNamesFromLine(widestLine_, in_.Separator);
-        out_.ColumnNames = derived.Names;
-        if (!in_.FilePages.empty()) DropCutCharacters(out_.ColumnNames);
-        out_.MaxColumn = derived.MaxColumn;
-        out_.ColumnNamesChanged = true;
+        out_.ResultNames = derived.Names;
+        if (!in_.FilePages.empty()) DropCutCharacters(out_.ResultNames);
+        out_.ResultNamesKnown = true;
+        // The first line of a file names the columns (a header) unless a
+        // wider line came after the first one kept.
+        if (widestPosition_ > 0) {
+            out_.ColumnNames = out_.ResultNames;
+            out_.MaxColumn = derived.MaxColumn;
+            out_.ColumnNamesChanged = true;
+        }
     }
 
     if (sorting && !SortAndEmit()) {

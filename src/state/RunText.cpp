@@ -76,6 +76,21 @@ void AppendName(std::string& out, const ColumnNameArray& names, int column, char
         if (name[i] != separator) out.push_back(name[i]);
 }
 
+// " | 1 file missing: a.log", " | 3 files missing: a.log, b.log and 1 more":
+// files of the source that were gone when the run came to them.
+void AppendMissing(std::string& out, const std::vector<std::string>& missing) {
+    if (missing.empty()) return;
+    constexpr size_t kNamed = 3;
+    out += " | " + std::to_string(missing.size()) +
+           (missing.size() == 1 ? " file missing: " : " files missing: ");
+    const size_t named = missing.size() > kNamed ? kNamed - 1 : missing.size();
+    for (size_t i = 0; i < named; ++i) {
+        if (i > 0) out += i + 1 == missing.size() ? " and " : ", ";
+        out += missing[i];
+    }
+    if (named < missing.size()) out += " and " + std::to_string(missing.size() - named) + " more";
+}
+
 }  // namespace
 
 std::string DescribeRequest(const SearchRequest& request) {
@@ -107,6 +122,7 @@ std::string RunSummary(const RunInput& input, const RunOutcome& outcome, int64_t
     out += " found | using preset " + std::to_string(names.SelectedSet + 1);
     if (!names.PresetName.empty()) out += " (" + names.PresetName + ")";
     if (outcome.HasTerms) out += " and search string";
+    out += names.Conditions;
     if (input.SortColumn != kNoSort &&
         (input.Order == SortOrder::Ascending || input.Order == SortOrder::Descending)) {
         out += input.Order == SortOrder::Descending ? " | sorted Descending by column "
@@ -117,6 +133,7 @@ std::string RunSummary(const RunInput& input, const RunOutcome& outcome, int64_t
         out += ")";
         if (input.NumericSort) out += " as numbers";
     }
+    AppendMissing(out, outcome.MissingFiles);
     return out;
 }
 

@@ -44,11 +44,15 @@ struct SummaryNames {
     std::string SourceTitle;  // empty: none shown
     uint8_t SelectedSet = 0;
     std::string PresetName;  // of the selected preset; empty: none shown
+    // The conditions the lines were cut to beyond the search string, in words
+    // (DescribeCut: " | conditions: ..."); empty: none.
+    std::string Conditions{};
 };
 
 // The summary line of a run of `input` that ended with `outcome`, counting
 // `lines` kept lines (a followed run counts more than its first search):
-// "603 Lines in a.log found | using preset 1 (name) and search string ...".
+// "603 Lines in a.log found | using preset 1 (name) and search string ...",
+// then the conditions, the sort, and the listed files that were missing.
 std::string RunSummary(const RunInput& input, const RunOutcome& outcome, int64_t lines,
                        const SummaryNames& names);
 

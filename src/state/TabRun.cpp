@@ -69,7 +69,8 @@ class TabPresenter : public RunSink {
             view_.ChangeStatus(kStatusReady);
             return;
         }
-        view_.ColumnsChanged(out.MaxColumn, out.ColumnNames);
+        view_.ColumnsChanged(out.MaxColumn,
+                             out.ResultNamesKnown ? out.ResultNames : out.ColumnNames);
         view_.ShowSummaryLabel(RunSummary(in_, out, out.LinesCounter, names_));
         view_.ChangeStatus(kStatusPrinting);
         Print();

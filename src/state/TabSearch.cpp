@@ -55,7 +55,11 @@ void FinishTabRun(ViewState& state, uint8_t tab, const RunOutcome& outcome) {
     TProgramSettings& t = state.TabStates[tab];
     t.LinesCounter = outcome.LinesCounter;
     t.MaxColumn = outcome.MaxColumn;
-    if (outcome.ColumnNamesChanged) t.ColumnNames = outcome.ColumnNames;
+    // The panel names the columns after the result it shows.
+    if (outcome.ResultNamesKnown)
+        t.ColumnNames = outcome.ResultNames;
+    else if (outcome.ColumnNamesChanged)
+        t.ColumnNames = outcome.ColumnNames;
     t.SortColumn = kNoSort;
     t.SortOrder = kNoSort;
     t.SortNumeric = false;

@@ -27,6 +27,22 @@ struct TabTimeline {
 // bars.
 int64_t TimelineBucket(int64_t seconds);
 
+// A labelled tick of a timeline's time axis: the time it stands for, as bars
+// from the first bar's start (1.5: half way through the second bar), and
+// that time in words.
+struct TimelineTick {
+    double Bars = 0;
+    std::string Label;
+};
+
+// Round times over the timeline's span (whole minutes, hours or days: the
+// smallest step of 1, 5, 10, 15 or 30 minutes, 1, 2, 3, 6 or 12 hours, 1, 2,
+// 7, 14, 30 or 365 days that gives at most `most` of them), each labelled as
+// short as tells them apart: "14:00" within one day, "03-14 14:00" across
+// days, "2026-03-14" for whole days; none at the span's very end. None for a
+// timeline without bars.
+std::vector<TimelineTick> TimelineTicks(const TabTimeline& timeline, size_t most);
+
 // Counts the lines `input` keeps per bucket of their time (column 0), each
 // file searched in its own page as the window's runs are.
 TabTimeline TimelineOnTab(RunInput input, CodePageId legacy);

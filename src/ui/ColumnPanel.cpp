@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextOption>
@@ -123,6 +124,41 @@ QString TwoDigits(int column) {
     return QStringLiteral("%1").arg(column, 2, 10, QLatin1Char('0'));
 }
 
+// A frame in the highlight colour around the control that has the focus:
+// the small arrows and the narrow preset buttons show none of their own.
+class FocusMark : public QWidget {
+  public:
+    explicit FocusMark(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("PanelFocusMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QPen pen(palette().color(QPalette::Highlight), 2);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
+// How a control of the panel takes the focus when it is not its group's
+// stop of the Tab key: a click on a check box or a preset button gives it
+// the focus, a sort arrow takes none from the mouse.
+Qt::FocusPolicy RestingFocus(const QWidget* w) {
+    return qobject_cast<const QToolButton*>(w) ? Qt::NoFocus : Qt::ClickFocus;
+}
+
+void MakeStop(QWidget*& stop, QWidget* w) {
+    if (stop == w) return;
+    if (stop) stop->setFocusPolicy(RestingFocus(stop));
+    stop = w;
+    w->setFocusPolicy(static_cast<Qt::FocusPolicy>(RestingFocus(w) | Qt::TabFocus));
+}
+
 }  // namespace
 
 ColumnPanel::ColumnPanel(ViewState& state, ShowButtonState& showButton, QWidget* parent)
@@ -136,6 +172,15 @@ ColumnPanel::ColumnPanel(ViewState& state, ShowButtonState& showButton, QWidget*
 
     BuildRows(boxFont, boxWidth, downLeft, upLeft);
     BuildPresetStrip(strip);
+    // Each group starts as one stop: its first control.
+    for (int i = 0; i < kColumnCount; ++i)
+        for (int place = 0; place < 3; ++place)
+            RowControl(i, place)->setFocusPolicy(RestingFocus(RowControl(i, place)));
+    for (QPushButton* b : presetButtons_)
+        b->setFocusPolicy(RestingFocus(b));
+    MakeStop(rowStop_, columnBoxes_[0]);
+    MakeStop(presetStop_, presetButtons_[0]);
+    focusMark_ = new FocusMark(this);
 
     // Headings over the check boxes, over the pair of sort buttons and over
     // the strip.
@@ -179,6 +224,7 @@ void ColumnPanel::BuildRows(const QFont& boxFont, int boxWidth, int downLeft, in
             emit viewChanged();
         });
         columnBoxes_[i] = box;
+        box->installEventFilter(this);
         box->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(box, &QWidget::customContextMenuRequested, this,
                 [this, i, box](const QPoint& at) { ShowRowMenu(i, box->mapToGlobal(at)); });
@@ -200,8 +246,7 @@ void ColumnPanel::BuildRows(const QFont& boxFont, int boxWidth, int downLeft, in
             button->setIconSize(QSize(6, 7));
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
             button->setAutoRaise(true);
-            // In the Tab key's cycle after the row's check box: Space sorts.
-            button->setFocusPolicy(Qt::TabFocus);
+            // Reached from the row's check box by the arrow keys: Space sorts.
             button->setToolTip(sort.order == 0
                                    ? tr("Sort ascending by this column (Shift: as numbers)")
                                    : tr("Sort descending by this column (Shift: as numbers)"));
@@ -219,7 +264,82 @@ void ColumnPanel::BuildRows(const QFont& boxFont, int boxWidth, int downLeft, in
     }
 }
 
+QWidget* ColumnPanel::RowControl(int row, int place) const {
+    switch (place) {
+        case 0:
+            return columnBoxes_[row];
+        case 1:
+            return downButtons_[row];
+        default:
+            return upButtons_[row];
+    }
+}
+
+void ColumnPanel::FocusCame(QWidget* w) {
+    const bool preset =
+        std::find(presetButtons_.begin(), presetButtons_.end(), w) != presetButtons_.end();
+    MakeStop(preset ? presetStop_ : rowStop_, w);
+    const QRect at(w->mapTo(this, QPoint(0, 0)), w->size());
+    focusMark_->setGeometry(at.adjusted(-2, -2, 2, 2));
+    focusMark_->raise();
+    focusMark_->show();
+    // Arrow keys move the focus without the scroll area seeing it.
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(w, 2, 4);
+            break;
+        }
+}
+
+bool ColumnPanel::MoveFocus(QWidget* w, int key) {
+    int dRow = 0, dPlace = 0;
+    switch (key) {
+        case Qt::Key_Up:
+            dRow = -1;
+            break;
+        case Qt::Key_Down:
+            dRow = 1;
+            break;
+        case Qt::Key_Left:
+            dPlace = -1;
+            break;
+        case Qt::Key_Right:
+            dPlace = 1;
+            break;
+        default:
+            return false;
+    }
+    for (int k = 0; k < kPresetCount; ++k) {
+        if (presetButtons_[k] != w) continue;
+        const int to = k + dRow + dPlace;
+        if (to >= 0 && to < kPresetCount) presetButtons_[to]->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    for (int row = 0; row < kColumnCount; ++row)
+        for (int place = 0; place < 3; ++place) {
+            if (RowControl(row, place) != w) continue;
+            const int toRow = row + dRow, toPlace = place + dPlace;
+            // Only the rows of the columns the data has take the focus.
+            if (toRow >= 0 && toRow < kColumnCount && toPlace >= 0 && toPlace < 3 &&
+                RowControl(toRow, toPlace)->isEnabled())
+                RowControl(toRow, toPlace)->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    return false;
+}
+
 bool ColumnPanel::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::FocusIn && w) {
+        FocusCame(w);
+    } else if (event->type() == QEvent::FocusOut) {
+        focusMark_->hide();
+    } else if (event->type() == QEvent::KeyPress && w) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            MoveFocus(w, key->key()))
+            return true;
+    }
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -290,6 +410,7 @@ void ColumnPanel::BuildPresetStrip(const QRect& geometry) {
         connect(button, &QPushButton::clicked, this, [this, k] {
             if (SelectSet(state_, showButton_, k)) emit presetChosen(k);
         });
+        button->installEventFilter(this);
         presetButtons_[k] = button;
     }
     UpdateButtonBorders();
@@ -326,6 +447,9 @@ void ColumnPanel::AdjustCB() {
         downButtons_[i]->setEnabled(present);
         upButtons_[i]->setEnabled(present);
     }
+    // A stop on a row the data no longer has would leave the rows out of the
+    // Tab key's cycle: the first row's box takes its place.
+    if (!rowStop_->isEnabled()) MakeStop(rowStop_, columnBoxes_[0]);
 }
 
 // Fills the picture with the button face colour and puts a band of the shadow

@@ -4,6 +4,11 @@
 // TBUp0..TBUp31) and the strip Panel1 of preset buttons BtnSet1..BtnSet8 over
 // the picture ImSet that frames the selected preset.
 //
+// From the keyboard the panel is two stops of the Tab key: the rows, where
+// the arrow keys move between the check boxes and sort buttons, and the
+// preset buttons, where they move between the presets; each stop is the
+// control that last had the focus in it. A frame marks the focused control.
+//
 // The panel works on the main window's view state and Show button state
 // through the commands of state/PresetCommands.h and tells the window what
 // to do next by its signals; it never starts a search run itself.
@@ -77,6 +82,14 @@ class ColumnPanel : public QWidget {
 
   private:
     void RequestSort(int column, uint8_t order, bool numeric);
+    // The control at row `row`, place `place` (0 the check box, 1 the down
+    // arrow, 2 the up arrow).
+    QWidget* RowControl(int row, int place) const;
+    // `w` becomes its group's one stop of the Tab key; the mark moves to it.
+    void FocusCame(QWidget* w);
+    // An arrow key on `w`: the focus moves within its group; false when the
+    // key is no arrow or `w` no control of the panel.
+    bool MoveFocus(QWidget* w, int key);
     void ShowRowMenu(int column, const QPoint& at);
 
     void BuildRows(const QFont& boxFont, int boxWidth, int downLeft, int upLeft);
@@ -94,6 +107,9 @@ class ColumnPanel : public QWidget {
     std::array<QPushButton*, kPresetCount> presetButtons_{};
     QWidget* presetStrip_ = nullptr;
     QLabel* marker_ = nullptr;
+    QWidget* focusMark_ = nullptr;
+    QWidget* rowStop_ = nullptr;     // the rows' control in the Tab key's cycle
+    QWidget* presetStop_ = nullptr;  // the preset buttons' one
     // The keyboard modifiers of the last press on a sort button: its clicked
     // signal does not carry them.
     Qt::KeyboardModifiers sortModifiers_;

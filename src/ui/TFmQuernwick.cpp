@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cstring>
 
@@ -43,6 +44,7 @@
 #include "state/TabSearch.h"
 #include "state/TabSource.h"
 #include "ui/ColumnPanel.h"
+#include "ui/ConditionStrip.h"
 #include "ui/TabRunJob.h"
 #include "ui/common/DesignLayout.h"
 #include "ui/common/LocalText.h"
@@ -66,7 +68,8 @@ TFmQuernwick::TFmQuernwick(Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs) {
     setObjectName("TFmQuernwick");
     setWindowTitle(QString(kProgramTitle) + " : " + kStatusReady);
-    setMinimumSize(320, 240);
+    // No minimum of its own: the layouts' minimum, at which no button of the
+    // window is cut off, is the window's.
     setAcceptDrops(true);
     BuildControls();
     BuildMenus();
@@ -97,6 +100,8 @@ void TFmQuernwick::BuildControls() {
     EdtSearchString = new QLineEdit(central);
     EdtSearchString->setObjectName("EdtSearchString");
     EdtSearchString->setPlaceholderText(tr("Search string: Ann  &ITEM  !drop"));
+    // A search string stays readable in the smallest window.
+    EdtSearchString->setMinimumWidth(140);
     BtnSearch = new QPushButton("Show", central);
     BtnSearch->setObjectName("BtnSearch");
     BtnFollow = new QPushButton(tr("Follow"), central);
@@ -115,6 +120,11 @@ void TFmQuernwick::BuildControls() {
     top->addWidget(EdtFindString);
     top->addWidget(BtnFind);
     left->addLayout(top);
+
+    // What the tab's lines are cut to beyond its search string, under it.
+    Conditions = new ConditionStrip(central);
+    left->addWidget(Conditions);
+    connect(Conditions, &ConditionStrip::removeRequested, this, &TFmQuernwick::DropCondition);
 
     Label1 = new QLabel(kAllRecordsText, central);
     Label1->setObjectName("Label1");
@@ -169,6 +179,8 @@ void TFmQuernwick::BuildControls() {
     auto* panelArea = new QScrollArea(central);
     panelArea->setObjectName("PanelScroll");
     panelArea->setFrameShape(QFrame::NoFrame);
+    // The panel's controls take the focus, not the area around them.
+    panelArea->setFocusPolicy(Qt::NoFocus);
     panelArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panelArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     panelArea->setWidget(Panel);
@@ -283,8 +295,9 @@ void TFmQuernwick::BuildMenus() {
     help->setObjectName("Help1");
     connect(add(help, "License1", "&License"), &QAction::triggered, this,
             &TFmQuernwick::License1Click);
-    connect(add(help, "UsingProgram1", "&Using Program"), &QAction::triggered, this,
-            &TFmQuernwick::UsingProgram1Click);
+    QAction* usingProgram = add(help, "UsingProgram1", "&Using Program");
+    usingProgram->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(usingProgram, &QAction::triggered, this, &TFmQuernwick::UsingProgram1Click);
     connect(add(help, "About1", "&About"), &QAction::triggered, this, &TFmQuernwick::About1Click);
 
     // A menu closed with Esc leaves the menu bar holding the keyboard, where
@@ -317,6 +330,11 @@ void TFmQuernwick::BuildShortcuts() {
                 {QKeySequence(Qt::CTRL | Qt::Key_R), &TFmQuernwick::RefineResult1Click},
                 {QKeySequence(Qt::CTRL | Qt::Key_T), &TFmQuernwick::Timeline1Click},
                 {QKeySequence(Qt::CTRL | Qt::Key_L), &TFmQuernwick::Follow1Click},
+                {QKeySequence(Qt::CTRL | Qt::Key_Tab), &TFmQuernwick::NextTab},
+                {QKeySequence(Qt::CTRL | Qt::Key_PageDown), &TFmQuernwick::NextTab},
+                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), &TFmQuernwick::PreviousTab},
+                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), &TFmQuernwick::PreviousTab},
+                {QKeySequence(Qt::CTRL | Qt::Key_PageUp), &TFmQuernwick::PreviousTab},
                 {QKeySequence(Qt::Key_F6), &TFmQuernwick::FocusResult},
                 {QKeySequence(Qt::SHIFT | Qt::Key_F6), &TFmQuernwick::FocusSearchBox}};
     for (const auto& k : keys) {
@@ -340,6 +358,14 @@ void TFmQuernwick::FocusResult() {
 
 void TFmQuernwick::FocusSearchBox() {
     EdtSearchString->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TFmQuernwick::NextTab() {
+    PCLogLists->setCurrentIndex((PCLogLists->currentIndex() + 1) % kTabCount);
+}
+
+void TFmQuernwick::PreviousTab() {
+    PCLogLists->setCurrentIndex((PCLogLists->currentIndex() + kTabCount - 1) % kTabCount);
 }
 
 void TFmQuernwick::FormShow() {
@@ -400,13 +426,55 @@ void TFmQuernwick::UpdateInterface() {
         const QSignalBlocker block(EdtSearchString);
         EdtSearchString->setText(search);
     }
-    for (int n = 0; n < kTabCount; ++n)
-        PCLogLists->setTabText(n, Local(state_.TabStates[n].TabCaption));
+    for (int n = 0; n < kTabCount; ++n) {
+        const TProgramSettings& t = state_.TabStates[n];
+        PCLogLists->setTabText(n, Local(t.TabCaption));
+        // The caption is the source's first characters: tabs of one source
+        // tell each other apart by the whole source, search and conditions.
+        QString tip;
+        if (!t.SourceTitle.empty()) {
+            tip = tr("Tab %1: %2").arg(n + 1).arg(Local(t.SourceTitle));
+            if (!t.SearchString.empty()) tip += "\n" + tr("Search: %1").arg(Local(t.SearchString));
+            for (const CutCondition& c : ListConditions(tabs_[n].Cut))
+                tip += "\n" + tr("Only lines where %1").arg(QString::fromStdString(c.Text));
+        }
+        PCLogLists->setTabToolTip(n, tip);
+    }
+    ShowConditions();
     BtnSearch->setText(showButton_.Caption());
     if (fmEnvirnoment_) fmEnvirnoment_->ShowCacheType();
     Panel->setColumnCodePage(CodePageOf(state_.CurrentTab));
     Panel->setPresetCodePage(CodePage(settings_.CodePage));
     Panel->Refresh();
+}
+
+void TFmQuernwick::ShowConditions() {
+    Conditions->showConditions(ListConditions(tabs_[state_.CurrentTab].Cut));
+    QWidget* before = EdtSearchString;
+    for (size_t i = 0; QWidget* button = Conditions->button(i); ++i) {
+        setTabOrder(before, button);
+        before = button;
+    }
+}
+
+void TFmQuernwick::DropCondition(const CutCondition& condition) {
+    const uint8_t tab = state_.CurrentTab;
+    if (!tallyrook::RemoveCondition(tabs_[tab].Cut, condition)) return;
+    ShowConditions();
+    // The button pressed has gone: the keyboard goes on in the search box.
+    if (Conditions->isAncestorOf(focusWidget())) {
+        QWidget* next = Conditions->button(0);
+        (next ? next : static_cast<QWidget*>(EdtSearchString))->setFocus(Qt::OtherFocusReason);
+    }
+    // What the tab shows was cut by it: its search runs again without it, or
+    // Show reads "Apply" when a run cannot start now.
+    if (!state_.ActiveState().SourceTitle.empty() && tabs_[tab].ShownRun && !job_) {
+        StartRun();
+        return;
+    }
+    showButton_.Apply = true;
+    BtnSearch->setText(showButton_.Caption());
+    UpdateInterface();
 }
 
 void TFmQuernwick::ChangeStatus(const std::string& status) {
@@ -466,6 +534,15 @@ void TFmQuernwick::MarkTerms(uint8_t tab, const std::string& search, bool caseSe
     for (const auto* list : {&request.MayTerms, &request.MustTerms})
         for (const std::string& term : *list)
             terms << utf8.decode(term);
+    // A value its column must be is marked as a term is (folded as the terms
+    // are for a run that ignores case).
+    for (const ColumnValue& v : tabs_[tab].Cut.ColumnValues) {
+        QString value = utf8.decode(v.Value);
+        if (!caseSensitive)
+            for (QChar& c : value)
+                if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
+        if (!value.isEmpty()) terms << value;
+    }
     tabs_[tab].View->setMarkedTerms(terms, caseSensitive);
 }
 
@@ -489,10 +566,25 @@ void TFmQuernwick::StartRun() {
                           .arg(source.isEmpty() ? QString() : " (" + source + ")"));
         return;
     }
+    const int64_t linesShown = state_.TabStates[tab].LinesCounter;
+    const int32_t columnsShown = state_.TabStates[tab].MaxColumn;
     std::optional<RunInput> input = StartTabRun(state_, tab, search, run);
     if (!input || job_) return;  // another run is under way
     SummaryNames names = TabSummaryNames(state_, tab, run.LegacyPage);
-    EndFollow(tab);  // a new result: what followed the old one ends with it
+    names.Conditions = DescribeCut(tabs_[tab].Cut);
+    Tab& t = tabs_[tab];
+    // A sort of the result shown leaves it in place until the sorted lines
+    // come: cancelled, the tab goes on showing it.
+    const bool keepView = input->Sorting() && t.ShownRun && !settings_.UseNotepad;
+    t.BeforeSort.reset();
+    if (keepView) {
+        StopFollow(tab);  // what it followed stays with it until the sort is done
+        const TProgramSettings& shown = state_.TabStates[tab];
+        t.BeforeSort = Tab::Shown{shown.RequestText, shown.ResultText, linesShown,
+                                  columnsShown,      t.ShownRun,       t.FollowFrom};
+    } else {
+        EndFollow(tab);  // a new result: what followed the old one ends with it
+    }
     tabs_[tab].Cut.ApplyTo(*input);
     MarkTerms(tab, search, run.CaseSensitive);
     // Busy from now on: a second Show is refused before the run reports.
@@ -500,8 +592,9 @@ void TFmQuernwick::StartRun() {
     runErrors_.clear();
     tabs_[tab].ShownRun = *input;
     tabs_[tab].FollowFrom = FileSizesNow(input->Files);
-    job_ = std::make_unique<TabRunJob>(tab, std::move(*input), std::move(names),
-                                       settings_.UseNotepad, settings_.CodePage, RunTarget(tab));
+    job_ =
+        std::make_unique<TabRunJob>(tab, std::move(*input), std::move(names), settings_.UseNotepad,
+                                    settings_.CodePage, RunTarget(tab, keepView));
     Progress->setValue(0);
     ShowRunControls();
     job_->start();
@@ -510,19 +603,34 @@ void TFmQuernwick::StartRun() {
 void TFmQuernwick::FinishRun(const RunOutcome& outcome) {
     const uint8_t tab = job_->tab();
     FinishTabRun(state_, tab, outcome);
-    if (!outcome.Completed) {
+    Tab& t = tabs_[tab];
+    if (!outcome.Completed && t.BeforeSort) {
+        // A sort that did not end: the result it was to sort is still on show.
+        TProgramSettings& shown = state_.TabStates[tab];
+        shown.RequestText = t.BeforeSort->RequestText;
+        shown.ResultText = t.BeforeSort->ResultText;
+        shown.LinesCounter = t.BeforeSort->LinesCounter;
+        shown.MaxColumn = t.BeforeSort->MaxColumn;
+        t.ShownRun = std::move(t.BeforeSort->ShownRun);
+        t.FollowFrom = std::move(t.BeforeSort->FollowFrom);
+        if (t.ShownRun) MarkTerms(tab, t.ShownRun->SearchString, t.ShownRun->CaseSensitive);
+    } else if (!outcome.Completed) {
         // Nothing half done is shown as a result.
-        tabs_[tab].View->clear();
-        tabs_[tab].ShownRun.reset();
+        t.View->clear();
+        t.ShownRun.reset();
         state_.TabStates[tab].ResultText =
             outcome.Cancelled ? "Search cancelled." : "Search failed.";
+    } else if (t.BeforeSort) {
+        t.Followed.reset();  // the sorted result took the place of what was followed
     }
+    t.BeforeSort.reset();
     // The job sent this call: it goes once the call is over.
     job_.release()->deleteLater();
     ShowRunControls();
     ShowStatus(tab, kStatusReady);
     if (tab == state_.CurrentTab) {
         UpdateInterface();
+        ShowFollowState();
         RefreshTimeline();
     }
     if (!runErrors_.empty()) {

@@ -33,6 +33,7 @@ class QDockWidget;
 namespace tallyrook::ui {
 
 class ColumnPanel;
+class ConditionStrip;
 class Dialogs;
 class ResultView;
 class TabRunJob;
@@ -98,6 +99,13 @@ class TFmQuernwick : public QMainWindow {
     // in a new tab.
     void Timeline1Click();
     void RefineByTime(uint8_t tab, int64_t start, int64_t seconds);
+    // A condition of the current tab's cut taken away (its button beside the
+    // search box): the tab shows its search again without it.
+    void DropCondition(const CutCondition& condition);
+    // The next tab (Ctrl+Tab, Ctrl+PgDn) and the one before (Ctrl+Shift+Tab,
+    // Ctrl+PgUp), round the sixteen.
+    void NextTab();
+    void PreviousTab();
     // Following (TFmQuernwickFollow.cpp): the current tab, after its run,
     // appends the kept lines of what is written to its logs (Ctrl+L, the
     // Follow button); again, or Esc, stops it.
@@ -144,6 +152,9 @@ class TFmQuernwick : public QMainWindow {
     void PCLogListsChange(int index);
     // Copies the state into the controls; ends with the panel's refresh.
     void UpdateInterface();
+    // The current tab's conditions beside the search box, in the Tab key's
+    // cycle after it.
+    void ShowConditions();
     void ShowStatus(uint8_t tab, const std::string& status);
     // Progress and Cancel on the tab of the run under way only.
     void ShowRunControls();
@@ -154,7 +165,9 @@ class TFmQuernwick : public QMainWindow {
     void StartRun();
     // What a run of `tab` shows reaches the window through this.
     class RunShown;
-    std::unique_ptr<TabRunTarget> RunTarget(uint8_t tab);
+    // keepView: a sorted run of a tab that shows a result leaves it on show
+    // until the sorted lines come, so that a cancel leaves it there.
+    std::unique_ptr<TabRunTarget> RunTarget(uint8_t tab, bool keepView);
     void FinishRun(const RunOutcome& outcome);
     void OpenSource(uint8_t tab, const std::string& path, int kind);
     // The code page of the tab's column names, which are bytes of a log line
@@ -196,6 +209,7 @@ class TFmQuernwick : public QMainWindow {
     QPushButton* BtnSearch = nullptr;
     QLineEdit* EdtFindString = nullptr;
     QPushButton* BtnFind = nullptr;
+    ConditionStrip* Conditions = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label5 = nullptr;
     QTabWidget* PCLogLists = nullptr;

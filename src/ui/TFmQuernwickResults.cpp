@@ -45,21 +45,13 @@ void TFmQuernwick::ShowCounts(int column) {
 
 void TFmQuernwick::RefineByValue(uint8_t from, int column, const QString& value) {
     if (from >= kTabCount || !tabs_[from].ShownRun) return;
-    // A term cannot be empty, and a quoted term ends at its next quote.
-    if (value.isEmpty() || value.contains('"')) {
-        dialogs_.Info(value.isEmpty()
-                          ? tr("Lines without the column cannot be searched for by a term.")
-                          : tr("A value that holds a quote (\") cannot be a search term."));
-        return;
-    }
-    // The value's term shows in the search box; the lines kept are those whose
-    // column is the value, as counted, not those holding it anywhere.
-    // Terms are cut at their markers, not at spaces: the term follows the
-    // search string directly.
+    // The lines kept are those whose column is the value, as counted (the
+    // empty value: lines without the column too), not those holding it
+    // anywhere; the condition stands beside the search box, which keeps the
+    // tab's search.
     ResultCut cut = ResultCut::Of(*tabs_[from].ShownRun);
     cut.ColumnValues.push_back({column, value.toUtf8().toStdString()});
-    RunInNextFreeTab(from, FromUtf8(tabs_[from].ShownRun->SearchString) + "&\"" + value + "\"",
-                     std::move(cut));
+    RunInNextFreeTab(from, FromUtf8(tabs_[from].ShownRun->SearchString), std::move(cut));
 }
 
 void TFmQuernwick::RefineResult1Click() {
@@ -71,7 +63,9 @@ void TFmQuernwick::RefineResult1Click() {
         return;
     }
     ResultCut cut = ResultCut::Of(*tabs_[from].ShownRun);
-    cut.Within.push_back(tabs_[from].ShownRun->SearchString);
+    // Within all records is no condition.
+    if (!tabs_[from].ShownRun->SearchString.empty())
+        cut.Within.push_back(tabs_[from].ShownRun->SearchString);
     if (!RunInNextFreeTab(from, EdtSearchString->text(), std::move(cut))) return;
     // The tab refined from keeps the search its result came from.
     state_.TabStates[from].SearchString = LocalBytes(FromUtf8(tabs_[from].ShownRun->SearchString));

@@ -17,10 +17,12 @@ namespace tallyrook::ui {
 
 class TFmQuernwick::RunShown final : public TabRunTarget {
   public:
-    RunShown(TFmQuernwick& window, uint8_t tab)
-        : w_(window), tab_(tab), view_(window.tabs_[tab].View) {}
+    RunShown(TFmQuernwick& window, uint8_t tab, bool keepView)
+        : w_(window), tab_(tab), view_(window.tabs_[tab].View), keepView_(keepView) {}
 
     void ClearView() override {
+        // A sort leaves the result on show until its lines come in order.
+        if (keepView_) return;
         // The view and the old summary go together.
         w_.state_.TabStates[tab_].ResultText.clear();
         if (Current()) w_.Label5->clear();
@@ -84,10 +86,11 @@ class TFmQuernwick::RunShown final : public TabRunTarget {
     TFmQuernwick& w_;
     uint8_t tab_;
     ResultView* view_;
+    bool keepView_;
 };
 
-std::unique_ptr<TabRunTarget> TFmQuernwick::RunTarget(uint8_t tab) {
-    return std::make_unique<RunShown>(*this, tab);
+std::unique_ptr<TabRunTarget> TFmQuernwick::RunTarget(uint8_t tab, bool keepView) {
+    return std::make_unique<RunShown>(*this, tab, keepView);
 }
 
 }  // namespace tallyrook::ui

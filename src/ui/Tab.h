@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/SearchRun.h"
+#include "state/ResultCut.h"
 #include "ui/TabFollowJob.h"
 #include "ui/common/CodePage.h"
 #include "ui/view/FollowedLines.h"
@@ -17,22 +18,6 @@ namespace tallyrook::ui {
 
 class ResultView;
 
-// What a tab's result is cut to beyond its search string: the search strings
-// of the results it refines, the column values chosen in their counts and the
-// time range of a timeline's bar (as RunInput holds them).
-struct ResultCut {
-    std::vector<std::string> Within;
-    std::vector<ColumnValue> ColumnValues;
-    TimeRange Times;
-
-    static ResultCut Of(const RunInput& run) { return {run.Within, run.ColumnValues, run.Times}; }
-    void ApplyTo(RunInput& run) const {
-        run.Within = Within;
-        run.ColumnValues = ColumnValues;
-        run.Times = Times;
-    }
-};
-
 struct Tab {
     ResultView* View = nullptr;  // a page of the tab widget, which owns it
     CodePage Page;               // the code page its lines are shown in
@@ -40,7 +25,7 @@ struct Tab {
     // The input of the run whose result it shows, for the counts and the
     // timeline of that result and for refining it; none when it shows none.
     std::optional<RunInput> ShownRun;
-    ResultCut Cut;  // a new source ends it
+    ResultCut Cut;  // shown beside the search box; a new source ends it
     // The folder it was opened on (its tree when Recursive), where following
     // meets new files; empty for a single log.
     std::string Folder;
@@ -51,6 +36,16 @@ struct Tab {
     std::unique_ptr<TabFollowJob> Follow;  // while it follows its logs
     // The lines it appended since its run, kept by the cache setting.
     std::unique_ptr<FollowedLines> Followed;
+    // While a sorted run of it is under way: what it showed before, which
+    // comes back when the run is cancelled or fails.
+    struct Shown {
+        std::string RequestText, ResultText;
+        int64_t LinesCounter = 0;
+        int32_t MaxColumn = 0;
+        std::optional<RunInput> ShownRun;
+        std::vector<uint64_t> FollowFrom;
+    };
+    std::optional<Shown> BeforeSort;
 };
 
 }  // namespace tallyrook::ui

@@ -1,8 +1,8 @@
 #include "ui/TimelineStrip.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
@@ -22,6 +22,12 @@ QString SizeText(int64_t seconds) {
     if (seconds % 86400 == 0) return QObject::tr("%1 d").arg(seconds / 86400);
     if (seconds % 3600 == 0) return QObject::tr("%1 h").arg(seconds / 3600);
     return QObject::tr("%1 min").arg(seconds / 60);
+}
+
+// Time labels along the axis: as many as fit side by side at this width.
+size_t TickRoom(int width, const QFont& font) {
+    const int label = QFontMetrics(font).horizontalAdvance(QStringLiteral("03-14 00:00")) + 24;
+    return static_cast<size_t>(std::clamp(width / std::max(label, 1), 2, 12));
 }
 
 }  // namespace
@@ -88,12 +94,8 @@ void TimelineStrip::Show(TabTimeline timeline) {
     chart->setMargins(QMargins(0, 0, 0, 0));
     if (!timeline_.Counts.empty()) {
         auto* set = new QBarSet(tr("Lines"));
-        QStringList categories;
-        for (size_t i = 0; i < timeline_.Counts.size(); ++i) {
+        for (size_t i = 0; i < timeline_.Counts.size(); ++i)
             *set << static_cast<qreal>(timeline_.Counts[i]);
-            categories << QString::fromStdString(
-                FormatCivil(timeline_.First + static_cast<int64_t>(i) * timeline_.BucketSeconds));
-        }
         connect(set, &QBarSet::clicked, this, [this](int index) {
             if (index < 0 || static_cast<size_t>(index) >= timeline_.Counts.size()) return;
             emit bucketChosen(tab_, timeline_.First + index * timeline_.BucketSeconds,
@@ -105,17 +107,27 @@ void TimelineStrip::Show(TabTimeline timeline) {
                 return;
             }
             const CivilSeconds start = timeline_.First + index * timeline_.BucketSeconds;
-            ChartTimeline->setToolTip(tr("%1: %2 lines")
-                                          .arg(QString::fromStdString(FormatCivil(start)))
-                                          .arg(timeline_.Counts[static_cast<size_t>(index)]));
+            const int64_t lines = timeline_.Counts[static_cast<size_t>(index)];
+            ChartTimeline->setToolTip(
+                tr("%1: %2").arg(QString::fromStdString(FormatCivil(start)),
+                                 lines == 1 ? tr("1 line") : tr("%1 lines").arg(lines)));
         });
         auto* series = new QBarSeries();
         series->setBarWidth(1.0);
         series->append(set);
         chart->addSeries(series);
-        auto* times = new QBarCategoryAxis();
-        times->append(categories);
-        times->setLabelsVisible(false);  // the label above names the span
+        // Bar i stands over [i - 0.5, i + 0.5): the axis's times are labelled
+        // at round times (hours, days) where they fall among the bars.
+        auto* times = new QCategoryAxis();
+        times->setObjectName("AxisTimes");
+        const double bars = static_cast<double>(timeline_.Counts.size());
+        times->setRange(-0.5, bars - 0.5);
+        times->setStartValue(-0.501);  // below a tick at the first bar's start
+        times->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        times->setGridLineVisible(false);
+        for (const TimelineTick& tick :
+             TimelineTicks(timeline_, TickRoom(ChartTimeline->width(), times->labelsFont())))
+            times->append(QString::fromStdString(tick.Label), tick.Bars - 0.5);
         chart->addAxis(times, Qt::AlignBottom);
         series->attachAxis(times);
         auto* numbers = CountAxis(static_cast<double>(

@@ -108,5 +108,26 @@ TEST(SummaryTest, NamesTheSourcePresetAndSort) {
     }
 }
 
+// Listed files that were gone when the run came to them are named after the
+// rest of the summary: up to three, then how many more.
+TEST(SummaryTest, NamesTheMissingFiles) {
+    const struct {
+        std::vector<std::string> missing;
+        const char* tail;
+    } cases[] = {
+        {{}, "found | using preset 1"},
+        {{"/l/b.log"}, "found | using preset 1 | 1 file missing: /l/b.log"},
+        {{"b", "c"}, "found | using preset 1 | 2 files missing: b and c"},
+        {{"b", "c", "d"}, "found | using preset 1 | 3 files missing: b, c and d"},
+        {{"b", "c", "d", "e", "f"}, "found | using preset 1 | 5 files missing: b, c and 3 more"},
+    };
+    for (const auto& c : cases) {
+        RunOutcome outcome;
+        outcome.MissingFiles = c.missing;
+        EXPECT_EQ(RunSummary(RunInput{}, outcome, 1, {"logs (5files)", 0, ""}),
+                  std::string("1 Lines in logs (5files) ") + c.tail);
+    }
+}
+
 }  // namespace
 }  // namespace tallyrook

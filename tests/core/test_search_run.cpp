@@ -162,22 +162,48 @@ TEST(SearchRunTest, SortByAColumnThatNoLineHasKeepsTheScanOrder) {
     }
 }
 
-TEST(SearchRunTest, WidestLineRenamesColumnsOnlyWhenNotFirstInItsFile) {
+// The widest kept line renames the columns for the sort's summary only when
+// it is not the first kept line of its file (a first line may be a header
+// that names them); the names it gives are known whichever line it was, so
+// that the window names the columns after the result it shows.
+TEST(SearchRunTest, WidestKeptLineNamesTheColumns) {
     TempFolder dir;
     RunInput in = InputFor(dir, {dir.Write("a.log", "a\tb\nname:x\tcount:1\tIP:1\n")});
     RecordingHost host;
     RunOutcome out = RunOnTab(in, false, host);
     ASSERT_TRUE(out.ColumnNamesChanged);
     EXPECT_STREQ(out.ColumnNames[1].data(), "count");
+    ASSERT_TRUE(out.ResultNamesKnown);
+    EXPECT_STREQ(out.ResultNames[1].data(), "count");
     EXPECT_EQ(out.MaxColumn, 2);
 
-    RunInput first = InputFor(dir, {dir.Write("b.log", "a\tb\tc\nx\n")});
+    RunInput first = InputFor(dir, {dir.Write("b.log", "zero\tb\tc\nx\n")});
+    first.ColumnNames[0][0] = 'q';  // an earlier result's name
     out = RunOnTab(first, false, host);
     EXPECT_FALSE(out.ColumnNamesChanged);
+    EXPECT_STREQ(out.ColumnNames[0].data(), "q");
+    ASSERT_TRUE(out.ResultNamesKnown);
+    EXPECT_STREQ(out.ResultNames[0].data(), "zero\t");
     EXPECT_EQ(out.MaxColumn, 2);
+
+    // A line without a separator names column 0 alone.
+    RunInput plain = InputFor(dir, {dir.Write("c.log", "x\tfirst\nmsg:one\n")});
+    plain.SearchString = "msg";
+    out = RunOnTab(plain, false, host);
+    ASSERT_TRUE(out.ResultNamesKnown);
+    EXPECT_STREQ(out.ResultNames[0].data(), "msg");
+    EXPECT_EQ(out.MaxColumn, 0);
+
+    // Nothing kept: no names of the result.
+    plain.SearchString = "nowhere";
+    out = RunOnTab(plain, false, host);
+    EXPECT_FALSE(out.ResultNamesKnown);
+    EXPECT_FALSE(out.ColumnNamesChanged);
 }
 
-TEST(SearchRunTest, MissingFilesAreSkippedSilentlyUnreadableOnesWithAMessage) {
+// A listed file that is gone (removed from its folder since the listing) is
+// passed over without a message and named in the outcome, for the summary.
+TEST(SearchRunTest, MissingFilesAreNamedUnreadableOnesWithAMessage) {
     TempFolder dir;
     const std::string folder = dir.Path() + "/sub";
     ::mkdir(folder.c_str(), 0700);
@@ -191,6 +217,7 @@ TEST(SearchRunTest, MissingFilesAreSkippedSilentlyUnreadableOnesWithAMessage) {
     EXPECT_NE(host.Errors[0].find(folder), std::string::npos);
     EXPECT_NE(host.Errors[0].find("Is a directory"), std::string::npos);
     EXPECT_EQ(host.Statuses.back(), "ready");
+    EXPECT_EQ(out.MissingFiles, std::vector<std::string>{dir.Path() + "/gone.log"});
 }
 
 TEST(SearchRunTest, UnreadableFileWhenNotRoot) {

@@ -30,6 +30,62 @@ TEST(TabTimelineTest, BucketGrowsWithTheSpan) {
         EXPECT_EQ(TimelineBucket(c.span), c.bucket) << c.span;
 }
 
+// The time axis's ticks: round times over the span, as many as room allows,
+// labelled as short as tells them apart, placed among the bars.
+TEST(TabTimelineTest, TicksAtRoundTimes) {
+    const struct {
+        const char* first;
+        int64_t bucket;
+        size_t bars;
+        size_t most;
+        std::vector<std::string> labels;
+        double firstBars;  // where the first tick stands
+    } cases[] = {
+        // Six hours in 5-minute bars: every hour, within one day, none at the end.
+        {"2026-03-14 10:00:00",
+         300,
+         72,
+         8,
+         {"10:00", "11:00", "12:00", "13:00", "14:00", "15:00"},
+         0},
+        // Less room: every two hours.
+        {"2026-03-14 10:00:00", 300, 72, 5, {"10:00", "12:00", "14:00"}, 0},
+        // Across midnight: the day's date with the hour.
+        {"2026-03-14 21:00:00", 900, 24, 4, {"03-14 22:00", "03-15 00:00", "03-15 02:00"}, 4},
+        // A day that ends at midnight: no tick at the next day's start.
+        {"2026-03-14 00:00:00", 3600, 24, 3, {"00:00", "12:00"}, 0},
+        // Weeks in days: whole dates (-1: only the form is fixed).
+        {"2026-03-14 12:00:00", 86400, 20, 6, {}, -1},
+        // A few minutes: the minutes themselves, the first after the start.
+        {"2026-03-14 10:02:30", 60, 4, 10, {"10:03", "10:04", "10:05", "10:06"}, 0.5},
+    };
+    for (const auto& c : cases) {
+        TabTimeline t;
+        t.First = *LineTime(c.first);
+        t.BucketSeconds = c.bucket;
+        t.Counts.assign(c.bars, 1);
+        const std::vector<TimelineTick> ticks = TimelineTicks(t, c.most);
+        std::vector<std::string> labels;
+        for (const TimelineTick& tick : ticks)
+            labels.push_back(tick.Label);
+        if (c.firstBars < 0) {
+            // Only the step and the form are fixed: at most `most` of them.
+            ASSERT_FALSE(labels.empty());
+            EXPECT_LE(labels.size(), c.most) << c.first;
+            for (const std::string& l : labels)
+                EXPECT_EQ(l.size(), 10u) << l;
+            continue;
+        }
+        EXPECT_EQ(labels, c.labels) << c.first;
+        ASSERT_FALSE(ticks.empty());
+        EXPECT_DOUBLE_EQ(ticks[0].Bars, c.firstBars) << c.first;
+        EXPECT_LE(ticks.size(), c.most);
+        for (size_t i = 1; i < ticks.size(); ++i)
+            EXPECT_LT(ticks[i - 1].Bars, ticks[i].Bars);
+    }
+    EXPECT_TRUE(TimelineTicks(TabTimeline{}, 8).empty());
+}
+
 // Only kept lines count, per bucket from the first to the last (empty ones
 // too); a line without a time is counted apart; the tab's sort, columns and
 // time range of its own are kept as the run's.

@@ -182,6 +182,41 @@ class FollowTest : public QObject {
         QVERIFY(f_.Find<QLabel>("Label5")->text().endsWith(" | 1 more lines followed | following"));
     }
 
+    // Turning Follow on goes to the end of the result; a tab that follows at
+    // its end stays there through a switch to another tab and back (whose
+    // labels take another height), and goes on showing what comes.
+    void followedTabStaysAtItsEnd() {
+        f_.window->resize(800, 520);
+        f_.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f_.window.get()));
+        // A folder whose long name makes the summary take two lines.
+        const QString folder =
+            f_.Path(QString("logs_of_the_server_in_the_north_%1").arg(QString(60, QChar('x'))));
+        std::string many;
+        for (int i = 0; i < 300; ++i)
+            many += std::to_string(i) + "\tITEM\tAnn\n";
+        WriteBytes(folder + "/a.log", many);
+        f_.window->OpenPaths({folder});
+        QVERIFY(f_.Search("ITEM"));
+        ResultView* view = f_.window->View(0);
+        QScrollBar* bar = view->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        f_.window->Follow1Click();
+        QCOMPARE(bar->value(), bar->maximum());
+
+        auto* tabs = f_.Find<QTabWidget>("PCLogLists");
+        tabs->setCurrentIndex(1);
+        QApplication::processEvents();
+        tabs->setCurrentIndex(0);
+        QApplication::processEvents();
+        QCOMPARE(bar->value(), bar->maximum());
+        Append(folder + "/a.log", "300\tITEM\tBob\n");
+        QTRY_COMPARE_WITH_TIMEOUT(Lines(view).size(), 301, 10000);
+        QApplication::processEvents();
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
     // Several tabs follow at once, each with its own request.
     void twoTabsFollowAtOnce() {
         const QString log = f_.Path("a.log");

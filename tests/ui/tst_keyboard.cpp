@@ -170,6 +170,146 @@ class KeyboardTest : public QObject {
         QTRY_VERIFY(!QApplication::activePopupWidget());
     }
 
+    // In the result view Alt and a menu's letter open that menu, as they do
+    // from the search box: no key that is a shortcut types into the result,
+    // and Ctrl+S then saves the result as the run made it. Typing still edits.
+    void altLettersOpenMenusFromTheResult() {
+        WriteBytes(w_.Path("a.log"), "2026-03-14 10:00:00\tITEM\tAnn\n");
+        w_.window->OpenPaths({w_.Path("a.log")});
+        {
+            QSignalSpy done(w_.window.get(), &TFmQuernwick::runFinished);
+            Key(Qt::Key_Return);
+            QVERIFY(done.wait(20000));
+        }
+        ResultView* view = w_.window->CurrentMemo();
+        Key(Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), view);
+        const struct {
+            Qt::Key key;
+            const char* menu;
+        } menus[] = {{Qt::Key_F, "TFile"},
+                     {Qt::Key_E, "Find1"},
+                     {Qt::Key_O, "Options1"},
+                     {Qt::Key_H, "Help1"}};
+        for (const auto& m : menus) {
+            Key(m.key, Qt::AltModifier);
+            QTRY_COMPARE(QApplication::activePopupWidget(), w_.Find<QMenu>(m.menu));
+            Key(Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            w_.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w_.window.get()));
+            view->setFocus();
+        }
+        QCOMPARE(view->lineText(0), QString("2026-03-14 10:00:00\tITEM\tAnn"));
+        QVERIFY(!view->isModified());
+        // Keys that switch tabs type nothing either.
+        Key(Qt::Key_Tab, Qt::ControlModifier);
+        w_.Find<QTabWidget>("PCLogLists")->setCurrentIndex(0);
+        view->setFocus();
+        QCOMPARE(view->lineText(0), QString("2026-03-14 10:00:00\tITEM\tAnn"));
+        QVERIFY(!view->isModified());
+
+        w_.dialogs.Choices.push_back(w_.Path("result.txt"));
+        Key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(ReadBytes(w_.Path("result.txt")),
+                 std::string("2026-03-14 10:00:00\tITEM\tAnn\r\n"));
+
+        // Plain typing and Tab still edit the result.
+        Key(Qt::Key_Home);
+        Key(Qt::Key_X);
+        Key(Qt::Key_Tab);
+        QCOMPARE(view->lineText(0), QString("x\t2026-03-14 10:00:00\tITEM\tAnn"));
+    }
+
+    // Ctrl+Tab and Ctrl+PgDn go to the next tab, Ctrl+Shift+Tab and
+    // Ctrl+PgUp to the one before, wherever the focus is; F1 opens the help.
+    void tabKeysAndHelpKey() {
+        auto* tabs = w_.Find<QTabWidget>("PCLogLists");
+        const struct {
+            int key;
+            Qt::KeyboardModifiers mods;
+            int tab;
+        } steps[] = {{Qt::Key_Tab, Qt::ControlModifier, 1},
+                     {Qt::Key_PageDown, Qt::ControlModifier, 2},
+                     {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+                     {Qt::Key_PageUp, Qt::ControlModifier, 0},
+                     {Qt::Key_PageUp, Qt::ControlModifier, 15},
+                     {Qt::Key_Tab, Qt::ControlModifier, 0}};
+        for (bool inView : {false, true}) {
+            for (const auto& step : steps) {
+                if (inView)
+                    w_.window->CurrentMemo()->setFocus();
+                else
+                    SearchBox()->setFocus();
+                Key(step.key, step.mods);
+                QCOMPARE(tabs->currentIndex(), step.tab);
+            }
+        }
+        QCOMPARE(w_.window->CurrentMemo()->lineText(0), QString());
+
+        const QString help = w_.Path("HelpFile.txt");
+        WriteBytes(help, "help\n");
+        w_.window->SetHelpPath(help.toStdString());
+        Key(Qt::Key_F1);
+        QCOMPARE(w_.dialogs.Opened, QStringList({help}));
+    }
+
+    // The column panel is two stops of the Tab key: the rows, where the
+    // arrow keys move between the boxes and the sort arrows, and the preset
+    // buttons, where they move between the presets. The control that has
+    // the focus in it carries a mark that shows.
+    void columnPanelIsTwoTabStops() {
+        WriteBytes(w_.Path("a.log"), "1\tCOIN\tzed\n");
+        w_.window->OpenPaths({w_.Path("a.log")});
+        QVERIFY(TabTo("CB0"));
+        auto* panel = w_.window->findChild<QWidget*>("PanelScroll");
+        int stops = 0;
+        while (panel->isAncestorOf(QApplication::focusWidget()) && stops < 10) {
+            Key(Qt::Key_Tab);
+            ++stops;
+        }
+        QCOMPARE(stops, 2);
+
+        QVERIFY(TabTo("CB0"));
+        QWidget* mark = w_.window->findChild<QWidget*>("PanelFocusMark");
+        QVERIFY(mark);
+        const auto inWindow = [&](QWidget* w) {
+            return QRect(w->mapTo(w_.window.get(), QPoint(0, 0)), w->size());
+        };
+        const auto marks = [&](const char* name) {
+            QWidget* target = w_.window->findChild<QWidget*>(name);
+            return mark->isVisible() && inWindow(mark).contains(inWindow(target));
+        };
+        QVERIFY(marks("CB0"));
+        Key(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("CB1"));
+        Key(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("TBDn1"));
+        QVERIFY(marks("TBDn1"));
+        Key(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("TBUp1"));
+        Key(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("TBUp0"));
+        Key(Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("TBDn0"));
+        // Past the columns the data has, the arrows stop.
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("TBDn2"));
+
+        Key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("BtnSet1"));
+        QVERIFY(marks("BtnSet1"));
+        Key(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("BtnSet2"));
+        // Back into the rows: where the focus was last.
+        Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("TBDn2"));
+        Key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("BtnSet2"));
+    }
+
     // Open a folder, search, sort, find, save and switch the preset, with
     // keys only; the choosers are answered by the test.
     void wholeWorkWithoutTheMouse() {
@@ -188,8 +328,13 @@ class KeyboardTest : public QObject {
         }
         QCOMPARE(w_.window->CurrentMemo()->lineText(0), QString("1\tCOIN\tzed"));
 
-        // Sort by column 2 ascending: Tab to its down arrow, Space.
-        QVERIFY(TabTo("TBDn2"));
+        // Sort by column 2 ascending: Tab to the rows, arrows to its down
+        // arrow, Space.
+        QVERIFY(TabTo("CB0"));
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("TBDn2"));
         {
             QSignalSpy done(w_.window.get(), &TFmQuernwick::runFinished);
             Key(Qt::Key_Space);
@@ -208,7 +353,9 @@ class KeyboardTest : public QObject {
         Key(Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(ReadBytes(w_.Path("result.txt")), std::string("3\tCOIN\tann\r\n1\tCOIN\tzed\r\n"));
 
-        QVERIFY(TabTo("BtnSet2"));
+        QVERIFY(TabTo("BtnSet1"));
+        Key(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("BtnSet2"));
         Key(Qt::Key_Space);
         QCOMPARE(int(w_.window->State().TabStates[0].SelectedSet), 1);
         QCOMPARE(w_.Find<QPushButton>("BtnSearch")->text(), QString("Apply"));

@@ -64,8 +64,8 @@ class ResultsTest : public QObject {
     // The values of the lines the tab's search kept (not of the whole log),
     // most frequent first, in the table and as bars; the lines without the
     // column count as an empty value. Enter on a value shows its lines in the
-    // next tab without a source: the search with the value as a must term,
-    // kept where the column is the value (as many lines as were counted).
+    // next tab without a source: the tab's search, kept where the column is
+    // the value (as many lines as were counted), the empty value too.
     void countsOfTheResultAndAValueInANewTab() {
         WriteBytes(f_.Path("a.log"),
                    "1\tITEM\tAnn\n2\tCOIN\tAnn\n3\tITEM\tBob\n4\tITEM\tAnn\n5\tITEM\n"
@@ -91,26 +91,25 @@ class ResultsTest : public QObject {
         QCOMPARE(set->count(), 4);
         QCOMPARE(set->at(3), 2.0);
 
-        // The value becomes a quoted must term, and "Anna" holds it too: the
-        // column must be the value.
+        // The column must be the value: "Anna" holds it too, and is not kept.
         QSignalSpy done(f_.window.get(), &TFmQuernwick::runFinished);
         grid->setCurrentCell(0, 0);
         QTest::keyClick(grid, Qt::Key_Return);
         QVERIFY(done.wait(20000));
         QCOMPARE(f_.Find<QTabWidget>("PCLogLists")->currentIndex(), 1);
-        QCOMPARE(f_.Find<QLineEdit>("EdtSearchString")->text(), QString("ITEM&\"Ann\""));
+        QCOMPARE(f_.Find<QLineEdit>("EdtSearchString")->text(), QString("ITEM"));
         QCOMPARE(Lines(f_.window->View(1)), QStringList({"1\tITEM\tAnn", "4\tITEM\tAnn"}));
         QCOMPARE(f_.Find<QLabel>("Label1")->text(),
-                 QString("Searching records where may bee: \"ITEM\" and must bee: \"Ann\" and "
-                         "column 2 is: \"Ann\""));
+                 QString("Searching records where may bee: \"ITEM\" and column 2 is: \"Ann\""));
         QCOMPARE(Lines(f_.window->View(0)).size(), 5);  // the counted tab is left as it was
 
-        // The empty value cannot be a term: said, and no tab is taken.
+        // The empty value: the line without the column.
         grid->setCurrentCell(2, 0);
         QTest::keyClick(grid, Qt::Key_Return);
-        QCOMPARE(f_.dialogs.Infos.size(), 1);
-        QCOMPARE(f_.Find<QTabWidget>("PCLogLists")->currentIndex(), 1);
-        QVERIFY(f_.window->State().TabStates[2].SourceTitle.empty());
+        QVERIFY(done.wait(20000));
+        QCOMPARE(f_.Find<QTabWidget>("PCLogLists")->currentIndex(), 2);
+        QCOMPARE(Lines(f_.window->View(2)), QStringList({"5\tITEM"}));
+        QVERIFY(f_.dialogs.Infos.isEmpty());
     }
 
     // Ctrl+R runs the search box's text over the tab's result into the next

@@ -94,7 +94,10 @@ void TFmCounts::Show(const TabCounts& counts) {
     if (!counts.Completed) {
         text = tr("%1: the count was stopped.").arg(heading_);
     } else {
-        text = tr("%1: %2 values in %3 lines").arg(heading_).arg(counts.Distinct).arg(counts.Lines);
+        text = tr("%1: %2 in %3")
+                   .arg(heading_,
+                        counts.Distinct == 1 ? tr("1 value") : tr("%1 values").arg(counts.Distinct),
+                        counts.Lines == 1 ? tr("1 line") : tr("%1 lines").arg(counts.Lines));
         if (counts.Distinct > counts.Values.size())
             text += tr(" (the %1 most frequent listed)").arg(counts.Values.size());
     }

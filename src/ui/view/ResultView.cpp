@@ -118,10 +118,18 @@ void ResultView::finishRunningLines(std::shared_ptr<const LineSource> source) {
     emit selectionChanged();
 }
 
+void ResultView::setFollowing(bool on) {
+    following_ = on;
+    if (!on) return;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+    atEnd_ = true;
+}
+
 void ResultView::showFollowedLines(std::shared_ptr<const LineSource> followed) {
     if (!followed) return;
     QScrollBar* bar = verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
+    const bool atEnd = bar->value() >= bar->maximum() || (following_ && atEnd_);
     const int top = bar->value();
     const Selection kept = sel_;
     if (!followed_) {
@@ -494,10 +502,14 @@ void ResultView::ensureVisible(TextPos pos, bool centre) {
 
 void ResultView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    const bool keepEnd = following_ && atEnd_;
     updateScrollBars();
+    if (keepEnd) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void ResultView::scrollContentsBy(int, int) {
+    // Scrolled by the user (or by a new range): whether it now shows the end.
+    if (following_) atEnd_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
     viewport()->update();
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::VisibleDataChanged);

@@ -51,7 +51,10 @@ class ResultView : public QAbstractScrollArea {
     // after the result: the view goes on showing the end when it showed it,
     // else keeps its place. Edits are refused while following (`setFollowing`).
     void showFollowedLines(std::shared_ptr<const LineSource> followed);
-    void setFollowing(bool on) { following_ = on; }
+    // Following on goes to the end of the text. While it follows, a view that
+    // shows its end keeps showing it, also when its height changes (its tab
+    // hidden and shown again, the labels over it taller or lower).
+    void setFollowing(bool on);
     // Writes the text with CR LF line breaks in its code page, replacing the
     // file atomically; empty on success, else a message naming file and reason.
     QString saveTo(const QString& path);
@@ -192,6 +195,7 @@ class ResultView : public QAbstractScrollArea {
     std::shared_ptr<const LineSource> followBase_;
     bool followed_ = false;
     bool following_ = false;
+    bool atEnd_ = false;  // while following: the view shows the end of the text
     Selection sel_;
     qreal keptX_ = -1;  // column the caret keeps through Up and Down
     mutable LineLayouts layouts_;

@@ -24,13 +24,20 @@ bool IsTyping(const QKeyEvent* event) {
     const QString text = event->text();
     if (text.isEmpty()) return false;
     const Qt::KeyboardModifiers mods = event->modifiers();
-    // Ctrl alone or Meta make a command; Ctrl with Alt is AltGr on some keyboards.
-    if ((mods & Qt::MetaModifier) || ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)))
-        return false;
+    // Ctrl alone, Alt alone (a menu's letter) or Meta make a command, never
+    // text; Ctrl with Alt is AltGr on some keyboards.
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool alt = mods & Qt::AltModifier;
+    if ((mods & Qt::MetaModifier) || ctrl != alt) return false;
     for (QChar ch : text) {
         if (ch.category() == QChar::Other_Control && ch != QLatin1Char('\t')) return false;
     }
     return true;
+}
+
+bool IsPlainTab(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Tab &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 bool IsEditingKey(QKeyEvent* event) {
@@ -74,8 +81,10 @@ bool IsEditingKey(QKeyEvent* event) {
         case Qt::Key_Backspace:
         case Qt::Key_Return:
         case Qt::Key_Enter:
-        case Qt::Key_Tab:
             return true;
+        case Qt::Key_Tab:
+            // Tab types a tab; with Ctrl it switches tabs, with Alt it is the desktop's.
+            return IsPlainTab(event);
         default:
             return IsTyping(event);
     }
@@ -94,8 +103,7 @@ bool ResultView::event(QEvent* event) {
     } else if (event->type() == QEvent::KeyPress) {
         // Tab types a tab here instead of moving the focus; Shift+Tab still leaves.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+        if (IsPlainTab(key) && !(key->modifiers() & Qt::ShiftModifier)) {
             keyPressEvent(key);
             return true;
         }
@@ -188,7 +196,7 @@ void ResultView::keyPressEvent(QKeyEvent* event) {
         replaceSelection("\n", false);
         return;
     }
-    if (event->key() == Qt::Key_Tab) {
+    if (IsPlainTab(event)) {
         insertOrRefuse(QStringLiteral("\t"), true);
         return;
     }

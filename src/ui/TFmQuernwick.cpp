@@ -43,6 +43,7 @@
 #include "state/TabSearch.h"
 #include "state/TabSource.h"
 #include "ui/ColumnPanel.h"
+#include "ui/IdleIndexer.h"
 #include "ui/TabRunJob.h"
 #include "ui/common/DesignLayout.h"
 #include "ui/common/LocalText.h"
@@ -160,6 +161,8 @@ void TFmQuernwick::BuildControls() {
     bottom->addWidget(Label5, 1);
     bottom->addWidget(Progress);
     bottom->addWidget(BtnCancel);
+    idleIndexer_ = IdleIndexer::ForWindow(*this, central);
+    bottom->insertWidget(1, idleIndexer_->Line());
     left->addLayout(bottom);
 
     Panel = new ColumnPanel(state_, showButton_, central);
@@ -491,6 +494,7 @@ void TFmQuernwick::StartRun() {
     }
     std::optional<RunInput> input = StartTabRun(state_, tab, search, run);
     if (!input || job_) return;  // another run is under way
+    idleIndexer_->RunStarts(*input);
     SummaryNames names = TabSummaryNames(state_, tab, run.LegacyPage);
     EndFollow(tab);  // a new result: what followed the old one ends with it
     tabs_[tab].Cut.ApplyTo(*input);

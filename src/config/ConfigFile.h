@@ -28,6 +28,7 @@ inline constexpr std::string_view kKeyCacheType = "CacheType";
 inline constexpr std::string_view kKeyCaseSensitivity = "CaseSensitivity";
 // Written after the lines above, among the extra settings.
 inline constexpr std::string_view kKeyCodePage = "CodePage";
+inline constexpr std::string_view kKeyIndexWhenIdle = "IndexWhenIdle";
 
 // "Name" n: the name of preset n.
 std::string PresetNameKey(int preset);

@@ -115,6 +115,9 @@ LoadReport LoadSettings(const std::string& path, ViewState& state, ConfigurableS
         report.Warning.append(CodePageName(kLegacyCodePage)).append(" is used\n");
         report.Warning.append(path).append(": ").append(kKeyCodePage);
     }
+    // Files written before indexing while idle was a setting lack the key.
+    if (const std::string_view text = value(kKeyIndexWhenIdle); !text.empty())
+        settings.IndexWhenIdle = ParseFlag(text);
     return report;
 }
 
@@ -132,6 +135,7 @@ StoredSettings GatherStoredSettings(const ViewState& state, const ConfigurableSe
     values.PresetNames = state.PresetNames;
     values.PresetColumns = state.PresetColumns;
     values.Extra.emplace_back(kKeyCodePage, CodePageName(settings.CodePage));
+    values.Extra.emplace_back(kKeyIndexWhenIdle, FlagText(settings.IndexWhenIdle));
     return values;
 }
 

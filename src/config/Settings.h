@@ -51,6 +51,9 @@ struct ConfigurableSettings {
     // How logs that are not UTF-8 are shown and searched; UTF-8 here means
     // every log is taken as UTF-8.
     CodePageId CodePage = kLegacyCodePage;
+    // The window brings the indexes of its tabs' logs up to date while it is
+    // idle.
+    bool IndexWhenIdle = true;
     ViewLook Views;
 };
 
@@ -86,8 +89,9 @@ struct LoadReport {
 //   separator, empty preset names, hidden columns, preset 0).
 // - A bad BackgroundColor or CacheType stops the load (see LoadStop).
 // A SelectedSet outside 0..7 selects preset 0.
-// The code page is read last; an absent one is Windows-1251, an unknown name
-// leaves that too and is named in the report's Warning.
+// The code page and IndexWhenIdle are read last; an absent code page is
+// Windows-1251, an unknown name leaves that too and is named in the report's
+// Warning; an absent IndexWhenIdle is on.
 LoadReport LoadSettings(const std::string& path, ViewState& state, ConfigurableSettings& settings);
 
 // The values a save writes: the preset of the current tab, the colour picker's

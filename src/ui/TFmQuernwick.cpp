@@ -45,6 +45,7 @@
 #include "state/TabSource.h"
 #include "ui/ColumnPanel.h"
 #include "ui/ConditionStrip.h"
+#include "ui/IdleIndexer.h"
 #include "ui/TabRunJob.h"
 #include "ui/common/DesignLayout.h"
 #include "ui/common/LocalText.h"
@@ -170,6 +171,8 @@ void TFmQuernwick::BuildControls() {
     bottom->addWidget(Label5, 1);
     bottom->addWidget(Progress);
     bottom->addWidget(BtnCancel);
+    idleIndexer_ = IdleIndexer::ForWindow(*this, central);
+    bottom->insertWidget(1, idleIndexer_->Line());
     left->addLayout(bottom);
 
     Panel = new ColumnPanel(state_, showButton_, central);
@@ -570,6 +573,7 @@ void TFmQuernwick::StartRun() {
     const int32_t columnsShown = state_.TabStates[tab].MaxColumn;
     std::optional<RunInput> input = StartTabRun(state_, tab, search, run);
     if (!input || job_) return;  // another run is under way
+    idleIndexer_->RunStarts(*input);
     SummaryNames names = TabSummaryNames(state_, tab, run.LegacyPage);
     names.Conditions = DescribeCut(tabs_[tab].Cut);
     Tab& t = tabs_[tab];

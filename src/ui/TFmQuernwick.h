@@ -39,6 +39,7 @@ class ResultView;
 class TabRunJob;
 class TabRunTarget;
 class HelpViewer;
+class IdleIndexer;
 class TFmAbout;
 class TFmCounts;
 class TimelineStrip;
@@ -129,6 +130,7 @@ class TFmQuernwick : public QMainWindow {
     TFmCounts* FmCounts() const { return fmCounts_; }
     TimelineStrip* Timeline() const { return timelineStrip_; }
     HelpViewer* FmHelp() const { return helpViewer_; }
+    IdleIndexer* Indexer() const { return idleIndexer_; }
 
   signals:
     // A run ended (completed, cancelled or failed) and its tab shows it.
@@ -229,6 +231,7 @@ class TFmQuernwick : public QMainWindow {
     QAction* Timeline1 = nullptr;
     QPushButton* BtnFollow = nullptr;
     QAction* Follow1 = nullptr;
+    IdleIndexer* idleIndexer_ = nullptr;
     void StartFollow(uint8_t tab);
     void StopFollow(uint8_t tab);
     // The tab's result is replaced or cleared: following stops, and the lines

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include "ui/IdleIndexer.h"
 #include "ui/TFmQuernwick.h"
 #include "ui/TimelineStrip.h"
 #include "ui/common/LocalText.h"
@@ -72,6 +73,8 @@ void TFmQuernwick::BuildDialogs() {
     connect(fmEnvirnoment_, &TFmEnvirnoment::processingApplied, this,
             &TFmQuernwick::UpdateInterface);
     connect(fmLicense_.get(), &TFmLicense::refused, this, &QWidget::close);
+    connect(fmEnvirnoment_, &TFmEnvirnoment::indexWhenIdleChanged, idleIndexer_,
+            &IdleIndexer::SettingChanged);
 }
 
 void TFmQuernwick::LoadConfig(const std::string& path) {

@@ -27,6 +27,7 @@ class TimelineStrip : public QWidget {
     // goes at once. Without an input the strip says there is no result.
     void count(uint8_t tab, const RunInput* input, CodePageId legacy);
     const TabTimeline& shown() const { return timeline_; }
+    bool counting() const { return worker_.Busy(); }
 
   signals:
     // A bar was clicked: the lines of [start, start + seconds) of the tab.

@@ -23,9 +23,10 @@ std::string MixedWith(const std::string& key, const std::string& value) {
     return text.replace(start, end - start, key + "=" + value);
 }
 
-// What the program writes after the fixed lines of a file it loaded without a
-// code page: the code page that such a file stands for.
-const std::string kLegacyCodePageLine = "CodePage=Windows-1251\r\n";
+// What the program writes after the fixed lines of a file it loaded without
+// the settings added since: the code page that such a file stands for, and
+// indexing while idle on.
+const std::string kAddedSettingLines = "CodePage=Windows-1251\r\nIndexWhenIdle=-1\r\n";
 
 void ExpectPresetsReset(const ViewState& state) {
     for (int n = 0; n < kPresetCount; ++n) {
@@ -72,7 +73,7 @@ TEST_F(ConfigLoad, FirstStartWithoutFileShowsEverything) {
     // Saved at once, the first start writes the hand-made first-start file,
     // then its code page.
     ASSERT_TRUE(SaveSettings(path_, state_, settings_).Ok());
-    EXPECT_EQ(ReadFile(path_), ReadFile(ConfigFixture("first_start.cfg")) + kLegacyCodePageLine);
+    EXPECT_EQ(ReadFile(path_), ReadFile(ConfigFixture("first_start.cfg")) + kAddedSettingLines);
 }
 
 // A file that exists but lacks keys: each takes its absent value, and nothing of
@@ -275,7 +276,7 @@ TEST(ConfigRoundTrip, SaveWritesBackWhatWasLoaded) {
         ASSERT_TRUE(LoadSettings(ConfigFixture(name), state, settings).Completed());
         const std::string path = folder.Path() + "/" + name;
         ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
-        EXPECT_EQ(ReadFile(path), ReadFile(ConfigFixture(name)) + kLegacyCodePageLine);
+        EXPECT_EQ(ReadFile(path), ReadFile(ConfigFixture(name)) + kAddedSettingLines);
     }
 }
 
@@ -292,8 +293,8 @@ TEST(ConfigRoundTrip, CodePageFollowsTheFixedLines) {
         ASSERT_TRUE(LoadSettings(ConfigFixture("mixed.cfg"), state, settings).Completed());
         settings.CodePage = page;
         ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
-        EXPECT_EQ(ReadFile(path),
-                  ReadFile(ConfigFixture("mixed.cfg")) + "CodePage=" + name + "\r\n");
+        EXPECT_EQ(ReadFile(path), ReadFile(ConfigFixture("mixed.cfg")) + "CodePage=" + name +
+                                      "\r\nIndexWhenIdle=-1\r\n");
 
         ConfigurableSettings back;
         ViewState backState;
@@ -306,6 +307,60 @@ TEST(ConfigRoundTrip, CodePageFollowsTheFixedLines) {
     }
 }
 
+// Indexing while idle follows the code page; a file without it (every file
+// written before it was a setting) reads as on, and only "0" and the other
+// texts a flag reads as off turn it off.
+TEST(ConfigRoundTrip, IndexWhenIdleFollowsTheCodePage) {
+    TempFolder folder;
+    const std::string path = folder.Path() + "/Settings.cfg";
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        ViewState state;
+        ConfigurableSettings settings;
+        ASSERT_TRUE(LoadSettings(ConfigFixture("mixed.cfg"), state, settings).Completed());
+        settings.IndexWhenIdle = on;
+        ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
+        EXPECT_EQ(ReadFile(path),
+                  ReadFile(ConfigFixture("mixed.cfg")) +
+                      "CodePage=Windows-1251\r\nIndexWhenIdle=" + (on ? "-1" : "0") + "\r\n");
+        ConfigurableSettings back;
+        back.IndexWhenIdle = !on;
+        ViewState backState;
+        ASSERT_TRUE(LoadSettings(path, backState, back).Completed());
+        EXPECT_EQ(back.IndexWhenIdle, on);
+    }
+}
+
+TEST_F(ConfigLoad, IndexWhenIdleLines) {
+    const struct {
+        std::string line;
+        bool on;
+    } cases[] = {
+        {"", true},
+        {"IndexWhenIdle=", true},
+        {"IndexWhenIdle=-1", true},
+        {"IndexWhenIdle=0", false},
+        {"IndexWhenIdle=1", false},
+        {"IndexWhenIdle=off", false},
+        {"indexwhenidle=0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        settings_.IndexWhenIdle = !c.on;
+        const LoadReport report = LoadText(c.line + "\r\nName1=ONE\r\n");
+        ASSERT_TRUE(report.Completed());
+        EXPECT_TRUE(report.Warning.empty()) << report.Warning;
+        EXPECT_EQ(settings_.IndexWhenIdle, c.on);
+        EXPECT_EQ(state_.PresetNames[1], "ONE");
+    }
+    // The fixtures, written before the setting, leave it on.
+    for (const char* name : {"first_start.cfg", "mixed.cfg"}) {
+        settings_.IndexWhenIdle = false;
+        ASSERT_TRUE(LoadSettings(ConfigFixture(name), state_, settings_).Completed());
+        EXPECT_TRUE(settings_.IndexWhenIdle) << name;
+    }
+}
+
 // A size the list does not hold comes back as no selection, saved as size 0.
 TEST(ConfigRoundTrip, FontSizeOutsideTheListBecomesZero) {
     TempFolder folder;
@@ -314,7 +369,7 @@ TEST(ConfigRoundTrip, FontSizeOutsideTheListBecomesZero) {
     ConfigurableSettings settings;
     ASSERT_TRUE(LoadSettings(path, state, settings).Completed());
     ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
-    EXPECT_EQ(ReadFile(path), MixedWith("FontSize", "0") + kLegacyCodePageLine);
+    EXPECT_EQ(ReadFile(path), MixedWith("FontSize", "0") + kAddedSettingLines);
 }
 
 // Hand-written spellings read back as the values the writer then writes its own way.
@@ -327,7 +382,7 @@ TEST(ConfigRoundTrip, HandWrittenSpellingsAreNormalised) {
     ConfigurableSettings settings;
     ASSERT_TRUE(LoadSettings(path, state, settings).Completed());
     ASSERT_TRUE(SaveSettings(path, state, settings).Ok());
-    EXPECT_EQ(ReadFile(path), MixedWith("BackgroundColor", "clBtnFace") + kLegacyCodePageLine);
+    EXPECT_EQ(ReadFile(path), MixedWith("BackgroundColor", "clBtnFace") + kAddedSettingLines);
 }
 
 TEST(ConfigSearchSettings, TakesTheSearchValuesFromAFile) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "FakeDialogs.h"
+#include "ui/IdleIndexer.h"
 #include "ui/TFmQuernwick.h"
 #include "ui/view/ResultView.h"
 
@@ -44,6 +45,7 @@ struct WindowFixture {
 
     QString Path(const QString& name) const { return dir->path() + "/" + name; }
     std::string SettingsPath() const { return Path("Settings.cfg").toStdString(); }
+    std::string IndexDir() const { return Path("index").toStdString(); }
 
     // A first start in a new, empty folder.
     void Fresh() {
@@ -60,6 +62,8 @@ struct WindowFixture {
         window = std::make_unique<TFmQuernwick>(dialogs);
         window->SetSettingsPath(SettingsPath());
         window->SetTempDir(dir->path().toStdString());
+        // The indexes of logs it makes while idle, and those its runs read.
+        window->Indexer()->SetIndexDir(IndexDir());
         window->FormShow();
     }
 

@@ -407,10 +407,10 @@ class SettingsDialogsTest : public QObject {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("advanced") << "TFmEnvirnoment"
-                                  << QStringList{"CmBFontSize",  "ClBBackground", "BtnOK",
-                                                 "BtnCancel",    "BtnDefaults",   "EdtSeparator",
-                                                 "RBSwapMemory", "RBSwapHD",      "CBCS",
-                                                 "CmBCodePage"};
+                                  << QStringList{"CmBFontSize",  "ClBBackground",  "BtnOK",
+                                                 "BtnCancel",    "BtnDefaults",    "EdtSeparator",
+                                                 "RBSwapMemory", "RBSwapHD",       "CBCS",
+                                                 "CmBCodePage",  "CBIndexWhenIdle"};
         QTest::newRow("preset names")
             << "TFmSetNames"
             << QStringList{"EdtSet1Name", "EdtSet2Name", "EdtSet3Name", "EdtSet4Name",

@@ -43,6 +43,10 @@ class OneWorker {
         });
     }
 
+    // A computation was started and its result not yet handed over (nor it
+    // stopped): asked on the owner's thread.
+    bool Busy() const { return thread_.joinable(); }
+
     // Cancels the computation under way and waits for its thread.
     void Stop() {
         ++generation_;

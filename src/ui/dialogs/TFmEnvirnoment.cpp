@@ -71,6 +71,11 @@ void TFmEnvirnoment::BuildControls() {
     auto* label5 = Named(new QLabel("Code Page:", GroupBox2), "Label5");
     CmBCodePage = Named(new QComboBox(GroupBox2), "CmBCodePage");
     CmBCodePage->setToolTip("The code page of logs whose first line is not UTF-8");
+    CBIndexWhenIdle =
+        Named(new QCheckBox("Index the logs while idle", GroupBox2), "CBIndexWhenIdle");
+    CBIndexWhenIdle->setToolTip(
+        "While the window is idle, bring the indexes of the logs its tabs show up to date, so "
+        "that searches read only what may hold their terms");
 
     BtnOK = Named(new QPushButton("OK", this), "BtnOK");
     BtnDefaults = Named(new QPushButton("Defaults", this), "BtnDefaults");
@@ -98,13 +103,14 @@ void TFmEnvirnoment::BuildControls() {
     at.Needs(RBSwapHD, 73);
     at.Needs(label5, 55);
     at.Needs(CmBCodePage, 137);
+    at.Needs(CBIndexWhenIdle, 195);
     at.Needs(ClBBackground, 82);
     at.Place(GroupBox1, 8, 5, 231, 91);
     at.Place(label1, 43, 27);
     at.Place(CmBFontSize, 141, 24, 40, 21);
     at.Place(label2, 43, 51);
     at.Place(ClBBackground, 141, 48, 82, 22);
-    at.Place(GroupBox2, 8, 104, 232, 149);
+    at.Place(GroupBox2, 8, 104, 232, 175);
     at.Place(label3, 19, 24);
     at.Place(EdtSeparator, 173, 20, 40, 21);
     at.Place(CBCS, 20, 55, 142, 17);
@@ -113,14 +119,16 @@ void TFmEnvirnoment::BuildControls() {
     at.Place(RBSwapHD, 142, 88, 73, 17);
     at.Place(label5, 19, 120);
     at.Place(CmBCodePage, 78, 116, 137, 21);
-    at.Place(BtnOK, 8, 262, 75, 22);
-    at.Place(BtnDefaults, 86, 262, 75, 22);
-    at.Place(BtnCancel, 164, 262, 75, 22);
-    setFixedSize(at.Size(247, 292));
+    at.Place(CBIndexWhenIdle, 20, 148, 195, 17);
+    at.Place(BtnOK, 8, 288, 75, 22);
+    at.Place(BtnDefaults, 86, 288, 75, 22);
+    at.Place(BtnCancel, 164, 288, 75, 22);
+    setFixedSize(at.Size(247, 318));
 
     // Tab order: group 1, OK, Cancel, Defaults, group 2.
-    QWidget* order[] = {CmBFontSize,  ClBBackground, BtnOK,    BtnCancel, BtnDefaults,
-                        EdtSeparator, RBSwapMemory,  RBSwapHD, CBCS,      CmBCodePage};
+    QWidget* order[] = {CmBFontSize, ClBBackground, BtnOK,          BtnCancel,
+                        BtnDefaults, EdtSeparator,  RBSwapMemory,   RBSwapHD,
+                        CBCS,        CmBCodePage,   CBIndexWhenIdle};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     BtnOK->setDefault(true);
@@ -128,6 +136,7 @@ void TFmEnvirnoment::BuildControls() {
     connect(CmBFontSize, &QComboBox::activated, this, &TFmEnvirnoment::CmBFontSizeChange);
     connect(ClBBackground, &ColorBox::colorChosen, this, &TFmEnvirnoment::ClBBackgroundChange);
     connect(CBCS, &QCheckBox::toggled, this, &TFmEnvirnoment::CBCSClick);
+    connect(CBIndexWhenIdle, &QCheckBox::toggled, this, &TFmEnvirnoment::CBIndexWhenIdleClick);
     connect(BtnOK, &QPushButton::clicked, this, &TFmEnvirnoment::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TFmEnvirnoment::BtnCancelClick);
     connect(BtnDefaults, &QPushButton::clicked, this, &TFmEnvirnoment::BtnDefaultsClick);
@@ -145,6 +154,7 @@ void TFmEnvirnoment::ShowLoadedProcessing() {
     ShowCodePage(settings_.CodePage);
     ShowSeparator(settings_.Separator);
     CBCS->setChecked(settings_.CaseSensitivity);
+    CBIndexWhenIdle->setChecked(settings_.IndexWhenIdle);
 }
 
 void TFmEnvirnoment::ShowCacheType() {
@@ -161,6 +171,7 @@ void TFmEnvirnoment::FormShow() {
     SavedFontSize = FontSizeAt(CmBFontSize->currentIndex());
     SavedSeparator = EditedSeparator();
     SavedCaseSensitivity = settings_.CaseSensitivity;
+    SavedIndexWhenIdle = settings_.IndexWhenIdle;
     if (RBSwapMemory->isChecked()) SavedCacheType = 0;
     if (RBSwapHD->isChecked()) SavedCacheType = 1;
     SavedCodePage = ListedCodePage().kind();
@@ -183,10 +194,17 @@ void TFmEnvirnoment::CBCSClick() {
     settings_.CaseSensitivity = CBCS->isChecked();
 }
 
+void TFmEnvirnoment::CBIndexWhenIdleClick() {
+    if (settings_.IndexWhenIdle == CBIndexWhenIdle->isChecked()) return;
+    settings_.IndexWhenIdle = CBIndexWhenIdle->isChecked();
+    emit indexWhenIdleChanged();
+}
+
 void TFmEnvirnoment::BtnOKClick() {
     if (RBSwapMemory->isChecked()) settings_.CacheType = 0;
     if (RBSwapHD->isChecked()) settings_.CacheType = 1;
     settings_.CaseSensitivity = CBCS->isChecked();
+    CBIndexWhenIdleClick();
     settings_.Separator = EditedSeparator();
     settings_.CodePage = ListedCodePage().kind();
     emit processingApplied();
@@ -204,6 +222,8 @@ void TFmEnvirnoment::BtnCancelClick() {
     emit lookChanged();
     settings_.CaseSensitivity = SavedCaseSensitivity;
     CBCS->setChecked(SavedCaseSensitivity);
+    CBIndexWhenIdle->setChecked(SavedIndexWhenIdle);
+    CBIndexWhenIdleClick();
     ShowCacheButtons(SavedCacheType);
     hide();
 }
@@ -213,6 +233,8 @@ void TFmEnvirnoment::BtnDefaultsClick() {
     SetFontList(kDefaultsFontListIndex);
     ClBBackground->setColor(kClBtnFace);
     CBCS->setChecked(true);
+    CBIndexWhenIdle->setChecked(true);
+    CBIndexWhenIdleClick();
     settings_.Separator = '\t';
     settings_.CacheType = 1;
     ShowCacheButtons(1);

@@ -1,9 +1,10 @@
 #pragma once
 // "Advanced Settings": the font size and background colour of the result
 // views, the column separator, case-sensitive searching, where a run keeps its
-// lines, and the code page of logs that are not UTF-8.
+// lines, the code page of logs that are not UTF-8, and indexing the logs while
+// the window is idle.
 //
-// Font size, colour and case sensitivity take effect at once; separator,
+// Font size, colour, case sensitivity and indexing take effect at once; separator,
 // cache and code page on OK. Cancel takes back what took effect at once since
 // the dialog was shown and sets every control back to that moment. The
 // title-bar close button only hides the dialog. Nothing here writes a file.
@@ -51,6 +52,7 @@ class TFmEnvirnoment : public QDialog {
     void CmBFontSizeChange();
     void ClBBackgroundChange();
     void CBCSClick();
+    void CBIndexWhenIdleClick();
     void BtnOKClick();
     void BtnCancelClick();
     void BtnDefaultsClick();
@@ -61,6 +63,8 @@ class TFmEnvirnoment : public QDialog {
     void lookChanged();
     // OK or Defaults stored the separator, the cache type and the code page.
     void processingApplied();
+    // settings.IndexWhenIdle changed: the window starts or stops indexing.
+    void indexWhenIdleChanged();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -84,6 +88,7 @@ class TFmEnvirnoment : public QDialog {
     char SavedSeparator = '\t';
     uint8_t SavedCacheType = 0;
     bool SavedCaseSensitivity = true;
+    bool SavedIndexWhenIdle = true;
     CodePageId SavedCodePage = kLegacyCodePage;
 
     QGroupBox* GroupBox1 = nullptr;
@@ -92,6 +97,7 @@ class TFmEnvirnoment : public QDialog {
     QGroupBox* GroupBox2 = nullptr;
     QLineEdit* EdtSeparator = nullptr;
     QCheckBox* CBCS = nullptr;
+    QCheckBox* CBIndexWhenIdle = nullptr;
     QRadioButton* RBSwapMemory = nullptr;
     QRadioButton* RBSwapHD = nullptr;
     QComboBox* CmBCodePage = nullptr;

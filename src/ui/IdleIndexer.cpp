@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <unordered_set>
 
+#include "base/FileIO.h"
 #include "base/Problem.h"
 #include "config/Settings.h"
 #include "engine/SearchRun.h"
@@ -34,6 +36,7 @@ namespace {
 // often a pass's progress is shown.
 constexpr int kLookMs = 1000;
 constexpr int kProgressMs = 250;
+constexpr int kLineWidth = 480;  // pixels at most
 
 // The idle class of the I/O scheduler (linux/ioprio.h): its reads wait for
 // every other reader of the disk.
@@ -98,8 +101,6 @@ IdleIndexer::IdleIndexer(const ViewState& state, const ConfigurableSettings& set
     line_ = new QLabel(parent);
     line_->setObjectName("LblIndexing");
     line_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    line_->setWordWrap(true);
-    line_->setMaximumWidth(420);
     // Greyed: a note beside the result's summary.
     QPalette grey = line_->palette();
     grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
@@ -216,35 +217,42 @@ void IdleIndexer::EndPass() {
         indexing_ = false;
         timer_->start(LookMs());
         const QString failures = NewFailures(*pass);
-        size_t indexed;
+        size_t indexed, newly;
         {
             const std::lock_guard<std::mutex> lock(pass->Lock);
             indexed = pass->Indexed;
+            newly = pass->Newly;
             for (const std::string& path : pass->Succeeded)
                 named_.erase(path);
         }
-        if (indexed == 0 && failures.isEmpty())
-            Show(QString());
+        // A pass that found every index up to date has nothing to tell.
+        if (newly > 0)
+            Show(tr("Logs indexed for fast searches: %1").arg(FilesText(indexed)) +
+                 (failures.isEmpty() ? QString() : "; " + failures));
+        else if (!failures.isEmpty())
+            Show(failures.left(1).toUpper() + failures.mid(1));
         else
-            Show(tr("Logs indexed for fast searches: %1").arg(FilesText(indexed)) + failures);
+            Show(QString());
     }
     emit passEnded(completed);
 }
 
 void IdleIndexer::ShowProgress() {
     const QString failures = NewFailures(*pass_);
-    const size_t total = pass_->Total;
-    if (total == 0 && failures.isEmpty()) return;  // still choosing the files, or none to index
+    // Told once there is more to it than looks at indexes up to date.
+    if (pass_->Signed == 0 && failures.isEmpty()) return;
     Show(tr("Indexing the logs while idle: %1 of %2, %3")
              .arg(pass_->Looked.load())
-             .arg(FilesText(total), SizeText(pass_->Signed)) +
-         failures);
+             .arg(FilesText(pass_->Total), SizeText(pass_->Signed)) +
+         (failures.isEmpty() ? QString() : "; " + failures));
 }
 
 QString IdleIndexer::NewFailures(Pass& pass) {
     const std::lock_guard<std::mutex> lock(pass.Lock);
     for (const auto& [path, why] : pass.Failures)
-        if (named_.insert(path).second) failures_ += "; " + tr("not indexed: ") + Local(why);
+        if (named_.insert(path).second)
+            failures_ +=
+                (failures_.isEmpty() ? QString() : "; ") + tr("not indexed: ") + Local(why);
     pass.Failures.clear();
     return failures_;
 }
@@ -254,7 +262,9 @@ int IdleIndexer::LookMs() const {
 }
 
 void IdleIndexer::Show(const QString& text) {
-    line_->setText(text);
+    // On one line beside the summary; a long one (a failure's path) is cut in
+    // its middle, and the tooltip holds it whole.
+    line_->setText(line_->fontMetrics().elidedText(text, Qt::ElideMiddle, kLineWidth));
     line_->setToolTip(text);
     line_->setVisible(!text.isEmpty());
 }
@@ -266,6 +276,20 @@ void IdleIndexer::Work(Pass& pass,
     const pid_t self = ::gettid();
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), 19);
     ::syscall(SYS_ioprio_set, kIoprioWhoProcess, self, kIoprioClassIdle << kIoprioClassShift);
+
+    // An index folder that cannot take a file is told once for all the logs,
+    // before any of them is read for nothing.
+    std::string probe = pass.IndexDir + "/.probe-XXXXXX";
+    const int fd = MakeFolders(pass.IndexDir) ? ::mkstemp(probe.data()) : -1;
+    if (fd < 0) {
+        const Problem problem{ProblemKind::IndexWrite, pass.IndexDir, errno};
+        const std::lock_guard<std::mutex> lock(pass.Lock);
+        pass.Failures.emplace_back(pass.IndexDir, Describe(problem));
+        pass.Ended = true;
+        return;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
 
     // Those worth indexing: whole regular files of a few spans at least, not
     // compressed (a compressed file is read as a stream, never by span).
@@ -292,6 +316,7 @@ void IdleIndexer::Work(Pass& pass,
         if (r.Result == Outcome::Indexed || r.Result == Outcome::UpToDate) {
             // Stopped, it may cover only a part of the file.
             if (!pass.Stop) ++pass.Indexed;
+            if (!pass.Stop && r.Result == Outcome::Indexed) ++pass.Newly;
             pass.Succeeded.push_back(path);
         } else if (r.Result == Outcome::Failed && (r.OfIndex || r.Error != ENOENT)) {
             // A file gone since it was listed is passed over, as a run does.

@@ -7,7 +7,8 @@
 // stopped); it indexes one file after another on one thread of the lowest
 // priority. Any run stops it at once, keeping what it signed; a file whose
 // index is up to date costs a look. How it goes is told in a label of the
-// window's status line; a file that cannot be indexed is named there once.
+// window's status line (not for a pass that only found the indexes up to
+// date); a file that cannot be indexed is named there once.
 
 #include <QObject>
 #include <QString>
@@ -94,7 +95,8 @@ class IdleIndexer : public QObject {
         std::atomic<uint64_t> Signed{0};
         std::mutex Lock;     // over what follows
         size_t Indexed = 0;  // files whose index is now up to date
-        std::vector<std::pair<std::string, std::string>> Failures;  // path, why
+        size_t Newly = 0;    // of them, those indexed by this pass
+        std::vector<std::pair<std::string, std::string>> Failures;  // path, why: not told yet
         std::vector<std::string> Succeeded;
     };
 
@@ -126,7 +128,7 @@ class IdleIndexer : public QObject {
     size_t sources_ = 0;     // what the tabs showed at the last look
     Clock::time_point lastBusy_ = Clock::now();
     std::set<std::string> named_;  // files whose failure was told
-    QString failures_;             // this pass's, as told
+    QString failures_;             // this pass's, as told ("not indexed: ...; ...")
 };
 
 }  // namespace tallyrook::ui

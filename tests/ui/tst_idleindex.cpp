@@ -151,7 +151,7 @@ class IdleIndexTest : public QObject {
     // A folder opened and left alone: its big log is indexed (the small one
     // is not worth it), the status line says so, and a search then skips the
     // spans that cannot hold its term. A later pass finds the index up to
-    // date and leaves it as it is.
+    // date, leaves it as it is and says nothing.
     void indexesATabsLogWhileIdle() {
         QSignalSpy ended(indexer_, &IdleIndexer::passEnded);
         w_.window->OpenPaths({Logs(1)});
@@ -177,7 +177,7 @@ class IdleIndexTest : public QObject {
         QVERIFY(ended.wait(5000));
         QCOMPARE(ended.takeFirst().at(0).toBool(), true);
         QCOMPARE(InodeOf(index), before);
-        QCOMPARE(Line()->text(), QString("Logs indexed for fast searches: 1 file"));
+        QVERIFY(!Line()->isVisibleTo(w_.window.get()));  // nothing new to tell
     }
 
     // A run that starts while a pass indexes stops it: the pass sees the
@@ -221,6 +221,27 @@ class IdleIndexTest : public QObject {
         const RunOutcome indexed = SearchFiles(Files(2), kRare, true, w_.IndexDir());
         QCOMPARE(indexed.Index.FilesIndexed, 2u);
         QCOMPARE(indexed.LinesCounter, plain.LinesCounter);
+    }
+
+    // Logs that cannot be indexed (here: the index folder cannot be made) are
+    // named in the status line, without a message box, and only once: the
+    // pass after the next search passes over them without a word.
+    void aFailureIsNamedOnce() {
+        WriteBytes(w_.Path("plain"), "a file where the index folder should be");
+        indexer_->SetIndexDir(w_.Path("plain/index").toStdString());
+        QSignalSpy ended(indexer_, &IdleIndexer::passEnded);
+        w_.window->OpenPaths({Logs(1)});
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(ended.takeFirst().at(0).toBool(), true);
+        QCOMPARE(Line()->toolTip(), "Not indexed: Cannot write the index " +
+                                        w_.Path("plain/index") + ": Not a directory");
+        QVERIFY(Line()->isVisibleTo(w_.window.get()));
+        QVERIFY(w_.dialogs.Errors.isEmpty() && w_.dialogs.Infos.isEmpty());
+
+        QVERIFY(!Found().isEmpty());
+        QVERIFY(ended.wait(5000));
+        QVERIFY(!Line()->isVisibleTo(w_.window.get()));
+        QVERIFY(w_.dialogs.Errors.isEmpty() && w_.dialogs.Infos.isEmpty());
     }
 
     // Off, nothing is indexed however long the window is idle; turned off

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -85,6 +86,9 @@ TFmQuernwick::TFmQuernwick(Dialogs& dialogs, QWidget* parent)
 }
 
 TFmQuernwick::~TFmQuernwick() {
+    // The dock hides as the base class closes the window, when this window is
+    // no longer one: nothing of it may answer then.
+    if (DockTimeline) DockTimeline->disconnect(this);
     // Every following tab stops at once; each job then waits for its own.
     for (Tab& t : tabs_)
         if (t.Follow) t.Follow->requestStop();

@@ -185,55 +185,42 @@ void TerminalSink::PrintHeld() {
     }
 }
 
+bool TerminalSink::PutRow(ByteBuffer& text, std::initializer_list<std::string_view> fields) {
+    bool first = true;
+    for (std::string_view f : fields) {
+        if (!first) text.Push('\t');
+        text.Append(f.data(), f.size());
+        first = false;
+    }
+    text.Push('\n');
+    if (text.size() < kWriteAt) return true;
+    const bool ok = Write(text.data(), text.size());
+    text.clear();
+    return ok;
+}
+
 void TerminalSink::PrintTimeline() {
     ByteBuffer text;
     bool ok = true;
-    auto put = [&](std::string_view time, int64_t count) {
-        const std::string n = std::to_string(count);
-        text.Append(time.data(), time.size());
-        text.Push('\t');
-        text.Append(n.data(), n.size());
-        text.Push('\n');
-        if (text.size() >= kWriteAt) {
-            ok = Write(text.data(), text.size());
-            text.clear();
-        }
-        return ok;
-    };
-    timeline_->ForEachRow(
-        [&](const TimelineSink::Row& row) { return put(FormatCivil(row.Start), row.Count); });
-    if (ok && timeline_->Untimed() > 0) put("-", timeline_->Untimed());
+    timeline_->ForEachRow([&](const TimelineSink::Row& row) {
+        return ok = PutRow(text, {FormatCivil(row.Start), std::to_string(row.Count)});
+    });
+    if (ok && timeline_->Untimed() > 0)
+        ok = PutRow(text, {"-", std::to_string(timeline_->Untimed())});
     if (ok && !text.empty()) Write(text.data(), text.size());
 }
 
 void TerminalSink::PrintNewValues() {
     ByteBuffer text;
-    for (const NewValuesSink::NewValue& v : newValues_->Ranked(top_)) {
-        const std::string head = std::to_string(v.Count) + '\t' + FormatCivil(v.First) + '\t';
-        text.Append(head.data(), head.size());
-        text.Append(v.Value.data(), v.Value.size());
-        text.Push('\n');
-        if (text.size() >= kWriteAt) {
-            if (!Write(text.data(), text.size())) return;
-            text.clear();
-        }
-    }
+    for (const NewValuesSink::NewValue& v : newValues_->Ranked(top_))
+        if (!PutRow(text, {std::to_string(v.Count), FormatCivil(v.First), v.Value})) return;
     if (!text.empty()) Write(text.data(), text.size());
 }
 
 void TerminalSink::PrintCounts() {
     ByteBuffer text;
-    for (const ColumnCountSink::ValueCount& v : counts_->Ranked(top_)) {
-        const std::string count = std::to_string(v.Count);
-        text.Append(count.data(), count.size());
-        text.Push('\t');
-        text.Append(v.Value.data(), v.Value.size());
-        text.Push('\n');
-        if (text.size() >= kWriteAt) {
-            if (!Write(text.data(), text.size())) return;
-            text.clear();
-        }
-    }
+    for (const ColumnCountSink::ValueCount& v : counts_->Ranked(top_))
+        if (!PutRow(text, {std::to_string(v.Count), v.Value})) return;
     if (!text.empty()) Write(text.data(), text.size());
 }
 

@@ -5,6 +5,7 @@
 // output; with --count-by the values and their counts are, after the summary.
 
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -74,6 +75,9 @@ class TerminalSink : public RunSink {
     bool Write(const char* data, size_t size);
     bool FlushPending();
     void PrintHeld();
+    // Appends the fields as one tab-separated line to text, written out once
+    // it holds kWriteAt bytes; false when that write failed.
+    bool PutRow(ByteBuffer& text, std::initializer_list<std::string_view> fields);
     void PrintCounts();
     void PrintNewValues();
     void PrintTimeline();
